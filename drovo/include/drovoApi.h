@@ -1,0 +1,218 @@
+/*
+ * drovoApi.h — the plain C interface of the motion controller library.
+ *
+ * Kestrow calls these from its user-interface thread. Every operation returns 0 for success
+ * (the two stop-mode calls return -1 for failure only). Texts are 8-bit: either a 4096-byte
+ * zero-terminated buffer or a length-prefixed short text of up to 255 characters.
+ *
+ * The records are little-endian and packed at fixed offsets; the static assertions below keep
+ * the layout honest on every compiler that builds either side of the interface.
+ */
+#ifndef DROVO_API_H
+#define DROVO_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(DROVO_BUILDING_LIBRARY)
+#define DROVO_API __attribute__((visibility("default")))
+#else
+#define DROVO_API
+#endif
+
+enum { DROVO_TEXT_BUFFER_SIZE = 4096, DROVO_SHORT_TEXT_MAX = 255, DROVO_AXIS_SLOTS = 6 };
+
+/* A length-prefixed text of up to 255 single-byte characters: byte 0 holds the length. */
+typedef struct TDrovoShortString {
+    uint8_t length;
+    char text[DROVO_SHORT_TEXT_MAX];
+} TDrovoShortString;
+
+#pragma pack(push, 1)
+
+/* Written by the library at every status read; the program only reads it. */
+typedef struct TStatusStructure {
+    double Position[6];
+    double ProbePosition[6];
+    int32_t RawPositionInSteps[6];
+    int32_t ErrorNumber;
+    int32_t IsConnected;
+    int32_t ModelNumber;
+    int32_t HardwareSerialNumber;
+    int32_t FirmwareIsUpdateRequired;
+    int32_t FirmwareVersionMinimumRequired;
+    int32_t FirmwareVersionInstalled;
+    int32_t TimeInMilliseconds;
+    int32_t MotionStreamLineNumber;
+    int32_t MotionStreamLoadTime;
+    int32_t MotionStreamJobDuration;
+    int32_t MotionStreamIsNotBusy;
+    int32_t MotionStreamIsWaitingForToolChange;
+    int32_t MotionStreamIsLoaded;
+    int32_t MotionStreamIsLoadInProgress;
+    int32_t MotionStreamIsRunInProgress;
+    int32_t MotionStreamIsSdCardPresent;
+    int32_t MotionStreamIsSdCardLatched;
+    int32_t MotionStreamLoadProgress;
+    int32_t MotionStreamToolNumber;
+    int32_t MotionStreamExecutionPointer;
+    int32_t FeedRateOverride;
+    int32_t IsMotionInProgress;
+    int32_t IsDirectMotionInProgress;
+    int32_t OutputPins;
+    int32_t HomeSwitches;
+    int32_t IsResetPinActivated;
+    int32_t IsProbePinActivated;
+    int32_t IsProbeInputPinOpen;
+    int32_t IsScanInProgress;
+    int32_t IsPaused;
+    int32_t IsCycleStartActive;
+    int32_t IsTerrainFollowActive;
+    int32_t Ack;
+    char ErrorMessage[DROVO_TEXT_BUFFER_SIZE];
+} TStatusStructure;
+
+/* Built by the program from its basic configuration; the library keeps its address. */
+typedef struct TConfigurationStructure {
+    double Max3DVelocity;
+    double Max3DAcceleration;
+    double JogAcceleration;
+    double PauseAccelerationInSecondsToDecelerateOneHundredPercent;
+    double StepsPerUnit[6];
+    double MaxVelocity[6];
+    double MaxAcceleration[6];
+    double MotionBacklash[6];
+    int32_t NumberOfAxes;
+    int32_t SdBlockNumber;
+    int32_t MinSpindleSpeedInRpm;
+    int32_t MaxSpindleSpeedInRpm;
+    int32_t MinPwmInPercent;
+    int32_t MaxPwmInPercent;
+    int32_t IgnoreM6;
+    int32_t SpindleOutputMask;
+    int32_t MistOutputMask;
+    int32_t FloodOutputMask;
+} TConfigurationStructure;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#define DROVO_STATIC_ASSERT static_assert
+#else
+#define DROVO_STATIC_ASSERT _Static_assert
+#endif
+
+DROVO_STATIC_ASSERT(sizeof(TDrovoShortString) == 256, "short text is 256 bytes");
+
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, Position) == 0, "Position");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, ProbePosition) == 48, "ProbePosition");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, RawPositionInSteps) == 96, "RawPositionInSteps");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, ErrorNumber) == 120, "ErrorNumber");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsConnected) == 124, "IsConnected");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, ModelNumber) == 128, "ModelNumber");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, HardwareSerialNumber) == 132, "HardwareSerialNumber");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FirmwareIsUpdateRequired) == 136, "FirmwareIsUpdateRequired");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FirmwareVersionMinimumRequired) == 140, "FirmwareVersionMinimumRequired");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FirmwareVersionInstalled) == 144, "FirmwareVersionInstalled");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, TimeInMilliseconds) == 148, "TimeInMilliseconds");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamLineNumber) == 152, "MotionStreamLineNumber");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamLoadTime) == 156, "MotionStreamLoadTime");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamJobDuration) == 160, "MotionStreamJobDuration");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsNotBusy) == 164, "MotionStreamIsNotBusy");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsWaitingForToolChange) == 168, "MotionStreamIsWaitingForToolChange");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsLoaded) == 172, "MotionStreamIsLoaded");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsLoadInProgress) == 176, "MotionStreamIsLoadInProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsRunInProgress) == 180, "MotionStreamIsRunInProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsSdCardPresent) == 184, "MotionStreamIsSdCardPresent");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsSdCardLatched) == 188, "MotionStreamIsSdCardLatched");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamLoadProgress) == 192, "MotionStreamLoadProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamToolNumber) == 196, "MotionStreamToolNumber");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamExecutionPointer) == 200, "MotionStreamExecutionPointer");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FeedRateOverride) == 204, "FeedRateOverride");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsMotionInProgress) == 208, "IsMotionInProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsDirectMotionInProgress) == 212, "IsDirectMotionInProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, OutputPins) == 216, "OutputPins");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, HomeSwitches) == 220, "HomeSwitches");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsResetPinActivated) == 224, "IsResetPinActivated");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsProbePinActivated) == 228, "IsProbePinActivated");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsProbeInputPinOpen) == 232, "IsProbeInputPinOpen");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsScanInProgress) == 236, "IsScanInProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsPaused) == 240, "IsPaused");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsCycleStartActive) == 244, "IsCycleStartActive");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsTerrainFollowActive) == 248, "IsTerrainFollowActive");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, Ack) == 252, "Ack");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, ErrorMessage) == 256, "ErrorMessage");
+DROVO_STATIC_ASSERT(sizeof(TStatusStructure) == 4352, "TStatusStructure is 4352 bytes");
+
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, Max3DVelocity) == 0, "Max3DVelocity");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, Max3DAcceleration) == 8, "Max3DAcceleration");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, JogAcceleration) == 16, "JogAcceleration");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, PauseAccelerationInSecondsToDecelerateOneHundredPercent) == 24, "PauseAcceleration");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, StepsPerUnit) == 32, "StepsPerUnit");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MaxVelocity) == 80, "MaxVelocity");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MaxAcceleration) == 128, "MaxAcceleration");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MotionBacklash) == 176, "MotionBacklash");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, NumberOfAxes) == 224, "NumberOfAxes");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, SdBlockNumber) == 228, "SdBlockNumber");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MinSpindleSpeedInRpm) == 232, "MinSpindleSpeedInRpm");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MaxSpindleSpeedInRpm) == 236, "MaxSpindleSpeedInRpm");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MinPwmInPercent) == 240, "MinPwmInPercent");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MaxPwmInPercent) == 244, "MaxPwmInPercent");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, IgnoreM6) == 248, "IgnoreM6");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, SpindleOutputMask) == 252, "SpindleOutputMask");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MistOutputMask) == 256, "MistOutputMask");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, FloodOutputMask) == 260, "FloodOutputMask");
+DROVO_STATIC_ASSERT(sizeof(TConfigurationStructure) == 264, "TConfigurationStructure is 264 bytes");
+
+/* ---- Operations ---------------------------------------------------------------------------- */
+
+DROVO_API void drovoApiVersion(TDrovoShortString* version);
+/* Keeps both record addresses for the library's lifetime; `buffer` (4096 bytes) receives an error text. */
+DROVO_API int32_t drovoApiInitialize(TStatusStructure* status, TConfigurationStructure* configuration, char* buffer);
+DROVO_API int32_t drovoApiConnect(void);
+DROVO_API int32_t drovoApiDisconnect(void);
+/* Fills the status record given to drovoApiInitialize; `result` is empty on success. */
+DROVO_API void drovoApiReadStatus(TDrovoShortString* result);
+DROVO_API int32_t drovoApiSetConfiguration(const TConfigurationStructure* configuration);
+DROVO_API int32_t drovoApiReset(void);
+DROVO_API int32_t drovoApiDirectStartDeceleration(void);
+/* mode: 0 absolute, 1 relative, 2 jog segment (relative, honouring the stop masks). */
+DROVO_API int32_t drovoApiStartAccelerationMasked(double speed, const double axes[6], int32_t axesMask, int32_t mode);
+DROVO_API int32_t drovoApiSetStopMode(const int32_t stopMasks[6], int32_t reserved);
+DROVO_API int32_t drovoApiSetStopModeNone(void);
+DROVO_API int32_t drovoApiSetProbePolarity(int32_t polarity);
+DROVO_API int32_t drovoApiSetPosition(const double axes[6]);
+DROVO_API int32_t drovoApiSetGCodeStartingPoint(const double axes[6]);
+DROVO_API int32_t drovoApiAxesSetToZero(const double axes[6]);
+DROVO_API int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value);
+DROVO_API int32_t drovoApiSetFeedRateOverride(int32_t percent);
+DROVO_API int32_t drovoApiMotionStreamStartLoad(const char* path);
+DROVO_API int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t reserved);
+DROVO_API int32_t drovoApiMotionStreamPause(double rampSeconds);
+DROVO_API int32_t drovoApiMotionStreamContinueFromPause(double rampSeconds);
+DROVO_API int32_t drovoApiMotionStreamContinueFromToolChange(double rampSeconds);
+DROVO_API int32_t drovoApiScanStart(double velocity, double limitX, double limitY, double limitZ, double reserved,
+                                    double stepX, double stepY);
+DROVO_API int32_t drovoApiScanSaveToStlFile(const char* path);
+DROVO_API int32_t drovoApiScanSaveToScanDataFile(const char* path);
+DROVO_API int32_t drovoApiLogGetCount(int32_t* count);
+DROVO_API int32_t drovoApiLogGetEntry(int32_t index, char* buffer);
+DROVO_API int32_t drovoLogAdd(const TDrovoShortString* text);
+
+/* ---- Simulator-only operations: tests and the simulator settings use them, Kestrow never does. */
+
+/* Re-reads the simulator settings (DROVO_SIM_CONFIG, DROVO_SIM_TIME_SCALE) and restarts the machine. */
+DROVO_API void drovoSimReset(void);
+DROVO_API void drovoSimSetPlugged(int32_t plugged);
+DROVO_API int32_t drovoSimOutputPins(void);
+DROVO_API int64_t drovoSimClockMilliseconds(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,43 @@
+#pragma once
+
+// The one seam through which the program asks, tells and picks files. The Qt implementation shows
+// real modal dialogs; tests install a scripted one that checks every text and gives planned answers.
+
+#include <QFlags>
+#include <QString>
+
+#include <memory>
+
+enum class DialogKind { Information, Warning, Error, Confirmation };
+
+enum class DialogButton {
+    NoButton = 0x0,
+    Ok = 0x1,
+    Cancel = 0x2,
+    Yes = 0x4,
+    No = 0x8,
+    Abort = 0x10,
+    Retry = 0x20,
+    Ignore = 0x40,
+};
+Q_DECLARE_FLAGS(DialogButtons, DialogButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(DialogButtons)
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal message; returns the button the operator chose (Cancel/No when the box is closed).
+    virtual DialogButton ask(const QString &text, const QString &title, DialogKind kind, DialogButtons buttons) = 0;
+    // Empty text when the operator cancels.
+    virtual QString openFile(const QString &title, const QString &directory, const QString &filter) = 0;
+    virtual QString saveFile(const QString &title, const QString &directory, const QString &filter) = 0;
+
+    // Convenience for the common one-button message.
+    void tell(const QString &text, const QString &title, DialogKind kind) { ask(text, title, kind, DialogButton::Ok); }
+
+    // The process-wide instance: the Qt one in the program, a scripted one in tests.
+    static Dialogs &instance();
+    // Replaces the instance; returns the previous one so a test can put it back.
+    static std::unique_ptr<Dialogs> install(std::unique_ptr<Dialogs> dialogs);
+};
