@@ -1,0 +1,349 @@
+#include "app/ControlPanelForm.h"
+
+#include "controller/ControlPanelCommands.h"
+#include "core/CommandStack.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::array<const char *, 4> AxisNames{"X", "Y", "Z", "A"};
+
+QPushButton *makeButton(const QString &caption, const QString &hint, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setToolTip(hint);
+    return button;
+}
+
+// Controls whose behaviour is not part of this build stay visible, with their captions and hints,
+// but cannot be pressed: nothing pretends to work.
+void notYetAvailable(QWidget *control)
+{
+    control->setEnabled(false);
+    control->setProperty("notYetAvailable", true);
+}
+
+void notYetAvailable(QAction *action)
+{
+    action->setEnabled(false);
+    action->setProperty("notYetAvailable", true);
+}
+} // namespace
+
+TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("TControlPanelForm"));
+    setMinimumSize(940, 614);
+
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QHBoxLayout(central);
+    centralLayout->setContentsMargins(4, 4, 4, 4);
+    auto *left = new QGroupBox(QStringLiteral("Part Coordinates"), central);
+    left->setFixedWidth(210);
+    buildLeftPane(left);
+    centralLayout->addWidget(left);
+
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    auto *middle = new QWidget(m_splitter);
+    middle->setMinimumWidth(440);
+    buildMiddlePane(middle);
+    auto *right = new QWidget(m_splitter);
+    right->setMinimumWidth(274);
+    buildRightPane(right);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 2);
+    centralLayout->addWidget(m_splitter, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildStatusBar();
+    for (QLabel *label : m_coordinateLabels)
+        label->clear();
+
+    TControlPanelCommands::Environment environment{options.programsFolder, options.startupFolder};
+    m_commands = std::make_unique<TControlPanelCommands>(environment, this);
+    if (m_commands->quitApplication) {
+        IsLoading = false;
+        return;
+    }
+
+    setChecks();
+    m_commands->ParamCheck(options.arguments);
+    IsLoading = false;
+    m_commands->RefreshStatusAndControls();
+}
+
+TControlPanelForm::~TControlPanelForm() = default;
+
+void TControlPanelForm::buildLeftPane(QWidget *pane)
+{
+    auto *layout = new QVBoxLayout(pane);
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPointSize(20);
+    digits.setBold(true);
+
+    auto *grid = new QGridLayout;
+    for (int axis = 0; axis < 4; ++axis) {
+        auto *name = new QLabel(QString::fromLatin1(AxisNames[axis]), pane);
+        name->setFont(digits);
+        m_coordinateLabels[axis] = new QLabel(QStringLiteral("-0000.000"), pane);
+        m_coordinateLabels[axis]->setFont(digits);
+        m_coordinateLabels[axis]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_coordinateLabels[axis]->setObjectName(QStringLiteral("%1CoordLabel").arg(QLatin1String(AxisNames[axis])));
+        grid->addWidget(name, axis, 0);
+        grid->addWidget(m_coordinateLabels[axis], axis, 1);
+    }
+    layout->addLayout(grid);
+    // The A axis is shown once it is switched on.
+    m_coordinateLabels[3]->setVisible(false);
+    grid->itemAtPosition(3, 0)->widget()->setVisible(false);
+
+    auto *zeroRow = new QGridLayout;
+    const std::array<std::pair<const char *, const char *>, 6> zeroButtons{{
+        {"X0", "Set X coordinate to zero"},
+        {"Y0", "Set Y coordinate to zero"},
+        {"Z0", "Set Z coordinate to zero"},
+        {"XYZ0", "Set X, Y, Z and A coordinates to zero"},
+        {"A0", "Set A coordinate to zero"},
+        {"Set", "Allows current position to be assigned as any position"},
+    }};
+    for (int i = 0; i < 6; ++i) {
+        m_zeroButtons[i] = makeButton(QString::fromLatin1(zeroButtons[i].first),
+                                      QString::fromLatin1(zeroButtons[i].second), pane);
+        notYetAvailable(m_zeroButtons[i]);
+        zeroRow->addWidget(m_zeroButtons[i], i / 3, i % 3);
+    }
+    m_zeroButtons[4]->setVisible(false);
+    layout->addLayout(zeroRow);
+
+    m_btnSetOffset = makeButton(QStringLiteral("Set Offset"), QStringLiteral("Set start point for run"), pane);
+    notYetAvailable(m_btnSetOffset);
+    layout->addWidget(m_btnSetOffset);
+
+    auto *froRow = new QHBoxLayout;
+    froRow->addWidget(new QLabel(QStringLiteral("FRO"), pane));
+    m_froScrollBar = new QScrollBar(Qt::Horizontal, pane);
+    m_froScrollBar->setRange(0, 75);
+    m_froScrollBar->setToolTip(QStringLiteral("Feed rate override"));
+    notYetAvailable(m_froScrollBar);
+    froRow->addWidget(m_froScrollBar, 1);
+    m_froLabel = new QLabel(QStringLiteral("100%"), pane);
+    froRow->addWidget(m_froLabel);
+    layout->addLayout(froRow);
+
+    m_unitLabel = new QLabel(pane);
+    m_unitLabel->setAlignment(Qt::AlignCenter);
+    QFont unitFont = m_unitLabel->font();
+    unitFont.setBold(true);
+    m_unitLabel->setFont(unitFont);
+    layout->addWidget(m_unitLabel);
+
+    m_btnLoad = makeButton(QStringLiteral("Load G Code"), QStringLiteral("Load a G-code file"), pane);
+    m_btnMoveToZero = makeButton(QStringLiteral("Move to 0,0,0"), QStringLiteral("Move to the job's zero"), pane);
+    m_btnDetectTouchPlate = makeButton(QStringLiteral("Detect Touch Plate"),
+                                       QStringLiteral("Guides user to set zero or starting point at top of material"), pane);
+    m_btnCenter = makeButton(QStringLiteral("Center"), QStringLiteral("Find the centre of the material"), pane);
+    m_btnVirtualSetup = makeButton(QStringLiteral("Virtual Setup"), QStringLiteral("Set up the virtual table"), pane);
+    for (QPushButton *button : {m_btnLoad, m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup}) {
+        notYetAvailable(button);
+        layout->addWidget(button);
+    }
+    m_btnCenter->setVisible(false);
+
+    m_ckAAxis = new QCheckBox(QStringLiteral("A Axis"), pane);
+    m_ckAAxis->setToolTip(QStringLiteral("AAxis offset is being used, view altered GCode through menu"));
+    m_ckVirtual = new QCheckBox(QStringLiteral("Virtual"), pane);
+    notYetAvailable(m_ckAAxis);
+    notYetAvailable(m_ckVirtual);
+    layout->addWidget(m_ckAAxis);
+    layout->addWidget(m_ckVirtual);
+    layout->addStretch(1);
+}
+
+void TControlPanelForm::buildMiddlePane(QWidget *pane)
+{
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_previewSite = new QWidget(pane);
+    m_previewSite->setObjectName(QStringLiteral("previewDockSite"));
+    m_previewSite->setAutoFillBackground(true);
+    QPalette palette = m_previewSite->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_previewSite->setPalette(palette);
+    layout->addWidget(m_previewSite, 1);
+
+    auto *runRow = new QHBoxLayout;
+    m_btnRun = makeButton(QStringLiteral("Run File"), QStringLiteral("Run the loaded file"), pane);
+    m_btnContinue = makeButton(QStringLiteral("Continue"), QStringLiteral("Continue after a pause or a tool change"), pane);
+    m_btnPause = makeButton(QStringLiteral("Pause"), QStringLiteral("Pause the running file"), pane);
+    m_btnEStop = makeButton(QStringLiteral("STOP"), QStringLiteral("Emergency stop"), pane);
+    m_btnEStop->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
+    for (QPushButton *button : {m_btnRun, m_btnContinue, m_btnPause, m_btnEStop}) {
+        button->setMinimumHeight(44);
+        notYetAvailable(button);
+        runRow->addWidget(button);
+    }
+    layout->addLayout(runRow);
+}
+
+void TControlPanelForm::buildRightPane(QWidget *pane)
+{
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_fileNameLabel = new QLabel(QStringLiteral("<File Name>"), pane);
+    m_fileNameLabel->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(m_fileNameLabel);
+
+    auto *tabRow = new QHBoxLayout;
+    m_tabs = new QTabBar(pane);
+    for (const char *tab : {"GCode", "Jog", "Virtual", "Scan"})
+        m_tabs->addTab(QString::fromLatin1(tab));
+    tabRow->addWidget(m_tabs, 1);
+    auto *preferences = makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
+    notYetAvailable(preferences);
+    tabRow->addWidget(preferences);
+    layout->addLayout(tabRow);
+
+    m_rightDockSite = new QStackedWidget(pane);
+    m_rightDockSite->setObjectName(QStringLiteral("rightDockSite"));
+    layout->addWidget(m_rightDockSite, 1);
+}
+
+void TControlPanelForm::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_actLoadGCode = file->addAction(QStringLiteral("Load G Code"));
+    m_actRunVirtualSetup = file->addAction(QStringLiteral("Run Virtual Setup"));
+    QMenu *favorites = file->addMenu(QStringLiteral("Favorites"));
+    notYetAvailable(favorites->addAction(QStringLiteral("Add To Favorites")));
+    file->addMenu(QStringLiteral("Recent Files"));
+    m_actPreferences = file->addAction(QStringLiteral("Preferences"));
+    file->addSeparator();
+    QAction *exit = file->addAction(QStringLiteral("Exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    for (QAction *action : {m_actLoadGCode, m_actRunVirtualSetup, m_actPreferences})
+        notYetAvailable(action);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    for (const char *entry : {"Grid Lines", "View Virtual GCode", "View AAxis GCode"})
+        notYetAvailable(view->addAction(QString::fromLatin1(entry)));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    for (const char *entry : {"About", "Control Panel Help", "CNC Pikora 4th Axis Quick Start", "CNC Pikora 4th Axis Help",
+                              "Check for Software Updates"})
+        notYetAvailable(help->addAction(QString::fromLatin1(entry)));
+
+    QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
+    for (const char *entry : {"View Release Notes", "Corvane Announcements"})
+        notYetAvailable(info->addAction(QString::fromLatin1(entry)));
+
+    m_actMoveToZero = new QAction(QStringLiteral("Move to 0,0,0"), this);
+    m_actMoveToZero->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    notYetAvailable(m_actMoveToZero);
+    addAction(m_actMoveToZero);
+}
+
+void TControlPanelForm::buildStatusBar()
+{
+    const std::array<int, 4> widths{480, 150, 75, 150};
+    for (int i = 0; i < 4; ++i) {
+        m_statusPanels[i] = new QLabel(this);
+        m_statusPanels[i]->setMinimumWidth(i == 0 ? 200 : widths[i]);
+        if (i == 2)
+            m_statusPanels[i]->setAlignment(Qt::AlignCenter);
+        statusBar()->addWidget(m_statusPanels[i], i == 0 ? 1 : 0);
+    }
+}
+
+void TControlPanelForm::setChecks()
+{
+    setWindowTitle(QStringLiteral("CNC Pikora Control Panel v2.1 Build 25 f"));
+}
+
+void TControlPanelForm::setStatusPanel(int index, const QString &text)
+{
+    if (index >= 0 && index < 4 && m_statusPanels[index]->text() != text)
+        m_statusPanels[index]->setText(text);
+}
+
+QString TControlPanelForm::statusPanel(int index) const
+{
+    return index >= 0 && index < 4 ? m_statusPanels[index]->text() : QString();
+}
+
+void TControlPanelForm::setUnitText(const QString &text)
+{
+    setStatusPanel(2, text);
+    m_unitLabel->setText(text);
+}
+
+void TControlPanelForm::showPosition(const TAxes &position)
+{
+    for (int axis = 0; axis < 4; ++axis)
+        m_coordinateLabels[axis]->setText(QString::number(position[axis], 'f', 3));
+}
+
+void TControlPanelForm::applyEnables(uint8_t enables)
+{
+    auto apply = [](QWidget *control, bool enabled) {
+        if (!control->property("notYetAvailable").toBool())
+            control->setEnabled(enabled);
+    };
+    apply(m_froScrollBar, enables & Connected);
+    apply(m_btnRun, enables & Run);
+    apply(m_btnPause, enables & Pause);
+    apply(m_btnContinue, enables & Continue);
+    apply(m_btnLoad, enables & Load);
+    apply(m_btnMoveToZero, (enables & Load) && (enables & MoveToZero));
+    for (QPushButton *button : m_zeroButtons)
+        apply(button, enables & SetZero);
+}
+
+void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume)
+{
+    if (!m_btnPause->property("notYetAvailable").toBool())
+        m_btnPause->setEnabled(pause);
+    if (!m_btnContinue->property("notYetAvailable").toBool())
+        m_btnContinue->setEnabled(resume);
+}
+
+void TControlPanelForm::highlightGCodeLine(int)
+{
+    // The text view follows the running line once it can show a job.
+}
+
+void TControlPanelForm::stopJobStopwatch()
+{
+}
+
+void TControlPanelForm::setFileName(const QString &text)
+{
+    m_fileNameLabel->setText(text);
+}
+
+void TControlPanelForm::CheckMsg(const QString &text)
+{
+    // Blanks and control characters around the hand-off text are the sender's joining, not the name.
+    QString name = text;
+    while (!name.isEmpty() && name.front().unicode() <= 0x20)
+        name.remove(0, 1);
+    while (!name.isEmpty() && name.back().unicode() <= 0x20)
+        name.chop(1);
+    m_commands->LoadGCodeFile(name);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The main window: the panes the tool windows dock into, the coordinates, the run controls, the
+// menus and the status bar. It owns the controller object's life; the behaviour lives there.
+
+#include "core/GlobalObjects.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QSplitter;
+class QTabBar;
+class QStackedWidget;
+class QTimer;
+class TControlPanelCommands;
+
+class TControlPanelForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        QString programsFolder;
+        QString startupFolder;
+        QStringList arguments;   // this instance's own command line, without the program name
+    };
+
+    explicit TControlPanelForm(Options options, QWidget *parent = nullptr);
+    ~TControlPanelForm() override;
+
+    TControlPanelCommands *commands() const { return m_commands.get(); }
+
+    // ---- window state ----
+    bool IsLoading = true;
+    bool ignoreVirtual = false;
+    bool DisplayColorChanged = false;
+    bool EnableRun = true;
+    bool FileIsLoaded = false;
+    bool initialSetupComplete = false;
+
+    // ---- what the controller object shows ----
+    void setStatusPanel(int index, const QString &text);
+    QString statusPanel(int index) const;
+    void setUnitText(const QString &text);
+    void showPosition(const TAxes &position);
+    void applyEnables(uint8_t enables);
+    void setPauseContinueEnabled(bool pause, bool resume);
+    void highlightGCodeLine(int line);
+    void stopJobStopwatch();
+    void setFileName(const QString &text);
+
+    // A file handed over by a later instance: loaded at once, without a question.
+    void CheckMsg(const QString &text);
+
+    QLabel *coordinateLabel(int axis) const { return m_coordinateLabels[axis]; }
+    QAction *moveToZeroAction() const { return m_actMoveToZero; }
+
+private:
+    void buildLeftPane(QWidget *pane);
+    void buildMiddlePane(QWidget *pane);
+    void buildRightPane(QWidget *pane);
+    void buildMenus();
+    void buildStatusBar();
+    void setChecks();
+
+    std::unique_ptr<TControlPanelCommands> m_commands;
+    std::array<QLabel *, 4> m_coordinateLabels{};
+    std::array<QLabel *, 4> m_statusPanels{};
+    QLabel *m_unitLabel = nullptr;
+    QLabel *m_fileNameLabel = nullptr;
+    QLabel *m_froLabel = nullptr;
+    QScrollBar *m_froScrollBar = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QStackedWidget *m_rightDockSite = nullptr;
+    QWidget *m_previewSite = nullptr;
+    QCheckBox *m_ckAAxis = nullptr;
+    QCheckBox *m_ckVirtual = nullptr;
+    std::array<QPushButton *, 6> m_zeroButtons{};
+    QPushButton *m_btnSetOffset = nullptr;
+    QPushButton *m_btnLoad = nullptr;
+    QPushButton *m_btnMoveToZero = nullptr;
+    QPushButton *m_btnDetectTouchPlate = nullptr;
+    QPushButton *m_btnCenter = nullptr;
+    QPushButton *m_btnVirtualSetup = nullptr;
+    QPushButton *m_btnRun = nullptr;
+    QPushButton *m_btnContinue = nullptr;
+    QPushButton *m_btnPause = nullptr;
+    QPushButton *m_btnEStop = nullptr;
+    QAction *m_actLoadGCode = nullptr;
+    QAction *m_actMoveToZero = nullptr;
+    QAction *m_actPreferences = nullptr;
+    QAction *m_actRunVirtualSetup = nullptr;
+};

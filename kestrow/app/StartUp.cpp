@@ -1,0 +1,18 @@
+#include "app/StartUp.h"
+
+#include "controller/DrovoApiEntries.h"
+
+std::optional<QString> checkLibraryVersion(const QString &reported)
+{
+    const QString expected = QString::fromLatin1(ExpectedLibraryVersion);
+    if (reported == expected)
+        return std::nullopt;
+    return QStringLiteral("Wrong version of drovoApi.dll (") + reported + QStringLiteral(") expecting ") + expected;
+}
+
+QString reportedLibraryVersion()
+{
+    TDrovoShortString version{};
+    drovoApiVersion(&version);
+    return fromShortString(version);
+}

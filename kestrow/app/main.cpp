@@ -1,0 +1,55 @@
+// Kestrow: the control panel of the CNC router.
+
+#include "app/ApplicationWindows.h"
+#include "app/ControlPanelForm.h"
+#include "app/SingleInstance.h"
+#include "app/StartUp.h"
+#include "controller/ControlPanelCommands.h"
+#include "core/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+// How long a later instance waits for the running one to take its file before giving up.
+constexpr int HandOffTimeoutMs = 5000;
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("CNC Pikora Control Panel"));
+
+    // Before anything else: a program talking to the wrong library could drive the machine wrongly.
+    if (const auto problem = checkLibraryVersion(reportedLibraryVersion())) {
+        Dialogs::instance().tell(*problem, QStringLiteral("CNC Pikora Control Panel"), DialogKind::Error);
+        return 2;
+    }
+
+    const QStringList arguments = app.arguments().mid(1);
+    TSingleInstance singleInstance;
+    switch (singleInstance.forwardToRunning(TSingleInstance::handOffText(arguments), HandOffTimeoutMs)) {
+    case TSingleInstance::HandOff::Delivered:
+    case TSingleInstance::HandOff::TimedOut:
+        return 0;
+    case TSingleInstance::HandOff::NoRunningInstance:
+        break;
+    }
+
+    TControlPanelForm::Options options;
+    options.programsFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    options.startupFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            + QStringLiteral("/CNC by Corvane/Pikora CP 2.1/Startup/");
+    options.arguments = arguments;
+    auto mainWindow = std::make_unique<TControlPanelForm>(options);
+    TApplicationWindows windows(mainWindow.get());
+    if (mainWindow->commands()->quitApplication)
+        return 0;
+
+    singleInstance.listen([&mainWindow](const QString &text) { mainWindow->CheckMsg(text); });
+    mainWindow->show();
+    return app.exec();
+}

@@ -1,0 +1,299 @@
+#include "controller/ControlPanelCommands.h"
+
+#include "controller/DrovoApiEntries.h"
+#include "core/CommandStack.h"
+#include "core/Dialogs.h"
+#include "core/Exceptions.h"
+#include "core/HandleEvents.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcController, "kestrow.controller")
+
+namespace {
+TControlPanelCommands *g_instance = nullptr;
+}
+
+TControlPanelCommands::TControlPanelCommands(Environment environment, TControlPanelForm *form)
+    : m_environment(std::move(environment))
+    , m_form(form)
+{
+    g_instance = this;
+    CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
+    connectionLoop();
+}
+
+TControlPanelCommands::~TControlPanelCommands()
+{
+    if (StatusTimer)
+        StatusTimer->stop();
+    DebugList.clear();
+    CommandStack.reset();
+    drovoApiDisconnect();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+TControlPanelCommands *TControlPanelCommands::instance()
+{
+    return g_instance;
+}
+
+bool TControlPanelCommands::controllerIdValid() const
+{
+    return !ControllerID.isEmpty() && ControllerID != QLatin1String("0") && ControllerID != QLatin1String("none");
+}
+
+void TControlPanelCommands::connectionLoop()
+{
+    for (;;) {
+        if (controllerIdValid()) {
+            if (CommandStack->Status.IsConnected != 0 || CommandStack->Status.FirmwareIsUpdateRequired == 0) {
+                // Created here, owned by this object; the window's status bar follows it.
+                StatusTimer = new QTimer(this);
+                StatusTimer->setInterval(333);
+                connect(StatusTimer, &QTimer::timeout, this, [this] { StatusTimerTimer(); });
+                StatusTimer->start();
+            } else {
+                UpdateFirmware();
+            }
+            setOffset(getAxesOfZero());
+            return;
+        }
+        ConnectAndGetStatus();
+        if (controllerIdValid())
+            continue;
+        const DialogButton answer =
+            Dialogs::instance().ask(QStringLiteral("Please Turn on the Controller, and connect it to the USB port on this PC!"),
+                                    QStringLiteral("Confirm"), DialogKind::Confirmation,
+                                    DialogButton::Ok | DialogButton::Abort);
+        if (answer != DialogButton::Ok) {
+            quitApplication = true;
+            return;
+        }
+    }
+}
+
+void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate)
+{
+    const bool timerWasEnabled = StatusTimer != nullptr && StatusTimer->isActive();
+    if (StatusTimer)
+        StatusTimer->stop();
+
+    const TAxes oldPosition = CommandStack->getPosition();
+    const bool wasDisconnected = CommandStack->Status.IsConnected == 0;
+    if (wasDisconnected) {
+        const QString folder = m_environment.programsFolder;
+        if (!QFileInfo::exists(folder + QStringLiteral("libdrovoApi.so")))
+            Dialogs::instance().tell(QStringLiteral("Missing Controller Driver file: ") + folder
+                                         + QStringLiteral("libdrovoApi.so") + QStringLiteral(", Not found!"),
+                                     QStringLiteral("Warning"), DialogKind::Warning);
+        if (!QFileInfo::exists(folder + QStringLiteral("drovogcodecompiler")))
+            Dialogs::instance().tell(QStringLiteral("Missing Controller Interface file: ") + folder
+                                         + QStringLiteral("drovogcodecompiler") + QStringLiteral(", Not found!"),
+                                     QStringLiteral("Warning"), DialogKind::Warning);
+        std::array<char, DROVO_TEXT_BUFFER_SIZE> buffer{};
+        if (drovoApiInitialize(&CommandStack->Status, &drovoConfiguration, buffer.data()) != 0)
+            drovoApiInitialize(&CommandStack->Status, &drovoConfiguration, buffer.data());
+        if (drovoApiConnect() != 0)
+            drovoApiConnect();
+        PromptToLoadFile = true;
+    }
+
+    CommandStack->updateStatus();
+
+    const TStatusStructure &status = CommandStack->Status;
+    if (status.IsConnected != 0) {
+        ControllerID = QString::number(status.HardwareSerialNumber);
+        Model = QString::number(status.ModelNumber);
+        Firmware = QString::number(status.FirmwareVersionInstalled);
+        if (status.IsMotionInProgress == 0) {
+            if (configUpdate || wasDisconnected || !initialSetupComplete()) {
+                LoadBasicConfig();
+                setDrovoConfig();
+            }
+            if (wasDisconnected && !sameAxes(CommandStack->getPosition(), oldPosition))
+                setPosition(oldPosition);
+            if (wasDisconnected && !sameAxes(runOffset, getAxesOfZero()))
+                setOffset(runOffset);
+        }
+    } else {
+        drovoApiDisconnect();
+    }
+
+    if (StatusTimer && timerWasEnabled)
+        StatusTimer->start();
+}
+
+TModelKind TControlPanelCommands::WhatModelKind() const
+{
+    return ::WhatModelKind(ControllerID, CommandStack->Status.ModelNumber);
+}
+
+QString TControlPanelCommands::configurationFilePath() const
+{
+    return m_environment.startupFolder + configurationFileName(WhatModelKind());
+}
+
+void TControlPanelCommands::LoadBasicConfig()
+{
+    const QString path = configurationFilePath();
+    if (!QFileInfo::exists(path)) {
+        BasicConfiguration = defaultBasicConfiguration(WhatModelKind());
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Dialogs::instance().tell(QStringLiteral("Could not read the controller configuration file ") + path
+                                     + QStringLiteral(": ") + file.errorString()
+                                     + QStringLiteral(". The previous configuration is kept."),
+                                 QStringLiteral("Configuration"), DialogKind::Error);
+        return;
+    }
+    const auto record = TBasicConfiguration::fromRecord(file.read(TBasicConfiguration::RecordSize + 1));
+    if (!record) {
+        Dialogs::instance().tell(QStringLiteral("The controller configuration file ") + path
+                                     + QStringLiteral(" is not a valid configuration (it must be exactly %1 bytes)."
+                                                      " The previous configuration is kept.")
+                                           .arg(TBasicConfiguration::RecordSize),
+                                 QStringLiteral("Configuration"), DialogKind::Error);
+        return;
+    }
+    BasicConfiguration = *record;
+}
+
+void TControlPanelCommands::setDrovoConfig()
+{
+    fillDrovoConfiguration(BasicConfiguration, AAxisOn, drovoConfiguration);
+    if (drovoApiSetConfiguration(&drovoConfiguration) != 0)
+        drovoApiSetConfiguration(&drovoConfiguration);
+}
+
+void TControlPanelCommands::ParamCheck(const QStringList &arguments)
+{
+    if (!arguments.isEmpty()) {
+        // Joined without blanks: a path with blanks arrives whole only as one quoted argument.
+        for (const QString &argument : arguments)
+            ParamFileToLoad += argument;
+        if (QFileInfo::exists(ParamFileToLoad)) {
+            if (!ParamFileToLoad.isEmpty()) {
+                LoadScriptPrompt = false;
+                CommandStack->RunCommand([this] { LoadGCodeButtonClickTask(); });
+            }
+        } else {
+            Dialogs::instance().tell(QStringLiteral("File ") + ParamFileToLoad + QStringLiteral(" not found."),
+                                     QStringLiteral("Warning"), DialogKind::Warning);
+        }
+    }
+    LoadScriptPrompt = true;
+}
+
+void TControlPanelCommands::setPosition(const TAxes &position)
+{
+    const TAxes present = CommandStack->getPosition();
+    const bool differs = present[0] != position[0] || present[1] != position[1] || present[2] != position[2]
+                         || (AAxisOn && present[3] != position[3]);
+    if (differs) {
+        const TGCodeAxes block = padAxesWithZero(position);
+        int32_t result = drovoApiSetPosition(block.data());
+        if (result != 0)
+            result = drovoApiSetPosition(block.data());
+        if (result == 0)
+            PromptToDetectTouchplate = false;
+    }
+}
+
+void TControlPanelCommands::setOffset(const TAxes &offset)
+{
+    if (offset[0] == gCodeStartingPoint[0] && offset[1] == gCodeStartingPoint[1] && offset[2] == gCodeStartingPoint[2]
+        && (!AAxisOn || offset[3] == gCodeStartingPoint[3]))
+        return;
+    const TGCodeAxes block = padAxesWithZero(offset);
+    int32_t result = drovoApiSetGCodeStartingPoint(block.data());
+    if (result != 0) {
+        handleEvents(3);
+        result = drovoApiSetGCodeStartingPoint(block.data());
+    }
+    if (result != 0)
+        return;
+    runOffset = offset;
+    CommandStack->updateStatus();
+    gCodeStartingPoint = runOffset;
+    PromptToLoadFile = true;
+}
+
+void TControlPanelCommands::CncStopRouter()
+{
+    if (drovoApiSetDigitalOutputPins(32, 0) != 0)
+        drovoApiSetDigitalOutputPins(32, 0);
+}
+
+void TControlPanelCommands::PodLog(const QString &text)
+{
+    ::PodLog(text);
+}
+
+void TControlPanelCommands::Enable(uint8_t flags, bool condition)
+{
+    if (condition)
+        Enables |= flags;
+}
+
+QString TControlPanelCommands::FormatDuration(int32_t seconds)
+{
+    const int32_t hours = seconds / 3600;
+    const int32_t minutes = (seconds / 60) % 60;
+    const int32_t rest = seconds % 60;
+    if (hours == 0)
+        return QStringLiteral(" %1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+    return QStringLiteral(" %1:%2:%3")
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+QString TControlPanelCommands::CompilePercentage() const
+{
+    int64_t percent = 99;
+    if (NumberOfGCodeLines != 0)
+        percent = static_cast<int64_t>(std::nearbyint(double(CommandStack->Status.MotionStreamLineNumber)
+                                                      / NumberOfGCodeLines * 100.0));
+    percent = std::min<int64_t>(percent, 99);
+    return QStringLiteral(" (%1% of %2 lines)").arg(percent).arg(NumberOfGCodeLines);
+}
+
+QString TControlPanelCommands::GeneralMachineStatusString() const
+{
+    const TStatusStructure &status = CommandStack->Status;
+    if (status.IsConnected == 0)
+        return QStringLiteral("Please check CNC Pikora power and USB cable");
+    if (status.MotionStreamIsLoadInProgress != 0) {
+        QString text = QStringLiteral("Compiling ") + GCodeFileName;
+        if (status.MotionStreamLineNumber != 0)
+            text += QStringLiteral(" line ") + QString::number(status.MotionStreamLineNumber) + CompilePercentage()
+                    + FormatDuration(status.MotionStreamJobDuration);
+        return text;
+    }
+    if (status.MotionStreamIsSdCardPresent == 0)
+        return QStringLiteral("Please insert SD card into machine");
+    if (status.MotionStreamIsLoaded != 0)
+        return QStringLiteral("CNC Pikora is connected and operational");
+    return QStringLiteral("Please Load File");
+}
+
+void TControlPanelCommands::UpdateFirmware()
+{
+    if (StatusTimer)
+        StatusTimer->stop();
+    const TStatusStructure &status = CommandStack->Status;
+    Dialogs::instance().tell(
+        QStringLiteral("The controller's firmware (version %1) is older than this program needs (version %2). "
+                       "Please update the controller's firmware with RomBurner, then start the control panel again.")
+            .arg(status.FirmwareVersionInstalled)
+            .arg(status.FirmwareVersionMinimumRequired),
+        QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
+    quitApplication = true;
+}

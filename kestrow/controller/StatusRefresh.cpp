@@ -1,0 +1,152 @@
+// The status side of the controller object: the idle poll, the refresh of every control from the
+// status record, and the position display.
+
+#include "controller/ControlPanelCommands.h"
+
+#include "app/ControlPanelForm.h"
+#include "core/CommandStack.h"
+#include "core/HandleEvents.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcController)
+
+bool TControlPanelCommands::initialSetupComplete() const
+{
+    return m_form != nullptr && m_form->initialSetupComplete;
+}
+
+void TControlPanelCommands::StatusTimerTimer()
+{
+    // A running task polls the status itself; two pollers would fight over the record.
+    if (CommandStack->CommandStateStackPointer > 0)
+        return;
+    if (CommandStack->Status.IsConnected == 0) {
+        try {
+            ConnectAndSetConfiguration(false);
+        } catch (const std::exception &e) {
+            qCWarning(lcController) << "reconnect failed:" << e.what();
+        }
+        if (CommandStack->Status.FirmwareIsUpdateRequired != 0) {
+            if (StatusTimer)
+                StatusTimer->stop();
+            UpdateFirmware();
+            return;
+        }
+    }
+    try {
+        RefreshStatusAndControls();
+    } catch (const std::exception &e) {
+        qCWarning(lcController) << "status refresh failed:" << e.what();
+    }
+}
+
+void TControlPanelCommands::RefreshStatusAndControls()
+{
+    if (m_form == nullptr)
+        return;
+    TStatusStructure &status = CommandStack->Status;
+
+    try {
+        if (status.IsConnected != 0) {
+            // Read in every locale: the decimal separator has nothing to do with the controller.
+            CommandStack->updateStatus();
+            if (status.IsMotionInProgress != 0)
+                JogExtensionTimer = static_cast<uint32_t>(status.TimeInMilliseconds);
+            if (IsJogging && static_cast<uint32_t>(status.TimeInMilliseconds) >= JogExtensionTimer + 500) {
+                CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+                if (status.IsMotionInProgress == 0)
+                    IsJogging = false;
+            }
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcController) << "status read failed:" << e.what();
+    }
+
+    try {
+        if (RunState == 0) {
+            m_form->setStatusPanel(0, GeneralMachineStatusString());
+            m_form->stopJobStopwatch();
+            if (status.MotionStreamIsLoadInProgress != 0)
+                m_form->highlightGCodeLine(status.MotionStreamLineNumber);
+        }
+        m_form->setUnitText(IsDisplayInInches ? QStringLiteral("INCHES") : QStringLiteral("MILLIMETERS"));
+    } catch (const std::exception &e) {
+        qCWarning(lcController) << "status text failed:" << e.what();
+    }
+
+    try {
+        RefreshPosition();
+        Enables = 0;
+        const int32_t depth = CommandStack->CommandStateStackPointer;
+        const bool busy = depth > 0;
+        const bool running = RunState != 0;
+        const TCommandState *bottom = CommandStack->BottomCommandState();
+        const bool paused = running && bottom != nullptr && bottom->State == TCommandState::Paused;
+        const bool runningNotPaused = running && bottom != nullptr && bottom->State == TCommandState::Running;
+        const bool card = status.MotionStreamIsSdCardPresent != 0;
+        const bool connected = status.IsConnected != 0;
+        const bool enableRun = m_form->EnableRun;
+
+        Enable(Connected, connected);
+        Enable(Load, connected && !busy && card && enableRun);
+        Enable(Run, connected && !busy && RunFileWithPath.size() > 4 && enableRun);
+        Enable(Pause, connected && runningNotPaused);
+        Enable(Jog, connected
+                        && (IsJogging
+                            || (!busy && !paused && !runningNotPaused && card && status.MotionStreamIsRunInProgress == 0
+                                && status.MotionStreamIsWaitingForToolChange == 0 && !running)));
+        Enable(MoveToZero, connected && !busy && (Enables & Jog));
+        Enable(Continue, connected && paused);
+        Enable(SetZero, connected && !busy && (Enables & Jog));
+        m_form->applyEnables(Enables);
+    } catch (const std::exception &e) {
+        qCWarning(lcController) << "control refresh failed:" << e.what();
+    }
+
+    try {
+        m_form->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated") : QString());
+    } catch (const std::exception &e) {
+        qCWarning(lcController) << "probe text failed:" << e.what();
+    }
+}
+
+void TControlPanelCommands::RefreshPosition()
+{
+    const TStatusStructure &status = CommandStack->Status;
+    if (m_form == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
+        handleEvents(3);
+        return;
+    }
+    m_form->showPosition(CommandStack->getPosition());
+
+    const bool running = RunState != 0;
+    const TCommandState *bottom = CommandStack->BottomCommandState();
+    const int32_t bottomState = bottom != nullptr ? bottom->State : -1;
+    m_form->setPauseContinueEnabled(running && bottomState == TCommandState::Running,
+                                    running && bottomState == TCommandState::Paused);
+
+    if (running) {
+        const int32_t line = status.MotionStreamLineNumber;
+        if (RunStartLine <= 0 && line > 0)
+            RunStartLine = line;
+        if (line > 0) {
+            const int32_t current = line + 1;
+            // A job no longer than its start line is complete once it runs.
+            const double span = double(NumberOfGCodeLines) - RunStartLine;
+            const double percent = span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
+            m_form->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ")
+                                          + QString::number(current) + QStringLiteral(" of ")
+                                          + QString::number(NumberOfGCodeLines) + QStringLiteral(" lines")
+                                          + QStringLiteral(" (") + QString::number(qint64(percent))
+                                          + QStringLiteral("% complete)"));
+            if (bottomState != TCommandState::Paused)
+                m_form->highlightGCodeLine(current);
+        }
+    }
+    handleEvents(3);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// Runs every machine operation as a task, nests tasks started while another waits, and turns stop
+// and quit requests into exceptions that unwind the waiting task in its own context.
+
+#include "core/CommandState.h"
+#include "core/GlobalObjects.h"
+
+#include "drovoApi.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class TCommandStackClient;
+
+class TCommandStack {
+public:
+    static constexpr int MaxDepth = 10;
+
+    enum SavedKind : int32_t { SavedNone = 0, SavedSoftStop = 1, SavedHardStop = 2, SavedQuit = 3, SavedOther = 4 };
+
+    enum Condition : int32_t {
+        WhileLoadInProgress = 0,
+        WhileMotionInProgress = 1,
+        WhilePaused = 2,
+        WhileRunInProgress = 3,
+        WhileApplicationRunning = 4,
+        WhileScanInProgress = 5,
+    };
+
+    TCommandStack(std::function<void()> refreshStatusAndControls, TCommandStackClient &client);
+    ~TCommandStack();
+    TCommandStack(const TCommandStack &) = delete;
+    TCommandStack &operator=(const TCommandStack &) = delete;
+
+    bool IsApplicationRunning = true;
+    // The library writes into this record at every status read; it never moves while the stack lives.
+    TStatusStructure Status{};
+    int32_t CommandStateStackPointer = 0;
+    int32_t ExceptionClassSavedDuringProcessMessages = SavedNone;
+    QString ExceptionMessageSavedDuringProcessMessages;
+    std::function<void()> RefreshStatusAndControls;
+    bool stopMovement = false;
+
+    void RunCommand(const std::function<void()> &task);
+    void WaitWhile(int32_t condition);
+    bool EvaluateCondition(int32_t condition) const;
+    void updateStatus();
+    TAxes getPosition() const;
+
+    TCommandState *CommandState();
+    TCommandState *BottomCommandState();
+    TCommandState *UnderCommandState();
+
+    void RequestSoftStop();
+    void RequestHardStop();
+    void RequestQuitApplication();
+    void HandleSoftStop();
+
+private:
+    void HandleException(const QString &name);
+    void SaveException(const QString &message, int32_t kind);
+    void handleAtDepth(int32_t kind, const QString &name, const QString &message);
+    int32_t resetController();
+
+    TCommandStackClient &m_client;
+    // Slot 0 is never used: slots 1..10 belong to nesting depths 1..10.
+    std::array<std::unique_ptr<TCommandState>, MaxDepth + 1> CommandStateStack;
+};

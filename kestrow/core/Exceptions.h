@@ -1,0 +1,35 @@
+#pragma once
+
+// The program's exception family. Stop and quit requests travel as the three stop kinds; every
+// other failure is a plain Exception whose text gains context on its way up ("Error in ...").
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+class SoftStopException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class HardStopException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class QuitApplicationException : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,8 @@
+#include "diagnostics/DiagnosticForm.h"
+
+TDiagnosticForm::TDiagnosticForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TDiagnosticForm"));
+    setWindowTitle(QStringLiteral("Diagnostic"));
+}

@@ -1,0 +1,8 @@
+#include "transforms/GCodeVirtual.h"
+
+TfrmGCodeVirtual::TfrmGCodeVirtual(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TfrmGCodeVirtual"));
+    setWindowTitle(QStringLiteral("Virtual GCode Viewer"));
+}
