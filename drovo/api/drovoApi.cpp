@@ -42,7 +42,13 @@ void copyToBuffer(const std::string &text, char *buffer)
     buffer[n] = '\0';
 }
 
-constexpr int32_t kNotAvailable = -1;
+// A path buffer is 4096 bytes; a missing terminator must not make us read beyond it.
+std::string pathFrom(const char *path)
+{
+    if (!path)
+        return {};
+    return std::string(path, strnlen(path, DROVO_TEXT_BUFFER_SIZE));
+}
 
 } // namespace
 
@@ -97,25 +103,68 @@ int32_t drovoApiSetConfiguration(const TConfigurationStructure *configuration)
     return 0;
 }
 
-int32_t drovoApiReset(void) { return kNotAvailable; }
-int32_t drovoApiDirectStartDeceleration(void) { return kNotAvailable; }
-int32_t drovoApiStartAccelerationMasked(double, const double *, int32_t, int32_t) { return kNotAvailable; }
-int32_t drovoApiSetStopMode(const int32_t *, int32_t) { return kNotAvailable; }
-int32_t drovoApiSetStopModeNone(void) { return kNotAvailable; }
-int32_t drovoApiSetProbePolarity(int32_t) { return kNotAvailable; }
-int32_t drovoApiSetPosition(const double *) { return kNotAvailable; }
-int32_t drovoApiSetGCodeStartingPoint(const double *) { return kNotAvailable; }
-int32_t drovoApiAxesSetToZero(const double *) { return kNotAvailable; }
-int32_t drovoApiSetDigitalOutputPins(int32_t, int32_t) { return kNotAvailable; }
-int32_t drovoApiSetFeedRateOverride(int32_t) { return kNotAvailable; }
-int32_t drovoApiMotionStreamStartLoad(const char *) { return kNotAvailable; }
-int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t) { return kNotAvailable; }
-int32_t drovoApiMotionStreamPause(double) { return kNotAvailable; }
-int32_t drovoApiMotionStreamContinueFromPause(double) { return kNotAvailable; }
-int32_t drovoApiMotionStreamContinueFromToolChange(double) { return kNotAvailable; }
-int32_t drovoApiScanStart(double, double, double, double, double, double, double) { return kNotAvailable; }
-int32_t drovoApiScanSaveToStlFile(const char *) { return kNotAvailable; }
-int32_t drovoApiScanSaveToScanDataFile(const char *) { return kNotAvailable; }
+int32_t drovoApiReset(void) { return machine()->reset(); }
+
+int32_t drovoApiDirectStartDeceleration(void) { return machine()->startDeceleration(); }
+
+int32_t drovoApiStartAccelerationMasked(double speed, const double axes[6], int32_t axesMask, int32_t mode)
+{
+    return machine()->startMove(speed, axes, axesMask, mode);
+}
+
+int32_t drovoApiSetStopMode(const int32_t stopMasks[6], int32_t)
+{
+    return stopMasks ? machine()->setStopMasks(stopMasks) : -1;
+}
+
+int32_t drovoApiSetStopModeNone(void) { return machine()->setStopMasks(nullptr); }
+
+int32_t drovoApiSetProbePolarity(int32_t polarity) { return machine()->setProbePolarity(polarity); }
+
+int32_t drovoApiSetPosition(const double axes[6]) { return machine()->setPosition(axes); }
+
+int32_t drovoApiSetGCodeStartingPoint(const double axes[6]) { return machine()->setGCodeStartingPoint(axes); }
+
+int32_t drovoApiAxesSetToZero(const double axes[6]) { return machine()->axesSetToZero(axes); }
+
+int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value) { return machine()->setOutputs(mask, value); }
+
+int32_t drovoApiSetFeedRateOverride(int32_t percent) { return machine()->setFeedRateOverride(percent); }
+
+int32_t drovoApiMotionStreamStartLoad(const char *path)
+{
+    const std::string file = pathFrom(path);
+    return file.empty() ? 1 : machine()->startLoad(file);
+}
+
+int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t) { return machine()->startRun(); }
+
+int32_t drovoApiMotionStreamPause(double rampSeconds) { return machine()->pauseRun(rampSeconds); }
+
+int32_t drovoApiMotionStreamContinueFromPause(double rampSeconds) { return machine()->continueFromPause(rampSeconds); }
+
+int32_t drovoApiMotionStreamContinueFromToolChange(double rampSeconds)
+{
+    return machine()->continueFromToolChange(rampSeconds);
+}
+
+int32_t drovoApiScanStart(double velocity, double limitX, double limitY, double limitZ, double, double stepX,
+                          double stepY)
+{
+    return machine()->startScan(velocity, limitX, limitY, limitZ, stepX, stepY);
+}
+
+int32_t drovoApiScanSaveToStlFile(const char *path)
+{
+    const std::string file = pathFrom(path);
+    return file.empty() ? 1 : machine()->saveScanStl(file);
+}
+
+int32_t drovoApiScanSaveToScanDataFile(const char *path)
+{
+    const std::string file = pathFrom(path);
+    return file.empty() ? 1 : machine()->saveScanData(file);
+}
 
 int32_t drovoApiLogGetCount(int32_t *count)
 {
@@ -154,7 +203,9 @@ void drovoSimReset(void)
 
 void drovoSimSetPlugged(int32_t plugged) { machine()->setPlugged(plugged != 0); }
 
-int32_t drovoSimOutputPins(void) { return 0; }
+int32_t drovoSimOutputPins(void) { return machine()->outputPins(); }
+
+void drovoSimSetSurface(double top, double tiltX, double tiltY) { machine()->setSurface(top, tiltX, tiltY); }
 
 int64_t drovoSimClockMilliseconds(void) { return machine()->clockMilliseconds(); }
 

@@ -203,13 +203,54 @@ DROVO_API int32_t drovoApiLogGetCount(int32_t* count);
 DROVO_API int32_t drovoApiLogGetEntry(int32_t index, char* buffer);
 DROVO_API int32_t drovoLogAdd(const TDrovoShortString* text);
 
+/*
+ * ---- How the simulated controller behaves ----------------------------------------------------
+ *
+ * Probe input. Two status flags describe it, with one meaning each:
+ *   IsProbePinActivated  1 while the probe senses contact: the bit touches the touch plate (or
+ *                        the conductive material), or a scan probe is deflected by the surface.
+ *                        It is the logical "contact" signal, whatever is plugged in.
+ *   IsProbeInputPinOpen  1 while the probe circuit is electrically open. A touch plate is
+ *                        normally open: the flag is 1 until the bit touches the plate, 0 during
+ *                        contact ("Touch Circuit Complete"). A scan probe is normally closed: the
+ *                        flag is 0 at rest and 1 when deflected (or when no probe is plugged in).
+ *                        With nothing on the input it is always 1.
+ *   Which accessory is fitted is a simulator setting ([Probe] Accessory = plate, scanner, none).
+ * Probe polarity: 1 arms the input, so any direct move stops at the first contact (the
+ *   position where contact began is latched into ProbePosition); 2 clears the latched contact;
+ *   0 disarms. Stop masks: bit 16 in an axis's mask makes a jog segment (mode 2) that moves that
+ *   axis stop at contact. A move that starts in contact only stops at a new contact, so the bit
+ *   can always be backed off the plate.
+ * Speeds are mm/s (A: deg/s), capped by the configuration's maxima; moves accelerate with
+ *   Max3DAcceleration, jog segments with JogAcceleration. The feed-rate override scales the
+ *   speed of every motion, direct or streamed, and takes effect at once.
+ * Soft limits: a move heading out of the travel is planned to stop on the limit; it then ends
+ *   with ErrorNumber 3 and an ErrorMessage. A scan column without surface within the Z limit ends
+ *   the scan with ErrorNumber 5. A load that fails sets ErrorNumber 2 and an ErrorMessage that
+ *   names the line ("Error on line 12: ...") or drovogcodecompiler when it could not run.
+ * drovoApiSetGCodeStartingPoint sets where the program's zero lies (in the reported
+ *   coordinates); drovoApiAxesSetToZero sets the zero of the scan's measurements; neither moves
+ *   the machine or renames its position (drovoApiSetPosition does that).
+ * Job stream: M6 and M0/M1 stop the run with MotionStreamIsWaitingForToolChange set until
+ *   drovoApiMotionStreamContinueFromToolChange. drovoApiMotionStreamPause(ramp) slows the run
+ *   along its path to rest within ramp seconds (IsPaused); ...ContinueFromPause(ramp) speeds it
+ *   up again along the same path. drovoApiDirectStartDeceleration pauses a run the same way with
+ *   a 0.5 s ramp. drovoApiReset stops everything at once, ends a run and switches outputs off.
+ * Motion calls return 1 while the controller is not connected.
+ */
+
 /* ---- Simulator-only operations: tests and the simulator settings use them, Kestrow never does. */
 
 /* Re-reads the simulator settings (DROVO_SIM_CONFIG, DROVO_SIM_TIME_SCALE) and restarts the machine. */
 DROVO_API void drovoSimReset(void);
+/* Unplugging drops the connection and stops all motion; plugging back in allows drovoApiConnect. */
 DROVO_API void drovoSimSetPlugged(int32_t plugged);
+/* The digital outputs as the machine drives them (the router is 32). */
 DROVO_API int32_t drovoSimOutputPins(void);
+/* The controller clock in simulated milliseconds since the machine started. */
 DROVO_API int64_t drovoSimClockMilliseconds(void);
+/* Moves the workpiece's top: height at its centre (physical mm) and slopes in mm per mm. */
+DROVO_API void drovoSimSetSurface(double top, double tiltX, double tiltY);
 
 #ifdef __cplusplus
 }

@@ -1,20 +1,70 @@
 #include "SimMachine.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace drovo {
 
-SimMachine::SimMachine(SimSettings settings)
-    : m_settings(std::move(settings))
-    , m_plugged(m_settings.plugged)
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(2);
+constexpr double kContactStep = 0.002; // mm between contact checks along a probing path
+constexpr double kDefaultVelocity = 86.0;
+constexpr double kDefaultAcceleration = 225.0;
+constexpr double kDecelerationRamp = 0.5; // seconds, a stream stopped by a deceleration request
+
+std::string formatAxes(const std::array<double, 4> &a)
 {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "X%.4f Y%.4f Z%.4f A%.4f", a[0], a[1], a[2], a[3]);
+    return buffer;
 }
 
-SimMachine::~SimMachine() = default;
+std::atomic<int> g_programCounter{0};
+
+} // namespace
+
+SimMachine::SimMachine(SimSettings settings)
+    : m_settings(std::move(settings))
+    , m_workpiece(m_settings)
+    , m_plugged(m_settings.plugged)
+    , m_refuseNextLoad(m_settings.refuseNextLoad)
+{
+    m_physical = m_settings.startPosition;
+    for (int i = 0; i < 4; ++i)
+        m_offset[i] = -m_physical[i];
+    m_thread = std::thread([this] { threadMain(); });
+}
+
+SimMachine::~SimMachine()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_compiler.reset();
+    }
+    notify();
+    m_thread.join();
+    if (!m_compiledPath.empty())
+        ::unlink(m_compiledPath.c_str());
+}
+
+// ---- Time ------------------------------------------------------------------------------------
 
 double SimMachine::simMillisecondsAt(Clock::time_point t) const
 {
     return std::chrono::duration<double, std::milli>(t - m_startedAt).count() * m_settings.timeScale;
+}
+
+SimMachine::Clock::time_point SimMachine::realTimeOf(double simMs) const
+{
+    return m_startedAt + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double, std::milli>(simMs / m_settings.timeScale));
 }
 
 int64_t SimMachine::clockMilliseconds() const
@@ -22,13 +72,125 @@ int64_t SimMachine::clockMilliseconds() const
     return int64_t(simMillisecondsAt(Clock::now()));
 }
 
+bool SimMachine::isActive() const
+{
+    const bool jobMoving = m_job && !m_job->waitingForOperator && (m_job->rate > 0 || m_job->targetRate > 0);
+    return m_direct.has_value() || jobMoving || m_scan.has_value() || m_loadInProgress;
+}
+
+void SimMachine::threadMain()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        advanceTo(simMillisecondsAt(Clock::now()));
+        const bool unplugPending = m_plugged && m_settings.unplugAfterMs > 0 && m_simNowMs < m_settings.unplugAfterMs;
+        if (isActive())
+            m_wake.wait_until(lock, Clock::now() + kTick);
+        else if (unplugPending)
+            m_wake.wait_until(lock, realTimeOf(m_settings.unplugAfterMs));
+        else
+            m_wake.wait(lock);
+    }
+}
+
+void SimMachine::advanceTo(double simMs)
+{
+    if (simMs <= m_simNowMs)
+        return;
+    if (m_plugged && m_settings.unplugAfterMs > 0 && simMs >= m_settings.unplugAfterMs &&
+        m_simNowMs < m_settings.unplugAfterMs) {
+        advance((m_settings.unplugAfterMs - m_simNowMs) / 1000.0);
+        m_simNowMs = m_settings.unplugAfterMs;
+        m_plugged = false;
+        loseConnection();
+    }
+    advance((simMs - m_simNowMs) / 1000.0);
+    m_simNowMs = simMs;
+    pollLoad();
+}
+
+void SimMachine::advance(double seconds)
+{
+    if (seconds <= 0)
+        return;
+    if (m_direct)
+        advanceDirect(seconds);
+    else if (m_job)
+        advanceJob(seconds);
+    if (m_scan && !m_direct)
+        advanceScan();
+}
+
+void SimMachine::loseConnection()
+{
+    if (m_connected)
+        m_log.add("USB connection lost");
+    m_connected = false;
+    m_direct.reset();
+    m_job.reset();
+    m_scan.reset();
+    m_outputs = 0;
+}
+
+// ---- Coordinates and configuration ---------------------------------------------------------------
+
+SimMachine::Axes SimMachine::reported() const
+{
+    Axes r;
+    for (int i = 0; i < 4; ++i)
+        r[i] = m_physical[i] + m_offset[i];
+    return r;
+}
+
+SimMachine::Axes SimMachine::physicalFromReported(const Axes &r) const
+{
+    Axes p;
+    for (int i = 0; i < 4; ++i)
+        p[i] = r[i] - m_offset[i];
+    return p;
+}
+
+MotionLimits SimMachine::limits() const
+{
+    MotionLimits l;
+    const auto &c = m_configuration;
+    l.maxVelocity = c.Max3DVelocity > 0 ? c.Max3DVelocity : kDefaultVelocity;
+    l.maxAcceleration = c.Max3DAcceleration > 0 ? c.Max3DAcceleration : kDefaultAcceleration;
+    for (int i = 0; i < 4; ++i) {
+        l.axisVelocity[i] = c.MaxVelocity[i] > 0 ? c.MaxVelocity[i] : l.axisVelocity[i];
+        l.axisAcceleration[i] = c.MaxAcceleration[i] > 0 ? c.MaxAcceleration[i] : l.axisAcceleration[i];
+    }
+    return l;
+}
+
+double SimMachine::moveAcceleration() const
+{
+    return m_configuration.Max3DAcceleration > 0 ? m_configuration.Max3DAcceleration : kDefaultAcceleration;
+}
+
+double SimMachine::jogAcceleration() const
+{
+    return m_configuration.JogAcceleration > 0 ? m_configuration.JogAcceleration : moveAcceleration();
+}
+
+void SimMachine::raiseError(int number, const std::string &message)
+{
+    m_errorNumber = number;
+    m_errorMessage = message;
+    m_log.add("Error " + std::to_string(number) + ": " + message);
+}
+
+// ---- Connection and status -----------------------------------------------------------------------
+
 int SimMachine::connect()
 {
     std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
     if (!m_plugged)
         return 1;
     if (!m_connected)
-        m_log.add("Connected to controller " + std::to_string(m_settings.serialNumber));
+        m_log.add("Connected to controller " + std::to_string(m_settings.serialNumber) + ", model " +
+                  std::to_string(m_settings.modelNumber));
     m_connected = true;
     return 0;
 }
@@ -44,33 +206,764 @@ int SimMachine::disconnect()
 
 void SimMachine::setPlugged(bool plugged)
 {
-    std::lock_guard lock(m_mutex);
-    m_plugged = plugged;
-    if (!plugged)
-        m_connected = false;
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        m_plugged = plugged;
+        if (!plugged)
+            loseConnection();
+    }
+    notify();
 }
 
 void SimMachine::setConfiguration(const TConfigurationStructure &configuration)
 {
     std::lock_guard lock(m_mutex);
     m_configuration = configuration;
-    m_log.add("Configuration received");
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "Configuration: %d axes, %.1f mm/s, %.1f mm/s^2, jog %.1f mm/s^2",
+                  configuration.NumberOfAxes, configuration.Max3DVelocity, configuration.Max3DAcceleration,
+                  configuration.JogAcceleration);
+    m_log.add(buffer);
 }
 
-void SimMachine::fillStatus(TStatusStructure &status)
+void SimMachine::fillStatus(TStatusStructure &s)
 {
     std::lock_guard lock(m_mutex);
-    std::memset(&status, 0, sizeof status);
-    status.IsConnected = m_connected ? 1 : 0;
-    status.ModelNumber = m_settings.modelNumber;
-    status.HardwareSerialNumber = m_settings.serialNumber;
-    status.FirmwareVersionInstalled = m_settings.firmwareInstalled;
-    status.FirmwareVersionMinimumRequired = m_settings.firmwareRequired;
-    status.FirmwareIsUpdateRequired = m_settings.firmwareInstalled < m_settings.firmwareRequired ? 1 : 0;
-    status.TimeInMilliseconds = int32_t(int64_t(simMillisecondsAt(Clock::now())));
-    status.MotionStreamIsSdCardPresent = m_settings.sdCardPresent ? 1 : 0;
-    status.MotionStreamIsNotBusy = 1;
-    status.FeedRateOverride = 100;
+    advanceTo(simMillisecondsAt(Clock::now()));
+    std::memset(&s, 0, sizeof s);
+    const Axes r = reported();
+    for (int i = 0; i < 4; ++i) {
+        s.Position[i] = r[i];
+        s.ProbePosition[i] = m_probePosition[i];
+        s.RawPositionInSteps[i] = int32_t(std::lround(r[i] * m_configuration.StepsPerUnit[i]));
+    }
+    s.ErrorNumber = m_errorNumber;
+    s.IsConnected = m_connected ? 1 : 0;
+    s.ModelNumber = m_settings.modelNumber;
+    s.HardwareSerialNumber = m_settings.serialNumber;
+    s.FirmwareVersionInstalled = m_settings.firmwareInstalled;
+    s.FirmwareVersionMinimumRequired = m_settings.firmwareRequired;
+    s.FirmwareIsUpdateRequired = m_settings.firmwareInstalled < m_settings.firmwareRequired ? 1 : 0;
+    s.TimeInMilliseconds = int32_t(int64_t(m_simNowMs));
+    s.MotionStreamLineNumber = m_loadInProgress && m_compiler ? int32_t(m_compiler->progressLine()) : m_streamLine;
+    s.MotionStreamLoadTime = m_loadTimeMs;
+    s.MotionStreamJobDuration = m_jobDuration;
+    s.MotionStreamIsLoaded = m_program && !m_loadInProgress ? 1 : 0;
+    s.MotionStreamIsLoadInProgress = m_loadInProgress ? 1 : 0;
+    s.MotionStreamIsRunInProgress = m_job ? 1 : 0;
+    s.MotionStreamIsWaitingForToolChange = m_job && m_job->waitingForOperator ? 1 : 0;
+    s.MotionStreamIsNotBusy = !m_loadInProgress && !m_job && !m_direct && !m_scan ? 1 : 0;
+    s.MotionStreamIsSdCardPresent = m_settings.sdCardPresent ? 1 : 0;
+    s.MotionStreamIsSdCardLatched = m_settings.sdCardPresent ? 1 : 0;
+    if (m_loadInProgress && m_compiler)
+        s.MotionStreamLoadProgress = int32_t(m_compiler->progressLine());
+    s.MotionStreamToolNumber = m_toolNumber;
+    s.MotionStreamExecutionPointer = m_job ? int32_t(m_job->index) : 0;
+    s.FeedRateOverride = m_feedOverride;
+    const bool jobMoving = m_job && !m_job->waitingForOperator && (m_job->rate > 0 || m_job->targetRate > 0);
+    s.IsMotionInProgress = m_direct || jobMoving || m_scan ? 1 : 0;
+    s.IsDirectMotionInProgress = m_direct ? 1 : 0;
+    s.OutputPins = m_outputs;
+    const bool contact = contactSignal(m_physical);
+    s.IsProbePinActivated = contact ? 1 : 0;
+    switch (m_settings.probe) {
+    case ProbeAccessory::TouchPlate: s.IsProbeInputPinOpen = contact ? 0 : 1; break;
+    case ProbeAccessory::ScanProbe: s.IsProbeInputPinOpen = contact ? 1 : 0; break;
+    case ProbeAccessory::None: s.IsProbeInputPinOpen = 1; break;
+    }
+    s.IsScanInProgress = m_scan ? 1 : 0;
+    s.IsPaused = m_job && m_job->paused ? 1 : 0;
+    s.IsCycleStartActive = m_job ? 1 : 0;
+    s.Ack = 1;
+    const size_t n = std::min<size_t>(m_errorMessage.size(), DROVO_TEXT_BUFFER_SIZE - 1);
+    std::memcpy(s.ErrorMessage, m_errorMessage.data(), n);
+    s.ErrorMessage[n] = '\0';
+}
+
+// ---- Direct motion -------------------------------------------------------------------------------
+
+bool SimMachine::contactSignal(const Axes &p) const
+{
+    return m_settings.probe != ProbeAccessory::None && m_workpiece.touches(p[0], p[1], p[2]);
+}
+
+bool SimMachine::stopsOnContact(const DirectMotion &m) const
+{
+    if (m_polarity == 1 || m_scan)
+        return true;
+    if (m.mode != 2)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(m.unit[i]) > 1e-12 && (m_stopMasks[i] & 16))
+            return true;
+    return false;
+}
+
+void SimMachine::beginDirect(const Axes &target, double speed, double acceleration, int mode, int mask)
+{
+    DirectMotion m;
+    m.from = m_physical;
+    m.mode = mode;
+    m.mask = mask;
+    double length = 0;
+    for (int i = 0; i < 4; ++i) {
+        m.unit[i] = target[i] - m_physical[i];
+        length += m.unit[i] * m.unit[i];
+    }
+    length = std::sqrt(length);
+    if (length < 1e-9)
+        return;
+    const MotionLimits l = limits();
+    double v = std::min(speed, l.maxVelocity);
+    for (int i = 0; i < 4; ++i) {
+        m.unit[i] /= length;
+        if (std::abs(m.unit[i]) > 1e-12)
+            v = std::min(v, l.axisVelocity[i] / std::abs(m.unit[i]));
+    }
+    // A careful controller never drives past its soft limits: it plans to stop on them.
+    double reach = length;
+    for (int i = 0; i < 3; ++i) {
+        if (m.unit[i] > 1e-12)
+            reach = std::min(reach, std::max(0.0, (m_settings.softMax[i] - m_physical[i]) / m.unit[i]));
+        else if (m.unit[i] < -1e-12)
+            reach = std::min(reach, std::max(0.0, (m_settings.softMin[i] - m_physical[i]) / m.unit[i]));
+    }
+    if (reach < length - 1e-9) {
+        m.endsAtLimit = true;
+        length = reach;
+    }
+    if (length < 1e-9) {
+        raiseError(kErrorSoftLimit, "Soft limit: the move would leave the machine's travel");
+        return;
+    }
+    m.profile = Trapezoid(length, 0, v, 0, acceleration);
+    m.armed = !contactSignal(m_physical);
+    m_direct = m;
+}
+
+int SimMachine::startMove(double speed, const double axes[6], int mask, int mode)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected || !axes || !(speed > 0) || mode < 0 || mode > 2 || m_job || m_scan)
+            return 1;
+        const Axes now = reported();
+        Axes target = now;
+        for (int i = 0; i < 4; ++i)
+            if (mask & (1 << i))
+                target[i] = mode == 0 ? axes[i] : now[i] + axes[i];
+        m_errorNumber = 0;
+        m_errorMessage.clear();
+        beginDirect(physicalFromReported(target), speed, mode == 2 ? jogAcceleration() : moveAcceleration(), mode,
+                    mask);
+    }
+    notify();
+    return 0;
+}
+
+void SimMachine::advanceDirect(double seconds)
+{
+    DirectMotion &m = *m_direct;
+    const double rate = m_feedOverride / 100.0;
+    const double tau0 = m.tau;
+    const double tau1 = std::min(m.profile.duration(), tau0 + seconds * rate);
+    const double s0 = m.profile.distanceAt(tau0);
+    const double s1 = m.profile.distanceAt(tau1);
+    auto at = [&](double s) {
+        Axes p;
+        for (int i = 0; i < 4; ++i)
+            p[i] = m.from[i] + m.unit[i] * s;
+        return p;
+    };
+    if (stopsOnContact(m) && m_settings.probe != ProbeAccessory::None) {
+        double previous = s0;
+        for (double s = s0;; s = std::min(s1, s + kContactStep)) {
+            const bool touching = contactSignal(at(s));
+            if (touching && m.armed) {
+                // Narrow the contact down between the last clear point and this one.
+                double lo = previous, hi = s;
+                while (hi - lo > 1e-6) {
+                    const double mid = (lo + hi) / 2;
+                    (contactSignal(at(mid)) ? hi : lo) = mid;
+                }
+                m_physical = at(hi);
+                const Axes r = reported();
+                m_probePosition = r;
+                m_log.add("Probe contact at " + formatAxes(r));
+                m_direct.reset();
+                return;
+            }
+            if (!touching)
+                m.armed = true;
+            previous = s;
+            if (s >= s1)
+                break;
+        }
+    }
+    m.tau = tau1;
+    m_physical = at(s1);
+    if (tau1 >= m.profile.duration()) {
+        const bool atLimit = m.endsAtLimit;
+        m_direct.reset();
+        if (atLimit)
+            raiseError(kErrorSoftLimit, "Soft limit reached at " + formatAxes(reported()));
+    }
+}
+
+int SimMachine::startDeceleration()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected)
+            return 1;
+        if (m_direct) {
+            DirectMotion &m = *m_direct;
+            const double v = m.profile.speedAt(m.tau);
+            const double a = m.mode == 2 ? jogAcceleration() : moveAcceleration();
+            const double s = m.profile.distanceAt(m.tau);
+            for (int i = 0; i < 4; ++i)
+                m.from[i] += m.unit[i] * s;
+            const double stopping = std::min(v * v / (2 * a), m.profile.length() - s);
+            m.profile = Trapezoid(stopping, v, v, 0, a);
+            m.tau = 0;
+            m.endsAtLimit = false; // stopping on request, short of any limit
+            if (stopping <= 1e-12)
+                m_direct.reset();
+        }
+        if (m_job && !m_job->paused && !m_job->waitingForOperator) {
+            m_job->paused = true;
+            m_job->targetRate = 0;
+            m_job->rampRate = m_job->rate / kDecelerationRamp;
+        }
+        if (m_scan) {
+            m_scan.reset();
+            m_log.add("Scan stopped");
+        }
+    }
+    notify();
+    return 0;
+}
+
+int SimMachine::reset()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected)
+            return 1;
+        m_direct.reset();
+        if (m_job)
+            m_log.add("Run ended by reset at line " + std::to_string(m_job->line));
+        m_job.reset();
+        m_scan.reset();
+        m_outputs = 0;
+        m_polarity = 0;
+        m_errorNumber = 0;
+        m_errorMessage.clear();
+        m_log.add("Reset");
+    }
+    notify();
+    return 0;
+}
+
+int SimMachine::setStopMasks(const int32_t masks[6])
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connected)
+        return -1;
+    for (int i = 0; i < 6; ++i)
+        m_stopMasks[i] = masks ? masks[i] : 0;
+    return 0;
+}
+
+int SimMachine::setProbePolarity(int polarity)
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    if (!m_connected || polarity < 0 || polarity > 2)
+        return 1;
+    m_polarity = polarity;
+    if (polarity == 2)
+        m_probePosition = {};
+    return 0;
+}
+
+int SimMachine::setPosition(const double axes[6])
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    if (!m_connected || !axes)
+        return 1;
+    for (int i = 0; i < 4; ++i)
+        m_offset[i] = axes[i] - m_physical[i];
+    m_log.add("Position set to " + formatAxes({axes[0], axes[1], axes[2], axes[3]}));
+    return 0;
+}
+
+int SimMachine::setGCodeStartingPoint(const double axes[6])
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connected || !axes)
+        return 1;
+    if (m_job)
+        return 1;
+    m_log.add("G-code starting point " + formatAxes({axes[0], axes[1], axes[2], axes[3]}));
+    m_programOrigin = {axes[0], axes[1], axes[2], axes[3]};
+    return 0;
+}
+
+int SimMachine::axesSetToZero(const double axes[6])
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connected || !axes)
+        return 1;
+    // The given location becomes the zero of the scan's measurements; positions are unchanged.
+    m_scanOrigin = {axes[0], axes[1], axes[2], axes[3]};
+    return 0;
+}
+
+int SimMachine::setOutputs(int mask, int value)
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    if (!m_connected)
+        return 1;
+    const int before = m_outputs;
+    m_outputs = (m_outputs & ~mask) | (value & mask);
+    if ((before ^ m_outputs) & 32)
+        m_log.add(m_outputs & 32 ? "Router on" : "Router off");
+    return 0;
+}
+
+int SimMachine::setFeedRateOverride(int percent)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected)
+            return 1;
+        m_feedOverride = std::clamp(percent, 0, 300);
+        if (m_job && !m_job->paused && !m_job->waitingForOperator) {
+            m_job->rate = m_job->targetRate = m_feedOverride / 100.0;
+            m_job->rampRate = 0;
+        }
+    }
+    notify();
+    return 0;
+}
+
+int SimMachine::outputPins()
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    return m_outputs;
+}
+
+void SimMachine::setSurface(double top, double tiltX, double tiltY)
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    m_workpiece.setSurface(top, tiltX, tiltY);
+}
+
+// ---- Job stream ----------------------------------------------------------------------------------
+
+std::string SimMachine::compilerPath() const
+{
+    const char *name = m_settings.compilerFault == CompilerFault::Missing ? "drovogcodecompiler-missing"
+                                                                           : "drovogcodecompiler";
+    Dl_info info{};
+    static const int anchor = 0;
+    if (::dladdr(&anchor, &info) && info.dli_fname) {
+        std::string self = info.dli_fname;
+        const auto slash = self.rfind('/');
+        if (slash != std::string::npos)
+            return self.substr(0, slash + 1) + name;
+    }
+    return name;
+}
+
+int SimMachine::startLoad(const std::string &path)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected || m_job)
+            return 1;
+        if (m_refuseNextLoad) {
+            m_refuseNextLoad = false;
+            m_log.add("Load refused: " + path);
+            return 1;
+        }
+        m_compiler.reset();
+        if (!m_compiledPath.empty())
+            ::unlink(m_compiledPath.c_str());
+        const char *tmp = std::getenv("TMPDIR");
+        m_compiledPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/drovo-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(g_programCounter++) + ".program";
+        const MotionLimits l = limits();
+        auto list = [](const std::array<double, 4> &v) {
+            char buffer[160];
+            std::snprintf(buffer, sizeof buffer, "%.9g,%.9g,%.9g,%.9g", v[0], v[1], v[2], v[3]);
+            return std::string(buffer);
+        };
+        std::vector<std::string> args = {"--output",       m_compiledPath,          "--velocity",
+                                         std::to_string(l.maxVelocity), "--acceleration", std::to_string(l.maxAcceleration),
+                                         "--axis-velocity", list(l.axisVelocity), "--axis-acceleration",
+                                         list(l.axisAcceleration)};
+        if (m_settings.compilerFault == CompilerFault::Crash)
+            args.push_back("--inject-crash");
+        args.push_back(path);
+        m_program.reset();
+        m_jobDuration = 0;
+        m_streamLine = 0;
+        m_errorNumber = 0;
+        m_errorMessage.clear();
+        m_loadInProgress = true;
+        m_loadStartedMs = m_simNowMs;
+        m_log.add("Load started: " + path);
+        m_compiler = std::make_unique<CompilerProcess>(compilerPath(), args);
+    }
+    notify();
+    return 0;
+}
+
+void SimMachine::pollLoad()
+{
+    if (!m_loadInProgress || !m_compiler)
+        return;
+    const CompilerProcess::Outcome outcome = m_compiler->outcome();
+    if (!outcome.finished)
+        return;
+    m_compiler.reset();
+    m_loadInProgress = false;
+    m_loadTimeMs = int(m_simNowMs - m_loadStartedMs);
+    if (!outcome.ok) {
+        m_streamLine = int(outcome.lines);
+        raiseError(2, outcome.error);
+        ::unlink(m_compiledPath.c_str());
+        return;
+    }
+    auto program = std::make_shared<CompiledProgram>();
+    std::string error;
+    if (!CompiledProgram::load(m_compiledPath, *program, error)) {
+        raiseError(2, error);
+    } else {
+        m_program = std::move(program);
+        m_jobDuration = int(std::lround(m_program->durationSeconds));
+        m_streamLine = 0;
+        m_log.add("Loaded " + std::to_string(m_program->lineCount) + " lines, " +
+                  std::to_string(m_program->moveCount) + " moves, " + std::to_string(m_jobDuration) + " s");
+    }
+    ::unlink(m_compiledPath.c_str());
+    m_compiledPath.clear();
+}
+
+int SimMachine::startRun()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected || !m_program || m_loadInProgress || m_job || m_direct || m_scan)
+            return 1;
+        JobRun job;
+        job.program = m_program;
+        job.origin = m_programOrigin;
+        job.rate = job.targetRate = m_feedOverride / 100.0;
+        m_errorNumber = 0;
+        m_errorMessage.clear();
+        m_job = job;
+        m_log.add("Run started");
+    }
+    notify();
+    return 0;
+}
+
+void SimMachine::advanceJob(double seconds)
+{
+    JobRun &job = *m_job;
+    while (seconds > 1e-12 && m_job && !job.waitingForOperator) {
+        double dt = seconds;
+        double dtau;
+        if (job.rampRate > 0 && job.rate != job.targetRate) {
+            const double toTarget = std::abs(job.targetRate - job.rate) / job.rampRate;
+            dt = std::min(dt, toTarget);
+            const double next = dt >= toTarget ? job.targetRate
+                                               : job.rate + (job.targetRate > job.rate ? 1 : -1) * job.rampRate * dt;
+            dtau = (job.rate + next) / 2 * dt;
+            job.rate = next;
+        } else {
+            job.rate = job.targetRate;
+            dtau = job.rate * dt;
+        }
+        seconds -= dt;
+        consumeJobTime(dtau);
+        if (m_job && job.rate <= 0 && job.targetRate <= 0)
+            break;
+    }
+}
+
+void SimMachine::consumeJobTime(double dtau)
+{
+    JobRun &job = *m_job;
+    const auto &steps = job.program->steps;
+    auto place = [&](const Axes &programPoint) {
+        Axes r;
+        for (int i = 0; i < 4; ++i)
+            r[i] = job.origin[i] + programPoint[i];
+        m_physical = physicalFromReported(r);
+    };
+    while (job.index < steps.size()) {
+        const ProgramStep &step = steps[job.index];
+        if (!job.entered) {
+            job.entered = true;
+            job.tau = 0;
+            job.line = step.line;
+            m_streamLine = step.line;
+            switch (step.kind) {
+            case StepKind::Move: {
+                const Axes r = reported();
+                double length = 0;
+                for (int i = 0; i < 4; ++i) {
+                    job.from[i] = r[i] - job.origin[i];
+                    job.unit[i] = step.end[i] - job.from[i];
+                    length += job.unit[i] * job.unit[i];
+                }
+                length = std::sqrt(length);
+                for (int i = 0; i < 4; ++i)
+                    job.unit[i] = length > 0 ? job.unit[i] / length : 0;
+                job.profile = Trapezoid(length, job.index == 0 ? 0 : step.entrySpeed, step.cruiseSpeed,
+                                        step.exitSpeed, step.acceleration);
+                job.stepDuration = job.profile.duration();
+                break;
+            }
+            case StepKind::Dwell:
+                job.stepDuration = step.feed;
+                break;
+            case StepKind::Output:
+                m_outputs = step.feed != 0 ? (m_outputs | 32) : (m_outputs & ~32);
+                job.stepDuration = 0;
+                break;
+            case StepKind::ToolChange:
+            case StepKind::Pause:
+                if (step.kind == StepKind::ToolChange)
+                    m_toolNumber = int(step.feed);
+                job.waitingForOperator = true;
+                job.rate = 0;
+                job.entered = false;
+                ++job.index;
+                m_log.add(step.kind == StepKind::ToolChange
+                              ? "Waiting for tool change to tool " + std::to_string(m_toolNumber) + " at line " +
+                                    std::to_string(step.line)
+                              : "Program stop at line " + std::to_string(step.line));
+                return;
+            }
+        }
+        const double remaining = job.stepDuration - job.tau;
+        if (dtau < remaining) {
+            job.tau += dtau;
+            if (step.kind == StepKind::Move) {
+                const double s = job.profile.distanceAt(job.tau);
+                Axes p;
+                for (int i = 0; i < 4; ++i)
+                    p[i] = job.from[i] + job.unit[i] * s;
+                place(p);
+            }
+            return;
+        }
+        dtau -= remaining;
+        if (step.kind == StepKind::Move)
+            place(step.end);
+        job.entered = false;
+        ++job.index;
+    }
+    m_log.add("Run finished");
+    m_job.reset();
+}
+
+int SimMachine::pauseRun(double rampSeconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected || !m_job)
+            return 1;
+        JobRun &job = *m_job;
+        if (!job.paused && !job.waitingForOperator) {
+            job.paused = true;
+            job.targetRate = 0;
+            job.rampRate = rampSeconds > 0 ? job.rate / rampSeconds : 0;
+            if (job.rampRate <= 0)
+                job.rate = 0;
+            m_log.add("Paused at line " + std::to_string(job.line));
+        }
+    }
+    notify();
+    return 0;
+}
+
+int SimMachine::continueFromPause(double rampSeconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected || !m_job)
+            return 1;
+        JobRun &job = *m_job;
+        if (job.paused) {
+            job.paused = false;
+            job.targetRate = m_feedOverride / 100.0;
+            job.rampRate = rampSeconds > 0 ? job.targetRate / rampSeconds : 0;
+            if (job.rampRate <= 0)
+                job.rate = job.targetRate;
+            m_log.add("Continued at line " + std::to_string(job.line));
+        }
+    }
+    notify();
+    return 0;
+}
+
+int SimMachine::continueFromToolChange(double rampSeconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected || !m_job)
+            return 1;
+        JobRun &job = *m_job;
+        if (job.waitingForOperator) {
+            job.waitingForOperator = false;
+            job.paused = false;
+            job.rate = 0;
+            job.targetRate = m_feedOverride / 100.0;
+            job.rampRate = rampSeconds > 0 ? job.targetRate / rampSeconds : 0;
+            if (job.rampRate <= 0)
+                job.rate = job.targetRate;
+            m_log.add("Continued after tool change");
+        }
+    }
+    notify();
+    return 0;
+}
+
+// ---- Scan ----------------------------------------------------------------------------------------
+
+int SimMachine::startScan(double velocity, double limitX, double limitY, double limitZ, double stepX, double stepY)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        advanceTo(simMillisecondsAt(Clock::now()));
+        if (!m_connected || m_job || m_direct || m_scan)
+            return 1;
+        if (!(velocity > 0) || !(limitX > 0) || !(limitY > 0) || !(stepX > 0) || !(stepY > 0) || limitZ == 0 ||
+            stepX > limitX || stepY > limitY)
+            return 1;
+        ScanRun scan;
+        scan.velocity = velocity;
+        scan.limitZ = -std::abs(limitZ);
+        scan.stepX = stepX;
+        scan.stepY = stepY;
+        scan.start = m_physical;
+        scan.columns = int(std::floor(limitX / stepX + 1e-9)) + 1;
+        scan.rows = int(std::floor(limitY / stepY + 1e-9)) + 1;
+        scan.phase = ScanPhase::Next;
+        m_scanColumns = scan.columns;
+        m_scanRows = scan.rows;
+        m_scanPoints.assign(size_t(scan.columns) * size_t(scan.rows), ScanPoint{});
+        m_errorNumber = 0;
+        m_errorMessage.clear();
+        m_scan = scan;
+        m_log.add("Scan started: " + std::to_string(scan.columns) + " x " + std::to_string(scan.rows) + " points");
+    }
+    notify();
+    return 0;
+}
+
+// Runs whenever no direct motion is under way, so the motion of the present phase has ended:
+// records what it found and starts the next one. For each grid point: travel there at the
+// starting height, plunge until contact, retract to the starting height.
+void SimMachine::advanceScan()
+{
+    ScanRun &scan = *m_scan;
+    const double a = moveAcceleration();
+    // Serpentine order keeps travel short; points are stored by grid position.
+    const auto column = [&] { return scan.row % 2 == 0 ? scan.column : scan.columns - 1 - scan.column; };
+    while (m_scan && !m_direct) {
+        switch (scan.phase) {
+        case ScanPhase::Next: {
+            if (scan.row == scan.rows) {
+                m_log.add("Scan finished");
+                m_scan.reset();
+                return;
+            }
+            Axes target = scan.start;
+            target[0] += column() * scan.stepX;
+            target[1] += scan.row * scan.stepY;
+            scan.phase = ScanPhase::Travel;
+            beginDirect(target, scan.velocity, a, 0, 3);
+            break;
+        }
+        case ScanPhase::Travel: {
+            Axes target = m_physical;
+            target[2] = scan.start[2] + scan.limitZ;
+            scan.phase = ScanPhase::Plunge;
+            beginDirect(target, scan.velocity, a, 0, 4);
+            break;
+        }
+        case ScanPhase::Plunge: {
+            const Axes r = reported();
+            if (!contactSignal(m_physical)) {
+                char buffer[160];
+                std::snprintf(buffer, sizeof buffer, "Scan found no surface within the Z limit at X%.3f Y%.3f",
+                              r[0] - m_scanOrigin[0], r[1] - m_scanOrigin[1]);
+                m_scan.reset();
+                raiseError(kErrorScanNoSurface, buffer);
+                return;
+            }
+            m_scanPoints[size_t(scan.row) * size_t(scan.columns) + size_t(column())] = {
+                r[0] - m_scanOrigin[0], r[1] - m_scanOrigin[1], r[2] - m_scanOrigin[2]};
+            Axes up = m_physical;
+            up[2] = scan.start[2];
+            scan.phase = ScanPhase::Retract;
+            beginDirect(up, scan.velocity, a, 0, 4);
+            break;
+        }
+        case ScanPhase::Retract:
+            if (++scan.column == scan.columns) {
+                scan.column = 0;
+                ++scan.row;
+            }
+            scan.phase = ScanPhase::Next;
+            break;
+        }
+    }
+}
+
+int SimMachine::saveScanStl(const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    std::string error;
+    if (m_scan || !ScanWriter(m_scanPoints, m_scanColumns, m_scanRows).writeStl(path, error)) {
+        m_log.add("Scan not saved: " + (error.empty() ? std::string("scan in progress") : error));
+        return 1;
+    }
+    m_log.add("Scan saved to " + path);
+    return 0;
+}
+
+int SimMachine::saveScanData(const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    std::string error;
+    if (m_scan || !ScanWriter(m_scanPoints, m_scanColumns, m_scanRows).writeScanData(path, error)) {
+        m_log.add("Scan data not saved: " + (error.empty() ? std::string("scan in progress") : error));
+        return 1;
+    }
+    m_log.add("Scan data saved to " + path);
+    return 0;
 }
 
 } // namespace drovo

@@ -1,23 +1,140 @@
-// drovogcodecompiler: turns a G-code file into the controller's compiled program.
+// drovogcodecompiler: compiles a G-code file into the controller's planned program.
+//
+//   drovogcodecompiler FILE
+//       prints a summary for the operator: lines, moves, extents, expected duration, or the
+//       first error with its line.
+//   drovogcodecompiler --output PROGRAM [--velocity V] [--acceleration A]
+//                      [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE
+//       the library's way of calling it: writes the compiled program and reports on stdout, one
+//       line each, "progress LINE", then "done LINES MOVES SECONDS" or "error LINE TEXT".
+#include "GCodeCompiler.h"
+#include "MappedFile.h"
+
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+namespace {
+
+bool parseList(const char *text, std::array<double, 4> &out)
+{
+    char *end = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        out[size_t(i)] = std::strtod(text, &end);
+        if (end == text)
+            return false;
+        text = end;
+        if (i < 3) {
+            if (*text != ',')
+                return false;
+            ++text;
+        }
+    }
+    return *text == '\0';
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: drovogcodecompiler [--output PROGRAM] [--velocity V] [--acceleration A]\n"
+                         "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE\n");
+    return 2;
+}
+
+std::string clockText(double seconds)
+{
+    const long s = long(seconds + 0.5);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    return buffer;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: drovogcodecompiler FILE\n");
-        return 2;
+    drovo::MotionLimits limits;
+    std::string output, input;
+    bool crash = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--output" && hasValue) {
+            output = argv[++i];
+        } else if (arg == "--velocity" && hasValue) {
+            limits.maxVelocity = std::atof(argv[++i]);
+        } else if (arg == "--acceleration" && hasValue) {
+            limits.maxAcceleration = std::atof(argv[++i]);
+        } else if (arg == "--axis-velocity" && hasValue) {
+            if (!parseList(argv[++i], limits.axisVelocity))
+                return usage();
+        } else if (arg == "--axis-acceleration" && hasValue) {
+            if (!parseList(argv[++i], limits.axisAcceleration))
+                return usage();
+        } else if (arg == "--inject-crash") {
+            crash = true; // fault injection of the simulated controller
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            return usage();
+        } else {
+            input = arg;
+        }
     }
-    std::ifstream in(argv[argc - 1]);
-    if (!in) {
-        std::fprintf(stderr, "drovogcodecompiler: cannot open %s\n", argv[argc - 1]);
-        return 2;
+    if (input.empty() || !(limits.maxVelocity > 0) || !(limits.maxAcceleration > 0))
+        return usage();
+    for (int a = 0; a < 4; ++a)
+        if (!(limits.axisVelocity[a] > 0) || !(limits.axisAcceleration[a] > 0))
+            return usage();
+
+    const bool forLibrary = !output.empty();
+    drovo::MappedFile file(input);
+    if (!file.isOpen()) {
+        if (forLibrary)
+            std::printf("error 0 %s\n", file.error().c_str());
+        else
+            std::fprintf(stderr, "drovogcodecompiler: %s\n", file.error().c_str());
+        return 1;
     }
-    long lines = 0;
-    std::string line;
-    while (std::getline(in, line))
-        ++lines;
-    std::printf("lines %ld\n", lines);
+
+    drovo::GCodeCompiler compiler(limits);
+    drovo::CompiledProgram program;
+    auto progress = [&](int64_t line) {
+        if (crash)
+            std::abort();
+        if (forLibrary) {
+            std::printf("progress %lld\n", static_cast<long long>(line));
+            std::fflush(stdout);
+        }
+    };
+    if (crash)
+        std::abort();
+    if (!compiler.compile(file.text(), program, progress)) {
+        if (forLibrary)
+            std::printf("error %lld %s\n", static_cast<long long>(compiler.errorLine()), compiler.error().c_str());
+        else
+            std::printf("%s: error at line %lld: %s\n", input.c_str(), static_cast<long long>(compiler.errorLine()),
+                        compiler.error().c_str());
+        return 1;
+    }
+
+    if (forLibrary) {
+        std::string error;
+        if (!program.save(output, error)) {
+            std::printf("error 0 %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("done %lld %lld %.6f\n", static_cast<long long>(program.lineCount),
+                    static_cast<long long>(program.moveCount), program.durationSeconds);
+        return 0;
+    }
+
+    std::printf("file:              %s\n", input.c_str());
+    std::printf("lines:             %lld\n", static_cast<long long>(program.lineCount));
+    std::printf("moves:             %lld\n", static_cast<long long>(program.moveCount));
+    const char *names[] = {"X", "Y", "Z", "A"};
+    for (int a = 0; a < 4; ++a)
+        std::printf("extent %s:          %.4f .. %.4f %s\n", names[a], program.minimum[a], program.maximum[a],
+                    a == 3 ? "deg" : "mm");
+    std::printf("expected duration: %s (%.1f s at %.0f mm/s, %.0f mm/s^2)\n", clockText(program.durationSeconds).c_str(),
+                program.durationSeconds, limits.maxVelocity, limits.maxAcceleration);
     return 0;
 }

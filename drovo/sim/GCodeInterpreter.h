@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ProgramStep.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drovo {
+
+// Reads G-code text and produces the machine's steps: the dialect of the router's CAM
+// post-processors (modal G0-G3 with I/J/K or R arcs in G17/G18/G19, G4, G20/G21, G90/G91,
+// G90.1/G91.1, G92, F, M0-M6, M30, N words, comments, "%" lines). Arcs are cut into chords
+// within a fixed tolerance so the executor and the planner only ever see straight moves.
+// Codes that would change the path in ways the machine cannot honour are refused with their line.
+class GCodeInterpreter {
+public:
+    using ProgressFn = std::function<void(int64_t line)>;
+
+    // Returns false on the first error; error() and errorLine() then say what and where.
+    bool run(std::string_view text, std::vector<ProgramStep> &steps, const ProgressFn &progress = {});
+
+    const std::string &error() const { return m_error; }
+    int64_t errorLine() const { return m_errorLine; }
+    int64_t lineCount() const { return m_lineCount; }
+
+    static constexpr double kChordTolerance = 0.005; // mm
+    static constexpr int64_t kProgressInterval = 65536;
+
+private:
+    struct Words;
+    bool parseLine(const char *p, const char *end, Words &w);
+    bool executeLine(const Words &w, std::vector<ProgramStep> &steps);
+    bool addArc(const Words &w, bool clockwise, const std::array<double, 4> &target, std::vector<ProgramStep> &steps);
+    void addMove(const std::array<double, 4> &target, bool rapid, std::vector<ProgramStep> &steps);
+    bool fail(std::string message);
+
+    // Modal state
+    int m_motion = 0; // 0..3
+    int m_plane = 17;
+    double m_unit = 1.0; // 25.4 in G20
+    bool m_absolute = true;
+    bool m_arcCentreAbsolute = false;
+    double m_feed = 0; // mm/s
+    std::array<double, 4> m_position{};
+    std::array<double, 4> m_offset{}; // G92
+    bool m_ended = false;
+
+    int64_t m_line = 0;
+    int64_t m_lineCount = 0;
+    int64_t m_errorLine = 0;
+    std::string m_error;
+};
+
+} // namespace drovo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace drovo {
+
+enum class StepKind : uint8_t {
+    Move,       // straight motion to `end` (arcs arrive here already cut into chords)
+    Dwell,      // stand still for `param` seconds
+    Output,     // router output: param 1 on, 0 off
+    ToolChange, // wait for the operator; param = tool number
+    Pause,      // program stop (M0/M1): wait for continue
+};
+
+// One step of a compiled program. The interpreter fills the geometry; the planner the speeds.
+// Positions are millimetres (A: degrees) relative to the program's origin.
+struct ProgramStep {
+    StepKind kind = StepKind::Move;
+    uint8_t rapid = 0;
+    uint16_t reserved = 0;
+    int32_t line = 0; // 1-based source line
+    std::array<double, 4> end{};
+    double feed = 0;   // requested speed, mm/s (moves); seconds (dwell); output/tool value
+    double length = 0; // path length of a move
+    double entrySpeed = 0, cruiseSpeed = 0, exitSpeed = 0, acceleration = 0;
+};
+
+} // namespace drovo
