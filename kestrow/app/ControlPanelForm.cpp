@@ -1,6 +1,7 @@
 #include "app/ControlPanelForm.h"
 
 #include "controller/ControlPanelCommands.h"
+#include "controller/RunningTimerObject.h"
 #include "core/CommandStack.h"
 
 #include <QAction>
@@ -84,6 +85,8 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     }
 
     setChecks();
+    TimeRunning = new TRunningTimerObject([this](const QString &text) { setStatusPanel(1, text); }, this);
+    TimeRunning->StopTimer();
     m_commands->ParamCheck(options.arguments);
     IsLoading = false;
     m_commands->RefreshStatusAndControls();
@@ -293,10 +296,11 @@ void TControlPanelForm::setUnitText(const QString &text)
     m_unitLabel->setText(text);
 }
 
-void TControlPanelForm::showPosition(const TAxes &position)
+void TControlPanelForm::showCoordinates(const std::array<QString, 4> &texts)
 {
     for (int axis = 0; axis < 4; ++axis)
-        m_coordinateLabels[axis]->setText(QString::number(position[axis], 'f', 3));
+        if (m_coordinateLabels[axis]->text() != texts[axis])
+            m_coordinateLabels[axis]->setText(texts[axis]);
 }
 
 void TControlPanelForm::applyEnables(uint8_t enables)
@@ -330,6 +334,8 @@ void TControlPanelForm::highlightGCodeLine(int)
 
 void TControlPanelForm::stopJobStopwatch()
 {
+    if (TimeRunning)
+        TimeRunning->StopTimer();
 }
 
 void TControlPanelForm::setFileName(const QString &text)

@@ -20,6 +20,7 @@ class QTabBar;
 class QStackedWidget;
 class QTimer;
 class TControlPanelCommands;
+class TRunningTimerObject;
 
 class TControlPanelForm final : public QMainWindow {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     TControlPanelCommands *commands() const { return m_commands.get(); }
 
     // ---- window state ----
+    TRunningTimerObject *TimeRunning = nullptr;
     bool IsLoading = true;
     bool ignoreVirtual = false;
     bool DisplayColorChanged = false;
@@ -47,7 +49,7 @@ public:
     void setStatusPanel(int index, const QString &text);
     QString statusPanel(int index) const;
     void setUnitText(const QString &text);
-    void showPosition(const TAxes &position);
+    void showCoordinates(const std::array<QString, 4> &texts);
     void applyEnables(uint8_t enables);
     void setPauseContinueEnabled(bool pause, bool resume);
     void highlightGCodeLine(int line);

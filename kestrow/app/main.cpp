@@ -25,6 +25,8 @@ int main(int argc, char *argv[])
 
     // Before anything else: a program talking to the wrong library could drive the machine wrongly.
     if (const auto problem = checkLibraryVersion(reportedLibraryVersion())) {
+        // Also on the terminal: a start from a script or a shortcut with a console leaves a trace.
+        qCritical().noquote() << *problem;
         Dialogs::instance().tell(*problem, QStringLiteral("CNC Pikora Control Panel"), DialogKind::Error);
         return 2;
     }

@@ -6,6 +6,7 @@
 #include "app/ControlPanelForm.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
+#include "gcode/KVX.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -122,7 +123,10 @@ void TControlPanelCommands::RefreshPosition()
         handleEvents(3);
         return;
     }
-    m_form->showPosition(CommandStack->getPosition());
+    const TAxes position = CommandStack->getPosition();
+    const TKVX &units = TKVX::ensureGlobal();
+    m_form->showCoordinates({units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
+                             units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
 
     const bool running = RunState != 0;
     const TCommandState *bottom = CommandStack->BottomCommandState();

@@ -27,8 +27,9 @@ DialogButton ScriptedDialogs::ask(const QString &text, const QString &title, Dia
     m_expected.pop_front();
     EXPECT_TRUE(text.contains(next.textContains))
         << "dialog text \"" << text.toStdString() << "\" lacks \"" << next.textContains.toStdString() << "\"";
-    if (!next.title.isEmpty())
+    if (!next.title.isEmpty()) {
         EXPECT_EQ(title.toStdString(), next.title.toStdString());
+    }
     return next.answer;
 }
 
