@@ -207,6 +207,8 @@ int32_t drovoSimOutputPins(void) { return machine()->outputPins(); }
 
 void drovoSimSetSurface(double top, double tiltX, double tiltY) { machine()->setSurface(top, tiltX, tiltY); }
 
+double drovoSimPlannedDurationSeconds(void) { return machine()->plannedDurationSeconds(); }
+
 int64_t drovoSimClockMilliseconds(void) { return machine()->clockMilliseconds(); }
 
 } // extern "C"

@@ -251,6 +251,8 @@ DROVO_API int32_t drovoSimOutputPins(void);
 DROVO_API int64_t drovoSimClockMilliseconds(void);
 /* Moves the workpiece's top: height at its centre (physical mm) and slopes in mm per mm. */
 DROVO_API void drovoSimSetSurface(double top, double tiltX, double tiltY);
+/* The loaded program's planned duration in seconds, unrounded (0 when nothing is loaded). */
+DROVO_API double drovoSimPlannedDurationSeconds(void);
 
 #ifdef __cplusplus
 }

@@ -569,6 +569,13 @@ void SimMachine::setSurface(double top, double tiltX, double tiltY)
     m_workpiece.setSurface(top, tiltX, tiltY);
 }
 
+double SimMachine::plannedDurationSeconds()
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    return m_program && !m_loadInProgress ? m_program->durationSeconds : 0.0;
+}
+
 // ---- Job stream ----------------------------------------------------------------------------------
 
 std::string SimMachine::compilerPath() const

@@ -70,6 +70,7 @@ public:
     int outputPins();
     int64_t clockMilliseconds() const;
     void setSurface(double top, double tiltX, double tiltY);
+    double plannedDurationSeconds();
 
     static constexpr int kErrorSoftLimit = 3;
     static constexpr int kErrorScanNoSurface = 5;

@@ -11,6 +11,23 @@
 #include <thread>
 #include <unistd.h>
 
+// The configuration Kestrow builds for a model 8303 with its defaults.
+inline TConfigurationStructure defaultConfiguration()
+{
+    TConfigurationStructure c{};
+    c.Max3DVelocity = 86.0;
+    c.Max3DAcceleration = 250.0 * 0.9;
+    c.JogAcceleration = 0.7 * 250.0;
+    const double steps[4] = {-157.48031496062993, -157.48031496062993, 314.96062992125985, 33.334};
+    for (int i = 0; i < 4; ++i) {
+        c.StepsPerUnit[i] = steps[i];
+        c.MaxVelocity[i] = 86.0;
+        c.MaxAcceleration[i] = 250.0;
+    }
+    c.NumberOfAxes = 4;
+    return c;
+}
+
 // Gives each test a machine built from its own settings text: writes the INI file, points
 // DROVO_SIM_CONFIG at it, and restarts the simulated machine. The records live here, as they
 // would inside the program.
@@ -37,6 +54,31 @@ public:
     }
 
     std::filesystem::path dir() const { return m_dir; }
+
+    // Connects and hands over the configuration the program would send for this model.
+    void connectConfigured()
+    {
+        configuration = defaultConfiguration();
+        drovoApiConnect();
+        drovoApiSetConfiguration(&configuration);
+        read();
+    }
+
+    std::string writeFile(const std::string &name, const std::string &text) const
+    {
+        const auto path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    // Starts a load and waits for its end; true when the program is loaded.
+    bool load(const std::string &path, double seconds = 20.0)
+    {
+        if (drovoApiMotionStreamStartLoad(path.c_str()) != 0)
+            return false;
+        waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsLoadInProgress; }, seconds);
+        return read().MotionStreamIsLoaded != 0;
+    }
 
     TStatusStructure &read()
     {
@@ -65,19 +107,3 @@ private:
     static inline int s_counter = 0;
 };
 
-// The configuration Kestrow builds for a model 8303 with its defaults.
-inline TConfigurationStructure defaultConfiguration()
-{
-    TConfigurationStructure c{};
-    c.Max3DVelocity = 86.0;
-    c.Max3DAcceleration = 250.0 * 0.9;
-    c.JogAcceleration = 0.7 * 250.0;
-    const double steps[4] = {-157.48031496062993, -157.48031496062993, 314.96062992125985, 33.334};
-    for (int i = 0; i < 4; ++i) {
-        c.StepsPerUnit[i] = steps[i];
-        c.MaxVelocity[i] = 86.0;
-        c.MaxAcceleration[i] = 250.0;
-    }
-    c.NumberOfAxes = 4;
-    return c;
-}
