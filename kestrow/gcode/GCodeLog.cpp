@@ -1,0 +1,3 @@
+#include "gcode/GCodeLog.h"
+
+Q_LOGGING_CATEGORY(lcGCode, "kestrow.gcode")

@@ -1,0 +1,413 @@
+#include "gcode/GCodeReader.h"
+
+#include "gcode/GCodeLineTransforms.h"
+#include "gcode/GCodeLines.h"
+#include "gcode/GCodeLog.h"
+#include "gcode/KVX.h"
+#include "gcode/NumberFormatError.h"
+#include "gcode/NumberText.h"
+#include "gcode/Utils.h"
+#include "gcode/WordBoundary.h"
+
+#include "core/Dialogs.h"
+#include "core/Exceptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString ProcessFilePrefix = QStringLiteral("Error in ProcessFile. ");
+
+std::u16string_view viewOf(const QString &text)
+{
+    return {reinterpret_cast<const char16_t *>(text.constData()), static_cast<std::size_t>(text.size())};
+}
+
+template <class Ch>
+QString toQString(std::basic_string_view<Ch> text)
+{
+    if constexpr (sizeof(Ch) == 1)
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    else
+        return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+template <class Ch>
+void assignText(QString &target, std::basic_string_view<Ch> text)
+{
+    if constexpr (sizeof(Ch) == 1) {
+        // The line is ASCII here; widening into the kept buffer avoids an allocation per line.
+        target.resize(static_cast<qsizetype>(text.size()));
+        QChar *out = target.data();
+        for (char c : text)
+            *out++ = QChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    } else {
+        target = toQString(text);
+    }
+}
+
+template <class Ch>
+char16_t upper(Ch c)
+{
+    const auto u = static_cast<char16_t>(c);
+    return (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 32) : u;
+}
+
+// Delphi-style Mid: n characters from 1-based position p; empty when nothing is in range.
+QString mid(const QString &s, qsizetype p, qsizetype n)
+{
+    if (n <= 0)
+        return {};
+    if (p < 1)
+        p = 1;
+    if (p > s.size())
+        return {};
+    return s.mid(p - 1, n);
+}
+
+// Rethrows stop requests as they are; anything else gains the pass's prefix.
+[[noreturn]] void rethrowWithPrefix(const QString &prefix)
+{
+    try {
+        throw;
+    } catch (const SoftStopException &) {
+        throw;
+    } catch (const HardStopException &) {
+        throw;
+    } catch (const QuitApplicationException &) {
+        throw;
+    } catch (const Exception &e) {
+        throw Exception(prefix + e.message());
+    } catch (const std::exception &e) {
+        throw Exception(prefix + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+TGCodeReader::TGCodeReader(TKVX &kvx)
+    : m_kvx(kvx)
+    , m_table(std::make_unique<TLineTable>())
+{
+    m_normalised.reserve(256);
+}
+
+TGCodeReader::~TGCodeReader() = default;
+
+void TGCodeReader::resetForNewFile()
+{
+    CurPos.setDefaults();
+    OriginX = OriginY = 0;
+    Origin.clear();
+    Dia = 0;
+}
+
+void TGCodeReader::readPass(const std::function<void(int first, int last)> &afterBlock)
+{
+    m_table->clear();
+    if (!m_lines)
+        return;
+    const int count = m_lines->count();
+    for (int first = 0; first < count;) {
+        const int last = std::min(first + MaxBlockSpan, count - 1);
+        m_table->clearBlock();
+        ProcessFile(first, last);
+        if (afterBlock)
+            afterBlock(first, last);
+        first = last + 1;
+    }
+}
+
+void TGCodeReader::ProcessFile(int first, int last)
+{
+    if (!m_lines)
+        throw Exception(ProcessFilePrefix + QStringLiteral("No file is loaded."));
+    if (last < first)
+        return;
+    if (first < 0 || last >= m_lines->count() || last - first > MaxBlockSpan)
+        throw Exception(ProcessFilePrefix
+                        + QStringLiteral("Lines %1 to %2 are no block of this file of %3 lines.")
+                              .arg(first + 1)
+                              .arg(last + 1)
+                              .arg(m_lines->count()));
+    const char16_t separator = localeDecimalSeparator();
+    m_blockFirstLine = first + 1;
+    try {
+        for (int n = first; n <= last; ++n)
+            readFileLine(n, n - first, separator);
+    } catch (...) {
+        rethrowWithPrefix(ProcessFilePrefix);
+    }
+}
+
+void TGCodeReader::readFileLine(int n, int index, char16_t separator)
+{
+    const std::string_view raw = m_lines->lineBytes(n);
+
+    // Normalise as the transforms expect to see the line: "G0 " becomes "G00 ", and each pair of
+    // blanks one blank (a single pass, so three blanks become two). Most CAM lines need neither.
+    bool needsNormalising = false;
+    bool ascii = true;
+    const std::size_t rawSize = raw.size();
+    for (std::size_t i = 0; i < rawSize; ++i) {
+        const char c = raw[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            ascii = false;
+        else if (c == ' ' && i + 1 < rawSize && raw[i + 1] == ' ')
+            needsNormalising = true;
+        else if ((c == 'G' || c == 'g') && i + 2 < rawSize && raw[i + 1] == '0' && raw[i + 2] == ' ')
+            needsNormalising = true;
+    }
+    std::string_view line = raw;
+    if (needsNormalising) {
+        m_normalised.clear();
+        for (std::size_t i = 0; i < rawSize;) {
+            if ((raw[i] == 'G' || raw[i] == 'g') && i + 2 < rawSize && raw[i + 1] == '0' && raw[i + 2] == ' ') {
+                m_normalised.append("G00 ");
+                i += 3;
+            } else {
+                m_normalised.push_back(raw[i++]);
+            }
+        }
+        std::size_t write = 0;
+        const std::size_t size = m_normalised.size();
+        for (std::size_t read = 0; read < size;) {
+            if (m_normalised[read] == ' ' && read + 1 < size && m_normalised[read + 1] == ' ') {
+                m_normalised[write++] = ' ';
+                read += 2;
+            } else {
+                m_normalised[write++] = m_normalised[read++];
+            }
+        }
+        m_normalised.resize(write);
+        line = m_normalised;
+    }
+
+    if (n < StartLineSearch && line == "M3")
+        CurPos.startline = n + 1;
+
+    QString wide; // the line as text, made only when needed
+    if (!ascii)
+        wide = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+
+    TLineTable &table = *m_table;
+    if (line.empty())
+        table.aGType[static_cast<std::size_t>(index)] = u' ';
+    else
+        table.aGType[static_cast<std::size_t>(index)] =
+            ascii ? static_cast<char16_t>(line.front()) : wide.front().unicode();
+
+    if (!ScanSetupComplete && n <= LastHeaderLine) {
+        m_currentHeaderLine = n + 1;
+        ProcessGCodeHeader(ascii ? QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())) : wide);
+        m_currentHeaderLine = 0;
+    }
+
+    if (!line.empty() && line.front() != '(' && line.front() != 'S') {
+        try {
+            if (ascii)
+                readWords(line, index, separator);
+            else
+                readWords(viewOf(wide), index, separator);
+        } catch (...) {
+            rethrowWithPrefix(ProcessFilePrefix);
+        }
+    }
+
+    if (ScanSetupComplete && m_transforms) {
+        if (ascii)
+            wide = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        handToTransforms(wide, index);
+    }
+}
+
+void TGCodeReader::handToTransforms(const QString &normalisedLine, int index)
+{
+    const bool isMove = !normalisedLine.trimmed().isEmpty() && normalisedLine.front() == u'G';
+    if (m_transforms->virtualTableActive()) {
+        if (isMove)
+            m_transforms->AddVirtualLine(index);
+        else
+            m_transforms->appendVirtualLine(normalisedLine);
+    }
+    if (m_transforms->aAxisActive()) {
+        if (isMove)
+            m_transforms->AddFourthAxisLine(index);
+        else
+            m_transforms->appendAAxisLine(normalisedLine);
+    }
+}
+
+void TGCodeReader::ProcessGCode(const QString &line, int index)
+{
+    if (index < 0 || index >= TLineTable::BlockSize)
+        throw Exception(ProcessFilePrefix + QStringLiteral("Table entry %1 does not exist.").arg(index));
+    try {
+        readWords(viewOf(line), index, localeDecimalSeparator());
+    } catch (...) {
+        rethrowWithPrefix(ProcessFilePrefix);
+    }
+}
+
+template <class Ch>
+void TGCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t separator)
+{
+    using NumberText::trimmed;
+    const auto i = static_cast<std::size_t>(index);
+    TLineTable &table = *m_table;
+
+    line = trimmed(line);
+    assignText(CurPos.Text, line);
+    table.aG[i] = -1;
+
+    bool carriesCoordinate = false;
+    std::basic_string_view<Ch> rest = line;
+    for (;;) {
+        rest = trimmed(rest);
+        const std::size_t end = WordBoundary::wordEnd(rest);
+        if (end < 1)
+            break;
+        const std::basic_string_view<Ch> word = trimmed(rest.substr(0, end));
+        rest = rest.substr(end);
+        if (word.empty())
+            continue;
+        const char16_t letter = upper(word.front());
+        if (letter == u'(' || letter == u';')
+            break; // the rest of the line is a comment
+        const std::optional<double> number = NumberText::readDecimal(word.substr(1), separator);
+        if (!number)
+            throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
+                                        .arg(toQString(word).toUpper())
+                                        .arg(m_blockFirstLine + index));
+        const double value = *number;
+        switch (letter) {
+        case u'X':
+            table.aX[i] = CurPos.X = value;
+            carriesCoordinate = true;
+            break;
+        case u'Y':
+            table.aY[i] = CurPos.Y = value;
+            carriesCoordinate = true;
+            break;
+        case u'Z':
+            table.aZ[i] = CurPos.Z = value;
+            carriesCoordinate = true;
+            break;
+        case u'I':
+            table.aI[i] = CurPos.I = value;
+            carriesCoordinate = true;
+            break;
+        case u'J':
+            table.aJ[i] = CurPos.J = value;
+            carriesCoordinate = true;
+            break;
+        case u'F':
+            table.aF[i] = CurPos.F = value;
+            break;
+        case u'A':
+            table.aA[i] = CurPos.A = value;
+            break;
+        case u'G': {
+            const double g = std::trunc(value);
+            // The table keeps 16 bits; a G number beyond them is none the drawing knows anyway.
+            table.aG[i] = static_cast<int16_t>(std::clamp(g, double(std::numeric_limits<int16_t>::min()),
+                                                          double(std::numeric_limits<int16_t>::max())));
+            CurPos.G = g;
+            if (index < UnitSwitchLines)
+                switchUnits(table.aG[i]);
+            break;
+        }
+        default:
+            break; // N, M, S, T, O, P, R, K, %: read, then ignored
+        }
+    }
+
+    if (carriesCoordinate) {
+        findGCodeLimits(0, CurPos.X, 0);
+        findGCodeLimits(1, CurPos.Y, 0);
+        findGCodeLimits(2, CurPos.Z, 0);
+        // An arc may bulge beyond its end points; widen around its start by half the chord.
+        if (index > 0 && CurPos.J != 0 && table.aJ[i - 1] != 0) {
+            const double px = table.aX[i - 1];
+            const double py = table.aY[i - 1];
+            const double margin = TUtils::Distance2d(px, py, CurPos.X, CurPos.Y) / 2;
+            findGCodeLimits(0, px, margin);
+            findGCodeLimits(1, py, margin);
+        }
+    }
+}
+
+void TGCodeReader::switchUnits(int gNumber)
+{
+    if (gNumber == 20 && m_kvx.UnitSize != UsInches) {
+        Dialogs::instance().tell(
+            QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."),
+            QStringLiteral("Unit Size"), DialogKind::Information);
+        m_kvx.UnitSize = UsInches;
+        qCInfo(lcGCode) << "file switches the display unit to inches";
+        if (m_updateUnits)
+            m_updateUnits();
+    } else if (gNumber == 21 && m_kvx.UnitSize != EuMillimeter) {
+        Dialogs::instance().tell(
+            QStringLiteral("Your Unit Size has been changed to Millimeters to match the tap file being loaded."),
+            QStringLiteral("Unit Size"), DialogKind::Information);
+        m_kvx.UnitSize = EuMillimeter;
+        qCInfo(lcGCode) << "file switches the display unit to millimetres";
+        if (m_updateUnits)
+            m_updateUnits();
+    }
+}
+
+void TGCodeReader::findGCodeLimits(int axis, double value, double margin)
+{
+    const auto a = static_cast<std::size_t>(axis);
+    // Only positive values raise the maximum: a toolpath wholly below zero leaves it unseen.
+    if (value > 0 && value > CurPos.MaxTravel.at(a))
+        CurPos.MaxTravel[a] = value + margin;
+    if (value < CurPos.MinTravel.at(a))
+        CurPos.MinTravel[a] = value - margin;
+    if (CurPos.G > 0 && CurPos.G < 4) {
+        if (value > CurPos.MaxCut[a])
+            CurPos.MaxCut[a] = value + margin;
+        if (value < CurPos.MinCut[a])
+            CurPos.MinCut[a] = value - margin;
+    }
+}
+
+double TGCodeReader::headerNumber(const QString &text) const
+{
+    try {
+        return getDouble(text, QStringLiteral("0"));
+    } catch (const NumberFormatError &e) {
+        if (m_currentHeaderLine > 0)
+            throw NumberFormatError(e.message() + QStringLiteral(" (line %1)").arg(m_currentHeaderLine));
+        throw;
+    }
+}
+
+void TGCodeReader::ProcessGCodeHeader(const QString &line)
+{
+    try {
+        // Positions are 1-based as the post-processor's layout is described.
+        const qsizetype a = line.indexOf(QLatin1String("( X=")) + 1;
+        if (a > 0) {
+            const qsizetype b = line.indexOf(QLatin1String(", Y= ")) + 1;
+            OriginX = headerNumber(mid(line, a + 4, b - a - 4).trimmed());
+            const qsizetype c = line.indexOf(QLatin1String(", Y=")) + 1;
+            if (c > 0) {
+                const qsizetype d = line.indexOf(QLatin1String(", Z= ")) + 1;
+                OriginY = headerNumber(mid(line, c + 4, d - c - 4).trimmed());
+            }
+        }
+        const qsizetype b = line.indexOf(QLatin1String("( XY Origin for Material = ")) + 1;
+        if (b > 0)
+            Origin = mid(line, b + 27, 20).remove(u')');
+        const qsizetype c = line.indexOf(QLatin1String("Cylinder Dia = ")) + 1;
+        if (c > 0)
+            Dia = headerNumber(mid(line, c + 15, 10).remove(u')'));
+    } catch (...) {
+        rethrowWithPrefix(ProcessFilePrefix);
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// Reads G-code lines into the line table and the running parse state: the values of each line's
+// words, the extents of the toolpath, the post-processor's header values and a G20/G21 unit
+// switch. The display passes call it block by block (ProcessFile); nothing here draws. The parse
+// works on the file's bytes in place: the passes re-read the whole file on every redraw.
+
+#include "gcode/GValue.h"
+#include "gcode/LineTable.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TGCodeLines;
+class TGCodeLineTransforms;
+class TKVX;
+
+class TGCodeReader {
+public:
+    // Lines of a block may number at most this many apart (last - first).
+    static constexpr int MaxBlockSpan = TLineTable::BlockSize - 1;
+    // G20/G21 switch the unit only within this many lines of a block.
+    static constexpr int UnitSwitchLines = 25;
+    // "M3" found among this many first lines marks the start line.
+    static constexpr int StartLineSearch = 26;
+    // Header comments are looked for up to this 0-based line.
+    static constexpr int LastHeaderLine = 8;
+
+    explicit TGCodeReader(TKVX &kvx);
+    ~TGCodeReader();
+    TGCodeReader(const TGCodeReader &) = delete;
+    TGCodeReader &operator=(const TGCodeReader &) = delete;
+
+    // The file's lines (GCodeList); not owned.
+    void setLines(const TGCodeLines *lines) { m_lines = lines; }
+    const TGCodeLines *lines() const { return m_lines; }
+    // Where the later passes send each line; null while no transform is wired.
+    void setTransforms(TGCodeLineTransforms *transforms) { m_transforms = transforms; }
+    // Applies a unit change found in the file (TControlPanelCommands.UpdateUnits).
+    void setUpdateUnits(std::function<void()> updateUnits) { m_updateUnits = std::move(updateUnits); }
+
+    // Once per file load: CurPos back to its defaults and the header values cleared.
+    void resetForNewFile();
+
+    // Reads file lines first to last (one block) into table entries 0 to last - first.
+    void ProcessFile(int first, int last);
+    // Reads one line into table entry `index` and CurPos.
+    void ProcessGCode(const QString &line, int index);
+    // Reads the material size, zero corner and cylinder diameter comments of a header line.
+    void ProcessGCodeHeader(const QString &line);
+    // Widens the extents of `axis` (0 X, 1 Y, 2 Z) by `value` with `margin`.
+    void findGCodeLimits(int axis, double value, double margin);
+
+    // One reading pass as the display runs it: the table cleared, then every block in order, each
+    // prepared (no feed, no G number) and read; `afterBlock(first, last)` runs after each block,
+    // where the display draws.
+    void readPass(const std::function<void(int first, int last)> &afterBlock = {});
+
+    TLineTable &table() { return *m_table; }
+    const TLineTable &table() const { return *m_table; }
+
+    TGValue CurPos;
+    // From the header: material width and height (0 when absent), zero corner, cylinder diameter.
+    double OriginX = 0;
+    double OriginY = 0;
+    QString Origin;
+    double Dia = 0;
+    // False during the first pass of a load, which only reads headers and extents.
+    bool ScanSetupComplete = false;
+
+private:
+    void readFileLine(int n, int index, char16_t separator);
+    template <class Ch>
+    void readWords(std::basic_string_view<Ch> line, int index, char16_t separator);
+    void switchUnits(int gNumber);
+    void handToTransforms(const QString &normalisedLine, int index);
+    double headerNumber(const QString &text) const;
+
+    TKVX &m_kvx;
+    const TGCodeLines *m_lines = nullptr;
+    TGCodeLineTransforms *m_transforms = nullptr;
+    std::function<void()> m_updateUnits;
+    std::unique_ptr<TLineTable> m_table;
+    // The file line (1-based) of table entry 0 in the block being read, for error texts.
+    int m_blockFirstLine = 1;
+    // The file line (1-based) whose header is being read; 0 outside a pass.
+    int m_currentHeaderLine = 0;
+    // Reused for every line that needs normalising, so reading a line allocates nothing.
+    std::string m_normalised;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+// Number text as the operator and the post-processors write it: any of ' ; : . , ` may be the
+// decimal mark, whatever the regional setting, so a file or a preferences value written under
+// one setting reads under another. G-code output always uses "." and four decimals.
+
+#include <QChar>
+#include <QString>
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// `s` with its decimal mark turned into the locale's separator; `defaultText` when `s` is blank.
+QString getRegionValue(const QString &s, const QString &defaultText);
+// The number in getRegionValue(s, defaultText); throws NumberFormatError when it is none.
+double getDouble(const QString &s, const QString &defaultText);
+// Exactly four decimals, "." as mark, no grouping: 1.5 -> "1.5000".
+QString getGCodeFormat(double x);
+// The decimal separator of the current default locale (a single character).
+char16_t localeDecimalSeparator();
+
+namespace NumberText {
+
+inline bool isBlank(char16_t c) { return c <= u' '; }
+
+template <class Ch>
+std::basic_string_view<Ch> trimmed(std::basic_string_view<Ch> t)
+{
+    std::size_t b = 0, e = t.size();
+    while (b < e && isBlank(static_cast<char16_t>(t[b])))
+        ++b;
+    while (e > b && isBlank(static_cast<char16_t>(t[e - 1])))
+        --e;
+    return t.substr(b, e - b);
+}
+
+inline bool isDecimalMark(char16_t c)
+{
+    return c == u'\'' || c == u';' || c == u':' || c == u'.' || c == u',' || c == u'`';
+}
+
+// Reads a plain decimal number whose point is "." (optional sign, digits, point, exponent).
+inline std::optional<double> parsePlain(const char *b, const char *e)
+{
+    bool negative = false;
+    if (b < e && (*b == '+' || *b == '-')) {
+        negative = *b == '-';
+        ++b;
+    }
+    // from_chars would also take "inf" and "nan", which are no numbers to an operator.
+    if (b == e || !((*b >= '0' && *b <= '9') || *b == '.'))
+        return std::nullopt;
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
+    if (ec != std::errc() || ptr != e)
+        return std::nullopt;
+    return negative ? -v : v;
+}
+
+// The whole getDouble(getRegionValue(text, "0"), "0") in one pass without heap allocation: the
+// first mark found and the locale's separator both act as the point; any other mark, a second
+// point or a stray character makes the text no number. Blank text reads as 0.
+template <class Ch>
+std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
+{
+    text = trimmed(text);
+    if (text.empty())
+        return 0.0;
+    char16_t mark = 0;
+    for (Ch ch : text) {
+        const auto c = static_cast<char16_t>(ch);
+        if (c == u'-' || (c >= u'0' && c <= u'9'))
+            continue;
+        if (isDecimalMark(c)) {
+            mark = c;
+            break;
+        }
+    }
+    char small[64];
+    std::string large;
+    const std::size_t needed = text.size() + 1;
+    char *out = small;
+    if (needed > sizeof small) {
+        large.resize(needed);
+        out = large.data();
+    }
+    char *p = out;
+    if (mark != 0 && static_cast<char16_t>(text.front()) == mark)
+        *p++ = '0';
+    for (Ch ch : text) {
+        const auto c = static_cast<char16_t>(ch);
+        if ((mark != 0 && c == mark) || c == localeSeparator)
+            *p++ = '.';
+        else if (c == u'.' || c >= 0x80)
+            return std::nullopt; // a point that is not the decimal mark, or no ASCII at all
+        else
+            *p++ = static_cast<char>(c);
+    }
+    return parsePlain(out, p);
+}
+
+} // namespace NumberText

@@ -1,0 +1,435 @@
+#include "kestrow/gcode/LocaleGuard.h"
+#include "kestrow/gcode/ReaderHarness.h"
+
+#include "gcode/GCodeLineTransforms.h"
+
+#include "core/Exceptions.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+class GCodeReaderTest : public ::testing::Test {
+protected:
+    // Any dialog a test does not plan fails it.
+    ScriptedDialogsGuard m_dialogs;
+    LocaleGuard m_locale{LocaleGuard::point()};
+    ReaderHarness h;
+
+    const TLineTable &table() const { return h.reader.table(); }
+    static QByteArray numberedLines(int count, const QByteArray &filler = "G1 X1 Y1")
+    {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += filler + "\n";
+        return text;
+    }
+};
+
+struct LineCase {
+    const char *name;
+    const char *line;
+    int g;
+    double x, y, z;
+    double i = 0, j = 0, f = 0, a = 0;
+};
+
+TEST_F(GCodeReaderTest, readsTheWordsOfOneLine)
+{
+    const LineCase cases[] = {
+        {"G0 is read as G00", "G0 X1 Y2", 0, 1, 2, 0},
+        {"words without blanks", "G1X1.5Y-2", 1, 1.5, -2, 0},
+        {"three blanks before a word", "G1   X1", 1, 1, 0, 0},
+        {"blank between letter and number", "G1 X 1.5", 1, 1.5, 0, 0},
+        {"two blanks there become one", "G1 X  1.5", 1, 1.5, 0, 0},
+        // Three blanks become two, which ends the word at the letter: X reads as 0.
+        {"three blanks there leave the letter alone", "G1 X   1.5", 1, 0, 0, 0},
+        {"comma as decimal mark", "G1 X1,5", 1, 1.5, 0, 0},
+        {"leading mark", "G1 X.5", 1, 0.5, 0, 0},
+        {"letter alone", "G1 X Y3", 1, 0, 3, 0},
+        {"comment stops the line", "G1 X1 (move) Y2", 1, 1, 0, 0},
+        {"semicolon comment stops the line", "G1 X1 ; then Y9", 1, 1, 0, 0},
+        {"semicolon right after a number", "G1 X1;Y9", 1, 1, 0, 0},
+        {"no G word", "X5 Y5", -1, 5, 5, 0},
+        {"last G word wins", "G90 G1 X1", 1, 1, 0, 0},
+        {"last G word wins the other way", "G1 G90 X1", 90, 1, 0, 0},
+        {"lower case", "g1 x2 y3 z-1", 1, 2, 3, -1},
+        {"G number truncated toward zero", "G3.9 X1", 3, 1, 0, 0},
+        {"arc centre offsets", "G2 X1 Y1 I0.5 J-0.5", 2, 1, 1, 0, 0.5, -0.5},
+        {"feed and rotary", "G1 X1 F300 A90", 1, 1, 0, 0, 0, 0, 300, 90},
+        {"ignored letters are read and ignored", "N10 G01 X3 M3 S1000 T1 R2 P1 K4", 1, 3, 0, 0},
+        {"leading blank", "  G1 X7", 1, 7, 0, 0},
+        {"tab between words", "G1\tX1\tY2", 1, 1, 2, 0},
+        {"comment line", "(G1 X7)", -1, 0, 0, 0},
+        {"line starting with S is not read", "S1000 G1 X7", -1, 0, 0, 0},
+        {"percent line", "%", -1, 0, 0, 0},
+        {"empty line", "\n", -1, 0, 0, 0},
+        {"CR LF line end", "G1 X4\r\n", 1, 4, 0, 0},
+    };
+    for (const LineCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.load(QByteArray(c.line));
+        EXPECT_EQ(table().aG[0], c.g);
+        EXPECT_DOUBLE_EQ(table().aX[0], c.x);
+        EXPECT_DOUBLE_EQ(table().aY[0], c.y);
+        EXPECT_DOUBLE_EQ(table().aZ[0], c.z);
+        EXPECT_DOUBLE_EQ(table().aI[0], c.i);
+        EXPECT_DOUBLE_EQ(table().aJ[0], c.j);
+        EXPECT_DOUBLE_EQ(table().aF[0], c.f);
+        EXPECT_DOUBLE_EQ(table().aA[0], c.a);
+        if (c.g >= 0) {
+            EXPECT_EQ(h.reader.CurPos.G, c.g);
+        }
+    }
+}
+
+TEST_F(GCodeReaderTest, firstCharacterAndTextOfTheLine)
+{
+    h.load("G1 X1\n\n (note)\nM3\n  G0  X2  \n");
+    EXPECT_EQ(table().aGType[0], u'G');
+    EXPECT_EQ(table().aGType[1], u' ');
+    EXPECT_EQ(table().aGType[2], u' ');
+    EXPECT_EQ(table().aGType[3], u'M');
+    // The last line read is kept trimmed and normalised.
+    EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("G00 X2"));
+}
+
+TEST_F(GCodeReaderTest, wordsKeepTheirLastValueAcrossLines)
+{
+    h.load("G1 X1 Y2 Z3 F100\nG1 X4\nX5\n");
+    EXPECT_EQ(h.reader.CurPos.X, 5);
+    EXPECT_EQ(h.reader.CurPos.Y, 2);
+    EXPECT_EQ(h.reader.CurPos.Z, 3);
+    EXPECT_EQ(h.reader.CurPos.F, 100);
+    // The table's G number is not modal, and an absent word leaves the entry as it was.
+    EXPECT_EQ(table().aG[2], -1);
+    EXPECT_EQ(table().aY[1], 0);
+}
+
+struct ErrorCase {
+    const char *name;
+    QByteArray file;
+    const char *message;
+};
+
+TEST_F(GCodeReaderTest, aWordThatIsNoNumberStopsThePassNamingWordAndLine)
+{
+    const QByteArray eleven = numberedLines(11);
+    const ErrorCase cases[] = {
+        {"two points", eleven + "G1 X1.2.3 Y4\n", "'X1.2.3' is not a number (line 12)"},
+        {"two letters", "XY1\n", "'XY1' is not a number (line 1)"},
+        {"ignored letter still read", "G1\nM#1\n", "'M#1' is not a number (line 2)"},
+        {"expression", "G1 X[1+2]\n", "'X[1+2]' is not a number (line 1)"},
+        {"upper-cased in the text", "g1 x-1..5\n", "'X-1..5' is not a number (line 1)"},
+        {"parenthesis right after the letter", "G1 X(1)\n", "'X(1' is not a number (line 1)"},
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            h.load(c.file);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            // Once from the line, once from the block.
+            EXPECT_EQ(e.message(), QStringLiteral("Error in ProcessFile. Error in ProcessFile. ") + QString::fromLatin1(c.message));
+        }
+    }
+}
+
+TEST_F(GCodeReaderTest, anErrorEndsTheBlockAtTheFailingLine)
+{
+    EXPECT_THROW(h.load("G1 X1\nG1 X2..\nG1 X3\n"), Exception);
+    EXPECT_EQ(h.reader.CurPos.X, 1);
+    EXPECT_EQ(table().aX[2], 0);
+}
+
+TEST_F(GCodeReaderTest, M3AmongTheFirstLinesMarksTheStartLine)
+{
+    const struct {
+        const char *name;
+        int at; // 0-based line of the M3 line
+        const char *text;
+        int startline;
+    } cases[] = {
+        {"twelfth line", 11, "M3", 12},
+        {"with a spindle speed", 11, "M3 S1000", 26},
+        {"written M03", 11, "M03", 26},
+        {"line 26 is too late", 26, "M3", 26},
+        {"line 25 is not", 25, "M3", 26},
+        {"first line", 0, "M3", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = numberedLines(c.at);
+        file += QByteArray(c.text) + "\nG1 X2\n";
+        h.load(file);
+        EXPECT_EQ(h.reader.CurPos.startline, c.startline);
+    }
+    // The last M3 wins.
+    h.load("M3\nG1\nM3\nG1\n");
+    EXPECT_EQ(h.reader.CurPos.startline, 3);
+}
+
+TEST_F(GCodeReaderTest, extentsOfMovesAndCuts)
+{
+    h.load("G0 X-5 Y2 Z1\nG1 X3 Y-4 Z-1\nG0 X10 Y9\n");
+    const TGValue &p = h.reader.CurPos;
+    EXPECT_EQ(p.MinTravel, (std::array<double, 3>{-5, -4, -1}));
+    EXPECT_EQ(p.MaxTravel, (std::array<double, 3>{10, 9, 1}));
+    // Only lines read while the last G number is 1, 2 or 3 count as cuts.
+    EXPECT_EQ(p.MinCut, (std::array<double, 3>{3, -4, -1}));
+    // The cut maximum is raised by any value, negative ones too.
+    EXPECT_EQ(p.MaxCut, (std::array<double, 3>{3, -4, -1}));
+}
+
+TEST_F(GCodeReaderTest, aToolpathWhollyBelowZeroLeavesTheMaximumUnseen)
+{
+    h.load("G0 X-5 Y-1\nG1 X-2 Y-3\n");
+    EXPECT_EQ(h.reader.CurPos.MaxTravel[0], TGValue::NoExtentMax);
+    EXPECT_EQ(h.reader.CurPos.MaxTravel[1], TGValue::NoExtentMax);
+    EXPECT_EQ(h.reader.CurPos.MinTravel[0], -5);
+    // Z never appeared on a line, but each coordinate line widens all three axes with the modal Z.
+    EXPECT_EQ(h.reader.CurPos.MinTravel[2], 0);
+    EXPECT_EQ(h.reader.CurPos.MaxTravel[2], TGValue::NoExtentMax);
+}
+
+TEST_F(GCodeReaderTest, anArcWidensTheExtentsAroundTheTableEntryBeforeIt)
+{
+    // The previous entry's X and Y are taken as the arc's start; here the J-only line left them 0,
+    // so the extents widen around (0, 0) by half the distance to the end point.
+    h.load("G1 X10 Y10\nJ1\nG2 X16 Y18 J1\n");
+    const double margin = std::sqrt(16.0 * 16 + 18 * 18) / 2;
+    EXPECT_DOUBLE_EQ(h.reader.CurPos.MinTravel[0], -margin);
+    EXPECT_DOUBLE_EQ(h.reader.CurPos.MinTravel[1], -margin);
+    EXPECT_EQ(h.reader.CurPos.MaxTravel[0], 16);
+    // Without J on the entry before, nothing widens.
+    h.load("G1 X10 Y10\nG1 X1 Y1\nG2 X16 Y18 J1\n");
+    EXPECT_EQ(h.reader.CurPos.MinTravel[0], 1);
+}
+
+TEST_F(GCodeReaderTest, headerCommentsGiveMaterialSizeCornerAndDiameter)
+{
+    const struct {
+        const char *name;
+        const char *line;
+        double originX, originY;
+        const char *origin;
+        double dia;
+    } cases[] = {
+        {"material size", "( X= 24.0000, Y= 18.0000, Z= 0.7500 )", 24, 18, "", 0},
+        {"material size with commas", "( X= 24,5000, Y= 18,2500, Z= 0,7500 )", 24.5, 18.25, "", 0},
+        {"size without Y", "( X= 24.0000 )", 0, 0, "", 0},
+        {"corner", "( XY Origin for Material = Bottom Left Corner)", 0, 0, "Bottom Left Corner", 0},
+        // The text is not trimmed: a blank before ")" stays and matches no corner later.
+        {"corner with a blank", "( XY Origin for Material = Top Right Corner )", 0, 0, "Top Right Corner ", 0},
+        {"cylinder", "( Cylinder Dia = 2.5000 )", 0, 0, "", 2.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.load(QByteArray("%\n") + c.line + "\nG1 X1\n");
+        EXPECT_DOUBLE_EQ(h.reader.OriginX, c.originX);
+        EXPECT_DOUBLE_EQ(h.reader.OriginY, c.originY);
+        EXPECT_EQ(h.reader.Origin, QString::fromLatin1(c.origin));
+        EXPECT_DOUBLE_EQ(h.reader.Dia, c.dia);
+    }
+}
+
+TEST_F(GCodeReaderTest, headersAreReadOnlyInTheFirstNineLinesOfTheFirstPass)
+{
+    h.load(numberedLines(9) + "( X= 24.0000, Y= 18.0000, Z= 0.7500 )\n");
+    EXPECT_EQ(h.reader.OriginX, 0);
+    h.load(numberedLines(8) + "( X= 24.0000, Y= 18.0000, Z= 0.7500 )\n");
+    EXPECT_EQ(h.reader.OriginX, 24);
+    h.reader.OriginX = 0;
+    h.displayPass();
+    EXPECT_EQ(h.reader.OriginX, 0);
+}
+
+TEST_F(GCodeReaderTest, aHeaderNumberThatIsNoNumberFailsTheLoad)
+{
+    try {
+        h.load("%\n( X= abc, Y= 1.0, Z= 2.0 )\n");
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Error in ProcessFile. Error in ProcessFile. 'abc' is not a number (line 2)"));
+    }
+}
+
+TEST_F(GCodeReaderTest, G21EarlyInABlockSwitchesTheUnitOnce)
+{
+    int updates = 0;
+    h.reader.setUpdateUnits([&] { ++updates; });
+    h.kvx.UnitSize = UsInches;
+    m_dialogs->expect(QStringLiteral("Your Unit Size has been changed to Millimeters to match the tap file being loaded."));
+    // 0-based line 9: the tenth line.
+    h.load(numberedLines(9) + "G21\nG1 X1\n");
+    EXPECT_EQ(h.kvx.UnitSize, EuMillimeter);
+    EXPECT_EQ(updates, 1);
+    // The later passes find the unit already matching: no second message.
+    h.displayPass();
+    h.displayPass();
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(GCodeReaderTest, G21LateInABlockLeavesTheUnit)
+{
+    int updates = 0;
+    h.reader.setUpdateUnits([&] { ++updates; });
+    h.kvx.UnitSize = UsInches;
+    h.load(numberedLines(29) + "G21\nG1 X1\n");
+    EXPECT_EQ(h.kvx.UnitSize, UsInches);
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(GCodeReaderTest, G20SwitchesToInches)
+{
+    h.kvx.UnitSize = EuMillimeter;
+    m_dialogs->expect(QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."));
+    h.load("G20\nG1 X1\n");
+    EXPECT_EQ(h.kvx.UnitSize, UsInches);
+    // The conversion factor is UpdateUnits' business, not the reader's.
+    EXPECT_EQ(h.kvx.UnitConversion, 1.0);
+}
+
+TEST_F(GCodeReaderTest, longFilesAreReadInBlocksOf20001Lines)
+{
+    QByteArray file = numberedLines(20001, "G1 X1 Y1");
+    file += "G0 X7\n";
+    std::vector<std::pair<int, int>> blocks;
+    std::vector<double> entryZeroX;
+    std::vector<int> entryOneG;
+    h.load(file);
+    h.displayPass([&](int first, int last) {
+        blocks.emplace_back(first, last);
+        entryZeroX.push_back(table().aX[0]);
+        entryOneG.push_back(table().aG[1]);
+    });
+    ASSERT_EQ(blocks, (std::vector<std::pair<int, int>>{{0, 20000}, {20001, 20001}}));
+    EXPECT_EQ(entryZeroX[1], 7);
+    // The second block's entries beyond its one line keep the first block's coordinates but no G.
+    EXPECT_EQ(entryOneG[1], -1);
+    EXPECT_EQ(table().aX[1], 1);
+
+    // An error in the second block names the file line, not the table entry.
+    file += "G1 X1..\n";
+    try {
+        h.load(file);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("'X1..' is not a number (line 20003)"))) << e.what();
+    }
+}
+
+TEST_F(GCodeReaderTest, ProcessFileRefusesARangeThatIsNoBlock)
+{
+    h.load(numberedLines(3));
+    EXPECT_THROW(h.reader.ProcessFile(0, 3), Exception);
+    EXPECT_THROW(h.reader.ProcessFile(-1, 1), Exception);
+    EXPECT_NO_THROW(h.reader.ProcessFile(1, 2));
+    EXPECT_EQ(table().aX[1], 1);
+}
+
+TEST_F(GCodeReaderTest, ProcessGCodeReadsOneTextLine)
+{
+    h.reader.ProcessGCode(QStringLiteral("G2 X1,5 Y2 I3 J4"), 7);
+    EXPECT_EQ(table().aG[7], 2);
+    EXPECT_EQ(table().aX[7], 1.5);
+    EXPECT_EQ(h.reader.CurPos.J, 4);
+    EXPECT_THROW(h.reader.ProcessGCode(QStringLiteral("G1 X1"), TLineTable::BlockSize), Exception);
+}
+
+TEST_F(GCodeReaderTest, textOutsideASCIIIsReadAlike)
+{
+    h.load("G1 X1 (Fräse 3 mm)\nG1 Y2 (é)\n");
+    EXPECT_EQ(table().aX[0], 1);
+    EXPECT_EQ(table().aG[1], 1);
+    EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("G1 Y2 (é)"));
+    // A letter outside ASCII is an ignored word whose number is still read.
+    h.load("G1 X1 é2\n");
+    EXPECT_EQ(table().aX[0], 1);
+    EXPECT_THROW(h.load("G1 Y2 Zé\n"), Exception);
+}
+
+// Records what the later passes hand over, and the parse state each transform sees.
+class RecordingTransforms : public TGCodeLineTransforms {
+public:
+    explicit RecordingTransforms(const TGCodeReader &reader) : m_reader(reader) {}
+    bool virtualTableActive() const override { return virtualOn; }
+    bool aAxisActive() const override { return aAxisOn; }
+    void appendVirtualLine(const QString &line) override { events << QStringLiteral("v text ") + line; }
+    void AddVirtualLine(int index) override { events << QStringLiteral("v %1 X=%2").arg(index).arg(m_reader.CurPos.X); }
+    void appendAAxisLine(const QString &line) override { events << QStringLiteral("a text ") + line; }
+    void AddFourthAxisLine(int index) override { events << QStringLiteral("a %1 X=%2").arg(index).arg(m_reader.CurPos.X); }
+
+    bool virtualOn = false;
+    bool aAxisOn = false;
+    QStringList events;
+
+private:
+    const TGCodeReader &m_reader;
+};
+
+TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms)
+{
+    RecordingTransforms transforms(h.reader);
+    h.reader.setTransforms(&transforms);
+    transforms.virtualOn = true;
+    h.load("G0 X1 Y2\nM3  S1000\n g1 X3\n\nG1 X4\n");
+    EXPECT_TRUE(transforms.events.isEmpty()) << "the header pass feeds no transform";
+
+    h.displayPass();
+    EXPECT_EQ(transforms.events, (QStringList{QStringLiteral("v 0 X=1"), QStringLiteral("v text M3 S1000"),
+                                             QStringLiteral("v text  g1 X3"), QStringLiteral("v text "),
+                                             QStringLiteral("v 4 X=4")}));
+
+    transforms.events.clear();
+    transforms.virtualOn = false;
+    transforms.aAxisOn = true;
+    h.displayPass();
+    EXPECT_EQ(transforms.events.size(), 5);
+    EXPECT_EQ(transforms.events.first(), QStringLiteral("a 0 X=1"));
+}
+
+TEST(GCodeLinesTest, splitsAtEveryKindOfLineEnd)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        QStringList lines;
+    } cases[] = {
+        {"LF", "a\nb\n", {"a", "b"}},
+        {"last line without end", "a\nb", {"a", "b"}},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"lone CR", "a\rb\r", {"a", "b"}},
+        {"mixed", "a\r\n\rb\nc", {"a", "", "b", "c"}},
+        {"empty file", "", {}},
+        {"one empty line", "\n", {""}},
+        {"byte order mark", "\xEF\xBB\xBFG1\n", {"G1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TGCodeLines lines;
+        lines.setText(c.text);
+        QStringList got;
+        for (int n = 0; n < lines.count(); ++n)
+            got << lines.line(n);
+        EXPECT_EQ(got, c.lines);
+    }
+}
+
+TEST(GCodeLinesTest, aMissingFileIsAnErrorNamingIt)
+{
+    TGCodeLines lines;
+    try {
+        lines.loadFromFile(QStringLiteral("/nonexistent/job.tap"));
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/job.tap")));
+    }
+}
+
+} // namespace
