@@ -3,10 +3,13 @@
 #include "controller/ControlPanelCommands.h"
 #include "controller/RunningTimerObject.h"
 #include "core/CommandStack.h"
+#include "core/Dialogs.h"
+#include "core/HandleEvents.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -352,4 +355,41 @@ void TControlPanelForm::CheckMsg(const QString &text)
     while (!name.isEmpty() && name.back().unicode() <= 0x20)
         name.chop(1);
     m_commands->LoadGCodeFile(name);
+}
+
+bool TControlPanelForm::FormCloseQuery()
+{
+    const QString title = QStringLiteral("Close Control Panel?");
+    if (m_commands && m_commands->CommandStack->Status.IsMotionInProgress != 0
+        && Dialogs::instance().ask(
+               QStringLiteral("Terminating the application will abort the current program running.  Do you wish to Abort?"),
+               title, DialogKind::Warning, DialogButton::Yes | DialogButton::No)
+               != DialogButton::Yes)
+        return false;
+    return Dialogs::instance().ask(QStringLiteral("Are you sure you want to close the CNC Pikora Control Panel?"), title,
+                                   DialogKind::Warning, DialogButton::Yes | DialogButton::No)
+           == DialogButton::Yes;
+}
+
+void TControlPanelForm::FormClose()
+{
+    if (!m_commands)
+        return;
+    TCommandStack &stack = *m_commands->CommandStack;
+    stack.RunCommand([&stack] { stack.HandleSoftStop(); });
+    m_commands->CncStopRouter();
+    stopJobStopwatch();
+    handleEvents(333);
+    FileIsLoaded = false;
+    stack.RunCommand([&stack] { stack.RequestQuitApplication(); });
+}
+
+void TControlPanelForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
 }

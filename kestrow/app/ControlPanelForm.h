@@ -62,6 +62,14 @@ public:
     QLabel *coordinateLabel(int axis) const { return m_coordinateLabels[axis]; }
     QAction *moveToZeroAction() const { return m_actMoveToZero; }
 
+    // Asks before closing; false keeps the window open.
+    bool FormCloseQuery();
+    // Brings the machine to rest and ends the command stack's work before the window goes.
+    void FormClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildLeftPane(QWidget *pane);
     void buildMiddlePane(QWidget *pane);

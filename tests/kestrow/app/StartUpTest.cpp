@@ -277,3 +277,20 @@ TEST_F(StartUpConnectionTest, HandOffOfAMissingFileWarnsWithItsTrimmedName)
 }
 
 } // namespace
+
+namespace {
+TEST_F(StartUpConnectionTest, ClosingAsksAndEndsTheCommandStackOnYes)
+{
+    SimSettingsFile sim("");
+    ScriptedDialogsGuard dialogs;
+    TControlPanelForm form(options());
+    const QString question = QStringLiteral("Are you sure you want to close the CNC Pikora Control Panel?");
+    dialogs->expect(question, DialogButton::No, QStringLiteral("Close Control Panel?"));
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.commands()->CommandStack->IsApplicationRunning);
+    dialogs->expect(question, DialogButton::Yes);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.commands()->CommandStack->IsApplicationRunning);
+    EXPECT_EQ(drovoSimOutputPins() & 32, 0) << "the router is off after closing";
+}
+} // namespace
