@@ -880,6 +880,7 @@ int SimMachine::startScan(double velocity, double limitX, double limitY, double 
         m_scanColumns = scan.columns;
         m_scanRows = scan.rows;
         m_scanPoints.assign(size_t(scan.columns) * size_t(scan.rows), ScanPoint{});
+        m_scanComplete = false;
         m_errorNumber = 0;
         m_errorMessage.clear();
         m_scan = scan;
@@ -902,6 +903,7 @@ void SimMachine::advanceScan()
         switch (scan.phase) {
         case ScanPhase::Next: {
             if (scan.row == scan.rows) {
+                m_scanComplete = true;
                 m_log.add("Scan finished");
                 m_scan.reset();
                 return;
@@ -953,8 +955,10 @@ int SimMachine::saveScanStl(const std::string &path)
 {
     std::lock_guard lock(m_mutex);
     std::string error;
-    if (m_scan || !ScanWriter(m_scanPoints, m_scanColumns, m_scanRows).writeStl(path, error)) {
-        m_log.add("Scan not saved: " + (error.empty() ? std::string("scan in progress") : error));
+    if (!m_scanComplete)
+        error = m_scan ? "scan in progress" : "no complete scan";
+    if (!m_scanComplete || !ScanWriter(m_scanPoints, m_scanColumns, m_scanRows).writeStl(path, error)) {
+        m_log.add("Scan not saved: " + error);
         return 1;
     }
     m_log.add("Scan saved to " + path);
@@ -965,8 +969,10 @@ int SimMachine::saveScanData(const std::string &path)
 {
     std::lock_guard lock(m_mutex);
     std::string error;
-    if (m_scan || !ScanWriter(m_scanPoints, m_scanColumns, m_scanRows).writeScanData(path, error)) {
-        m_log.add("Scan data not saved: " + (error.empty() ? std::string("scan in progress") : error));
+    if (!m_scanComplete)
+        error = m_scan ? "scan in progress" : "no complete scan";
+    if (!m_scanComplete || !ScanWriter(m_scanPoints, m_scanColumns, m_scanRows).writeScanData(path, error)) {
+        m_log.add("Scan data not saved: " + error);
         return 1;
     }
     m_log.add("Scan data saved to " + path);

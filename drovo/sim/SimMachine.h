@@ -184,6 +184,7 @@ private:
     std::optional<ScanRun> m_scan;
     std::vector<ScanPoint> m_scanPoints;
     int m_scanColumns = 0, m_scanRows = 0;
+    bool m_scanComplete = false;
 
     std::thread m_thread; // last: starts after everything it reads is built
 };
