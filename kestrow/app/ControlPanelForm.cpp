@@ -1,9 +1,11 @@
 #include "app/ControlPanelForm.h"
 
+#include "app/FileMenu.h"
 #include "controller/ControlPanelCommands.h"
 #include "controller/RunningTimerObject.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
+#include "core/Exceptions.h"
 #include "core/HandleEvents.h"
 
 #include <QAction>
@@ -86,6 +88,17 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
         IsLoading = false;
         return;
     }
+
+    m_favoritesMenu = new TFileMenu(m_commands->favorites, m_favoritesQMenu, [this](const QString &name) {
+        guarded([&] { m_commands->LoadGCodeFile(name); });
+        addFavorite(name, true);
+    }, this);
+    m_recentFilesMenu = new TFileMenu(m_commands->recentFiles, m_recentQMenu, [this](const QString &name) {
+        guarded([&] { m_commands->LoadGCodeFile(name); });
+        addRecentFile(name, true);
+    }, this);
+    m_favoritesMenu->fillMenu();
+    m_recentFilesMenu->fillMenu();
 
     setChecks();
     TimeRunning = new TRunningTimerObject([this](const QString &text) { setStatusPanel(1, text); }, this);
@@ -236,9 +249,12 @@ void TControlPanelForm::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     m_actLoadGCode = file->addAction(QStringLiteral("Load G Code"));
     m_actRunVirtualSetup = file->addAction(QStringLiteral("Run Virtual Setup"));
-    QMenu *favorites = file->addMenu(QStringLiteral("Favorites"));
-    notYetAvailable(favorites->addAction(QStringLiteral("Add To Favorites")));
-    file->addMenu(QStringLiteral("Recent Files"));
+    m_favoritesQMenu = file->addMenu(QStringLiteral("Favorites"));
+    m_favoritesQMenu->addSeparator()->setProperty("fixedEntry", true);
+    QAction *addToFavorites = m_favoritesQMenu->addAction(QStringLiteral("Add To Favorites"));
+    addToFavorites->setProperty("fixedEntry", true);
+    connect(addToFavorites, &QAction::triggered, this, &TControlPanelForm::addFavoritesClick);
+    m_recentQMenu = file->addMenu(QStringLiteral("Recent Files"));
     m_actPreferences = file->addAction(QStringLiteral("Preferences"));
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
@@ -354,7 +370,19 @@ void TControlPanelForm::CheckMsg(const QString &text)
         name.remove(0, 1);
     while (!name.isEmpty() && name.back().unicode() <= 0x20)
         name.chop(1);
-    m_commands->LoadGCodeFile(name);
+    guarded([&] { m_commands->LoadGCodeFile(name); });
+}
+
+void TControlPanelForm::guarded(const std::function<void()> &action)
+{
+    // What an operator action leaves unhandled ends here, shown once, with the program still usable.
+    try {
+        action();
+    } catch (const Exception &e) {
+        Dialogs::instance().tell(e.message(), QStringLiteral("Error"), DialogKind::Error);
+    } catch (const std::exception &e) {
+        Dialogs::instance().tell(QString::fromLocal8Bit(e.what()), QStringLiteral("Error"), DialogKind::Error);
+    }
 }
 
 bool TControlPanelForm::FormCloseQuery()
@@ -381,7 +409,38 @@ void TControlPanelForm::FormClose()
     stopJobStopwatch();
     handleEvents(333);
     FileIsLoaded = false;
+    saveFileLists();
     stack.RunCommand([&stack] { stack.RequestQuitApplication(); });
+}
+
+void TControlPanelForm::saveFileLists()
+{
+    const QString folder = m_commands->environment().startupFolder;
+    const std::array<std::pair<const QStringList *, QString>, 2> lists{{
+        {&m_commands->favorites, QStringLiteral("favorites.kvx")},
+        {&m_commands->recentFiles, QStringLiteral("recentFiles.kvx")},
+    }};
+    for (const auto &[list, name] : lists) {
+        QString error;
+        if (!list->isEmpty() && !TFileMenu::writeList(folder + name, *list, &error))
+            Dialogs::instance().tell(QStringLiteral("Could not save ") + folder + name + QStringLiteral(": ") + error,
+                                     QStringLiteral("/!\\ Warning"), DialogKind::Warning);
+    }
+}
+
+void TControlPanelForm::addFavorite(const QString &name, bool persist)
+{
+    m_favoritesMenu->add(name, persist);
+}
+
+void TControlPanelForm::addRecentFile(const QString &name, bool persist)
+{
+    m_recentFilesMenu->add(name, persist);
+}
+
+void TControlPanelForm::addFavoritesClick()
+{
+    addFavorite(m_commands->GCodeFileNameWithPath, true);
 }
 
 void TControlPanelForm::closeEvent(QCloseEvent *event)

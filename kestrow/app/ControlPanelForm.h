@@ -8,11 +8,13 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollBar;
 class QSplitter;
@@ -21,6 +23,7 @@ class QStackedWidget;
 class QTimer;
 class TControlPanelCommands;
 class TRunningTimerObject;
+class TFileMenu;
 
 class TControlPanelForm final : public QMainWindow {
     Q_OBJECT
@@ -58,6 +61,14 @@ public:
 
     // A file handed over by a later instance: loaded at once, without a question.
     void CheckMsg(const QString &text);
+    // Runs an operator action; an error it raises is shown to the operator instead of escaping.
+    void guarded(const std::function<void()> &action);
+
+    void addFavorite(const QString &name, bool persist);
+    void addRecentFile(const QString &name, bool persist);
+    void addFavoritesClick();
+    TFileMenu *favoritesMenu() const { return m_favoritesMenu; }
+    TFileMenu *recentFilesMenu() const { return m_recentFilesMenu; }
 
     QLabel *coordinateLabel(int axis) const { return m_coordinateLabels[axis]; }
     QAction *moveToZeroAction() const { return m_actMoveToZero; }
@@ -77,6 +88,7 @@ private:
     void buildMenus();
     void buildStatusBar();
     void setChecks();
+    void saveFileLists();
 
     std::unique_ptr<TControlPanelCommands> m_commands;
     std::array<QLabel *, 4> m_coordinateLabels{};
@@ -102,6 +114,10 @@ private:
     QPushButton *m_btnContinue = nullptr;
     QPushButton *m_btnPause = nullptr;
     QPushButton *m_btnEStop = nullptr;
+    QMenu *m_favoritesQMenu = nullptr;
+    QMenu *m_recentQMenu = nullptr;
+    TFileMenu *m_favoritesMenu = nullptr;
+    TFileMenu *m_recentFilesMenu = nullptr;
     QAction *m_actLoadGCode = nullptr;
     QAction *m_actMoveToZero = nullptr;
     QAction *m_actPreferences = nullptr;

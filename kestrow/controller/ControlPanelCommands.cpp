@@ -1,5 +1,6 @@
 #include "controller/ControlPanelCommands.h"
 
+#include "app/FileMenu.h"
 #include "controller/DrovoApiEntries.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
@@ -22,6 +23,8 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, TControlPa
     , m_form(form)
 {
     g_instance = this;
+    favorites = TFileMenu::readList(m_environment.startupFolder + QStringLiteral("favorites.kvx"));
+    recentFiles = TFileMenu::readList(m_environment.startupFolder + QStringLiteral("recentFiles.kvx"));
     CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
     connectionLoop();
 }

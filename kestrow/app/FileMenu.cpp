@@ -1,0 +1,118 @@
+#include "app/FileMenu.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+constexpr int ShortestFileName = 7;
+
+QString captionToName(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+} // namespace
+
+TFileMenu::TFileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen, QObject *parent)
+    : QObject(parent)
+    , m_list(list)
+    , m_menu(menu)
+    , m_chosen(std::move(chosen))
+{
+}
+
+QStringList TFileMenu::readList(const QString &path)
+{
+    QStringList entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QByteArray content = file.readAll();
+    for (QByteArray line : content.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.contains('\0'))
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(line);
+        if (decoder.hasError())
+            continue;
+        entries.append(text);
+    }
+    return entries;
+}
+
+bool TFileMenu::writeList(const QString &path, const QStringList &list, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    for (const QString &entry : list)
+        file.write(entry.toUtf8() + "\r\n");
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TFileMenu::fillMenu()
+{
+    for (const QString &entry : m_list)
+        insertMenuItem(entry);
+}
+
+void TFileMenu::insertMenuItem(const QString &name)
+{
+    auto *action = new QAction(name, m_menu);
+    connect(action, &QAction::triggered, this, [this, action] { m_chosen(captionToName(action->text())); });
+    const QList<QAction *> actions = m_menu->actions();
+    // File entries go above the fixed entries of the menu (such as "Add To Favorites").
+    QAction *before = m_firstFileAction ? m_firstFileAction : (actions.isEmpty() ? nullptr : actions.first());
+    m_menu->insertAction(before, action);
+    m_firstFileAction = action;
+}
+
+void TFileMenu::add(const QString &name, bool persist)
+{
+    if (name.size() <= ShortestFileName)
+        return;
+    if (persist && !m_list.isEmpty() && m_list.first() == name)
+        return;
+    if (persist) {
+        for (qsizetype index = m_list.size() - 1; index >= 1; --index)
+            if (m_list.at(index) == name)
+                m_list.removeAt(index);
+        const QList<QAction *> actions = m_menu->actions();
+        for (QAction *action : actions) {
+            if (action->property("fixedEntry").toBool() || captionToName(action->text()) != name)
+                continue;
+            if (action == m_firstFileAction) {
+                const qsizetype at = actions.indexOf(action);
+                m_firstFileAction = at + 1 < actions.size() && !actions.at(at + 1)->property("fixedEntry").toBool()
+                                        ? actions.at(at + 1)
+                                        : nullptr;
+            }
+            m_menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    insertMenuItem(name);
+    if (persist)
+        m_list.insert(0, name);
+}
+
+QStringList TFileMenu::menuCaptions() const
+{
+    QStringList captions;
+    for (QAction *action : m_menu->actions())
+        if (!action->property("fixedEntry").toBool() && !action->isSeparator())
+            captions.append(captionToName(action->text()));
+    return captions;
+}
