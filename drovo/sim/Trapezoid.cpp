@@ -26,7 +26,9 @@ Trapezoid::Trapezoid(double length, double entrySpeed, double cruiseSpeed, doubl
     m_t3 = std::abs(m_vc - m_v1) / m_a;
     const double d3 = std::abs(m_vc * m_vc - m_v1 * m_v1) / (2 * m_a);
     m_d2 = m_length - m_d1 - d3;
-    if (m_d2 < 0) {
+    if (m_d2 < 0 && m_d2 > -1e-9 * (1 + m_length))
+        m_d2 = 0; // a triangle profile, short of its length only by rounding
+    if (m_d2 < 0 && m_v0 + m_v1 > 0) {
         // Entry above cruise with an exit below it and too little room: glide linearly instead.
         m_vc = std::max(m_v0, m_v1);
         m_t1 = 0;
@@ -38,6 +40,7 @@ Trapezoid::Trapezoid(double length, double entrySpeed, double cruiseSpeed, doubl
         m_vc = m_v0;
         return;
     }
+    m_d2 = std::max(0.0, m_d2);
     m_t2 = m_d2 / m_vc;
 }
 

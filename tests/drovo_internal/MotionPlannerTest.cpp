@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ TEST(Trapezoid, EndsAtItsLengthAndIsContinuous)
             EXPECT_LE(s - previous, (t.cruiseSpeed() + 50) * t.duration() / 1000 + 1e-9);
             previous = s;
         }
+    }
+    // Regression: a triangle profile whose phases add up to a hair over its length must not be
+    // mistaken for an impossible one (it once took 4e12 s to move 2 mm).
+    for (double length : {2.0, 0.3, 7.77, 1e-3, 123.456}) {
+        const Trapezoid t(length, 0, 1000, 0, 225);
+        EXPECT_NEAR(t.duration(), 2 * std::sqrt(length / 225), 1e-9) << length;
     }
     // Rest to rest, 100 mm at 50 mm/s and 200 mm/s^2: 2 s of cruise-equivalent plus 0.25 s.
     EXPECT_NEAR(Trapezoid(100, 0, 50, 0, 200).duration(), 100.0 / 50 + 50.0 / 200, 1e-12);
