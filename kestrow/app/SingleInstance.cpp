@@ -46,6 +46,11 @@ TSingleInstance::~TSingleInstance() = default;
 
 QString TSingleInstance::defaultName()
 {
+    // KESTROW_INSTANCE_NAME separates groups of instances that must not see each other, such as
+    // two installations side by side; the default is one group per user.
+    const QString configured = qEnvironmentVariable("KESTROW_INSTANCE_NAME");
+    if (!configured.isEmpty())
+        return configured;
     return QStringLiteral("kestrow-control-panel-%1").arg(::getuid());
 }
 

@@ -94,23 +94,24 @@ TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan)
     EXPECT_EQ(received, QStringList{QStringLiteral(" /tmp/with blank.tap")});
 }
 
-// Two real processes: this test plays the running instance on the real per-user socket, the
-// kestrow program plays the later one.
+// Two real processes: this test plays the running instance, the kestrow program the later one.
+// Each test has an instance group of its own, so parallel runs and a Kestrow in use do not meet.
 class TwoProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QLocalSocket probe;
-        probe.connectToServer(TSingleInstance::defaultName());
-        if (probe.waitForConnected(200))
-            GTEST_SKIP() << "a Kestrow of this user is running; its socket is taken";
+        m_name = QStringLiteral("kestrow-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        qputenv("KESTROW_INSTANCE_NAME", m_name.toUtf8());
     }
+    void TearDown() override { qunsetenv("KESTROW_INSTANCE_NAME"); }
+    QString m_name;
 
     QProcess later;
     void startLater(const QStringList &arguments)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KESTROW_INSTANCE_NAME"), m_name);
         later.setProcessEnvironment(env);
         later.start(KestrowProgram, arguments);
         ASSERT_TRUE(later.waitForStarted(5000)) << later.errorString().toStdString();
@@ -138,8 +139,7 @@ TEST_F(TwoProcessTest, LaterInstanceGivesUpOnAHungFirstInstanceWithoutAWindow)
     // A listener that accepts but never answers stands for a first instance that hangs.
     QLocalServer hung;
     hung.setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(TSingleInstance::defaultName());
-    ASSERT_TRUE(hung.listen(TSingleInstance::defaultName()));
+    ASSERT_TRUE(hung.listen(m_name));
     QElapsedTimer clock;
     clock.start();
     startLater({QStringLiteral("b.tap")});
