@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -148,17 +150,32 @@ void TGCodeReader::readFileLine(int n, int index, char16_t separator)
 
     // Normalise as the transforms expect to see the line: "G0 " becomes "G00 ", and each pair of
     // blanks one blank (a single pass, so three blanks become two). Most CAM lines need neither.
-    bool needsNormalising = false;
-    bool ascii = true;
     const std::size_t rawSize = raw.size();
-    for (std::size_t i = 0; i < rawSize; ++i) {
-        const char c = raw[i];
-        if (static_cast<unsigned char>(c) >= 0x80)
-            ascii = false;
-        else if (c == ' ' && i + 1 < rawSize && raw[i + 1] == ' ')
+    const char *data = raw.data();
+    bool ascii = true;
+    {
+        // Eight bytes at a time: most lines are plain ASCII.
+        std::size_t i = 0;
+        std::uint64_t high = 0;
+        for (; i + 8 <= rawSize; i += 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, data + i, 8);
+            high |= chunk;
+        }
+        for (; i < rawSize; ++i)
+            high |= static_cast<unsigned char>(data[i]);
+        ascii = (high & 0x8080808080808080ULL) == 0;
+    }
+    // Both rewrites hinge on a blank: look only at the blanks.
+    bool needsNormalising = false;
+    for (const char *blank = static_cast<const char *>(std::memchr(data, ' ', rawSize)); blank;) {
+        const std::size_t at = static_cast<std::size_t>(blank - data);
+        if ((at + 1 < rawSize && data[at + 1] == ' ')
+            || (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))) {
             needsNormalising = true;
-        else if ((c == 'G' || c == 'g') && i + 2 < rawSize && raw[i + 1] == '0' && raw[i + 2] == ' ')
-            needsNormalising = true;
+            break;
+        }
+        blank = at + 1 < rawSize ? static_cast<const char *>(std::memchr(blank + 1, ' ', rawSize - at - 1)) : nullptr;
     }
     std::string_view line = raw;
     if (needsNormalising) {
@@ -364,9 +381,9 @@ void TGCodeReader::findGCodeLimits(int axis, double value, double margin)
 {
     const auto a = static_cast<std::size_t>(axis);
     // Only positive values raise the maximum: a toolpath wholly below zero leaves it unseen.
-    if (value > 0 && value > CurPos.MaxTravel.at(a))
+    if (value > 0 && value > CurPos.MaxTravel[a])
         CurPos.MaxTravel[a] = value + margin;
-    if (value < CurPos.MinTravel.at(a))
+    if (value < CurPos.MinTravel[a])
         CurPos.MinTravel[a] = value - margin;
     if (CurPos.G > 0 && CurPos.G < 4) {
         if (value > CurPos.MaxCut[a])

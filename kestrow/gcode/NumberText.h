@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,12 +60,54 @@ inline std::optional<double> parsePlain(const char *b, const char *e)
     return negative ? -v : v;
 }
 
+// The common shape of a G-code number, [sign] digits [mark digits] with at most 15 digits,
+// read exactly without the general reader: an integer below 2^53 divided by an exact power of
+// ten rounds correctly. Anything else (blanks, exponent, long digits, odd marks) is left to the
+// general path by returning nullopt.
+template <class Ch>
+std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == Ch('-') || text[i] == Ch('+'))) {
+        negative = text[i] == Ch('-');
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    const std::size_t integerStart = i;
+    while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+    std::size_t digits = i - integerStart;
+    std::size_t decimals = 0;
+    if (i < n) {
+        const auto c = static_cast<char16_t>(text[i]);
+        if (!isDecimalMark(c) && c != localeSeparator)
+            return std::nullopt;
+        const std::size_t fractionStart = ++i;
+        while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+        if (i != n)
+            return std::nullopt;
+        decimals = i - fractionStart;
+        digits += decimals;
+    }
+    if (digits == 0 || digits > 15)
+        return std::nullopt;
+    const double value = static_cast<double>(mantissa) / powers[decimals];
+    return negative ? -value : value;
+}
+
 // The whole getDouble(getRegionValue(text, "0"), "0") in one pass without heap allocation: the
 // first mark found and the locale's separator both act as the point; any other mark, a second
 // point or a stray character makes the text no number. Blank text reads as 0.
 template <class Ch>
 std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
 {
+    if (auto quick = readShortDecimal(text, localeSeparator))
+        return quick;
     text = trimmed(text);
     if (text.empty())
         return 0.0;

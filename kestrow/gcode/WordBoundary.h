@@ -22,25 +22,18 @@ template <class Ch>
 constexpr std::size_t wordEnd(std::basic_string_view<Ch> t)
 {
     const std::size_t length = t.size();
-    std::size_t end = 0;
-    if (length > 2) {
-        for (std::size_t i = 2; i < length; ++i) {
-            if (t[i] == Ch(' ')) {
-                end = i + 1;
-                break;
-            }
-        }
-    }
-    if (end == 0)
-        end = length;
     if (length >= 2 && t[1] == Ch(';'))
         return 1;
-    for (std::size_t position = 3; position <= end; ++position) {
-        const Ch c = t[position - 1];
+    // One pass from position 3: a letter or parenthesis ends the word before it, a blank ends
+    // the word with it (trimmed later); whichever comes first decides.
+    for (std::size_t i = 2; i < length; ++i) {
+        const Ch c = t[i];
+        if (c == Ch(' '))
+            return i + 1;
         if (isLetter(c) || c == Ch('(') || c == Ch(')') || c == Ch(';'))
-            return position - 1;
+            return i;
     }
-    return end;
+    return length;
 }
 
 } // namespace WordBoundary
