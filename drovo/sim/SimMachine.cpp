@@ -676,6 +676,21 @@ int SimMachine::startRun()
         advanceTo(simMillisecondsAt(Clock::now()));
         if (!m_connected || !m_program || m_loadInProgress || m_job || m_direct || m_scan)
             return 1;
+        // Refuse a program that would leave the travel, before it moves at all.
+        for (int i = 0; i < 3; ++i) {
+            const double low = m_program->minimum[i] + m_programOrigin[i] - m_offset[i];
+            const double high = m_program->maximum[i] + m_programOrigin[i] - m_offset[i];
+            if (low < m_settings.softMin[i] - 1e-6 || high > m_settings.softMax[i] + 1e-6) {
+                const char names[] = "XYZ";
+                char buffer[200];
+                std::snprintf(buffer, sizeof buffer,
+                              "Soft limit: the program's %c range %.3f .. %.3f leaves the machine's travel",
+                              names[i], m_program->minimum[i] + m_programOrigin[i],
+                              m_program->maximum[i] + m_programOrigin[i]);
+                raiseError(kErrorSoftLimit, buffer);
+                return 1;
+            }
+        }
         JobRun job;
         job.program = m_program;
         job.origin = m_programOrigin;

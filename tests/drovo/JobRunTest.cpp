@@ -157,4 +157,16 @@ TEST_F(JobRun, ResetEndsARunAtOnceAndSwitchesTheRouterOff)
     EXPECT_EQ(sim.status.MotionStreamIsLoaded, 1) << "the program stays loaded for another run";
 }
 
+TEST_F(JobRun, ProgramLeavingTheTravelIsRefusedBeforeItMoves)
+{
+    // The machine starts 50 mm below the top of its Z travel.
+    ASSERT_TRUE(sim.load(sim.writeFile("high.tap", "G21\nG0 X10\nG0 Z60\nM30\n")));
+    EXPECT_NE(drovoApiMotionStreamStartRunLoadedProgram(0), 0);
+    const auto &s = sim.read();
+    EXPECT_EQ(s.MotionStreamIsRunInProgress, 0);
+    EXPECT_EQ(s.ErrorNumber, 3);
+    EXPECT_NE(std::string(s.ErrorMessage).find("Z range"), std::string::npos) << s.ErrorMessage;
+    EXPECT_EQ(s.Position[0], 0.0);
+}
+
 } // namespace
