@@ -14,11 +14,13 @@ extern char **environ;
 
 namespace drovo {
 
-CompilerProcess::CompilerProcess(const std::string &program, const std::vector<std::string> &arguments)
+CompilerProcess::CompilerProcess(const std::string &program, const std::vector<std::string> &arguments,
+                                 std::string compiledPath)
+    : m_compiledPath(std::move(compiledPath))
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        finish({true, false, "cannot start drovogcodecompiler: " + std::string(std::strerror(errno)), 0, 0});
+        finish({true, false, "cannot start drovogcodecompiler: " + std::string(std::strerror(errno)), 0, 0, nullptr});
         return;
     }
     std::vector<char *> argv;
@@ -38,7 +40,7 @@ CompilerProcess::CompilerProcess(const std::string &program, const std::vector<s
     if (rc != 0) {
         ::close(fds[0]);
         m_pid = -1;
-        finish({true, false, "cannot start drovogcodecompiler (" + program + "): " + std::strerror(rc), 0, 0});
+        finish({true, false, "cannot start drovogcodecompiler (" + program + "): " + std::strerror(rc), 0, 0, nullptr});
         return;
     }
     m_reader = std::thread([this, fd = fds[0]] { readReports(fd); });
@@ -50,6 +52,7 @@ CompilerProcess::~CompilerProcess()
         ::kill(m_pid, SIGKILL);
     if (m_reader.joinable())
         m_reader.join();
+    ::unlink(m_compiledPath.c_str());
 }
 
 CompilerProcess::Outcome CompilerProcess::outcome() const
@@ -107,9 +110,16 @@ void CompilerProcess::readReports(int fd)
         long long lines = 0, moves = 0;
         double seconds = 0;
         if (std::sscanf(doneReport.c_str(), "%lld %lld %lf", &lines, &moves, &seconds) == 3) {
-            result.ok = true;
-            result.lines = lines;
-            result.durationSeconds = seconds;
+            auto compiled = std::make_shared<CompiledProgram>();
+            std::string error;
+            if (CompiledProgram::load(m_compiledPath, *compiled, error)) {
+                result.ok = true;
+                result.lines = lines;
+                result.durationSeconds = seconds;
+                result.program = std::move(compiled);
+            } else {
+                result.error = error;
+            }
         } else {
             result.error = "drovogcodecompiler gave an unreadable report";
         }
@@ -117,6 +127,7 @@ void CompilerProcess::readReports(int fd)
         result.error = "drovogcodecompiler failed (exit status " +
                        std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
     }
+    ::unlink(m_compiledPath.c_str());
     finish(std::move(result));
 }
 

@@ -50,8 +50,6 @@ SimMachine::~SimMachine()
     }
     notify();
     m_thread.join();
-    if (!m_compiledPath.empty())
-        ::unlink(m_compiledPath.c_str());
 }
 
 // ---- Time ------------------------------------------------------------------------------------
@@ -606,10 +604,8 @@ int SimMachine::startLoad(const std::string &path)
             return 1;
         }
         m_compiler.reset();
-        if (!m_compiledPath.empty())
-            ::unlink(m_compiledPath.c_str());
         const char *tmp = std::getenv("TMPDIR");
-        m_compiledPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/drovo-" + std::to_string(::getpid()) + "-" +
+        const std::string compiledPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/drovo-" + std::to_string(::getpid()) + "-" +
                          std::to_string(g_programCounter++) + ".program";
         const MotionLimits l = limits();
         auto list = [](const std::array<double, 4> &v) {
@@ -617,7 +613,7 @@ int SimMachine::startLoad(const std::string &path)
             std::snprintf(buffer, sizeof buffer, "%.9g,%.9g,%.9g,%.9g", v[0], v[1], v[2], v[3]);
             return std::string(buffer);
         };
-        std::vector<std::string> args = {"--output",       m_compiledPath,          "--velocity",
+        std::vector<std::string> args = {"--output",       compiledPath,          "--velocity",
                                          std::to_string(l.maxVelocity), "--acceleration", std::to_string(l.maxAcceleration),
                                          "--axis-velocity", list(l.axisVelocity), "--axis-acceleration",
                                          list(l.axisAcceleration)};
@@ -632,7 +628,7 @@ int SimMachine::startLoad(const std::string &path)
         m_loadInProgress = true;
         m_loadStartedMs = m_simNowMs;
         m_log.add("Load started: " + path);
-        m_compiler = std::make_unique<CompilerProcess>(compilerPath(), args);
+        m_compiler = std::make_unique<CompilerProcess>(compilerPath(), args, compiledPath);
     }
     notify();
     return 0;
@@ -651,22 +647,13 @@ void SimMachine::pollLoad()
     if (!outcome.ok) {
         m_streamLine = int(outcome.lines);
         raiseError(2, outcome.error);
-        ::unlink(m_compiledPath.c_str());
         return;
     }
-    auto program = std::make_shared<CompiledProgram>();
-    std::string error;
-    if (!CompiledProgram::load(m_compiledPath, *program, error)) {
-        raiseError(2, error);
-    } else {
-        m_program = std::move(program);
-        m_jobDuration = int(std::lround(m_program->durationSeconds));
-        m_streamLine = 0;
-        m_log.add("Loaded " + std::to_string(m_program->lineCount) + " lines, " +
-                  std::to_string(m_program->moveCount) + " moves, " + std::to_string(m_jobDuration) + " s");
-    }
-    ::unlink(m_compiledPath.c_str());
-    m_compiledPath.clear();
+    m_program = outcome.program;
+    m_jobDuration = int(std::lround(m_program->durationSeconds));
+    m_streamLine = 0;
+    m_log.add("Loaded " + std::to_string(m_program->lineCount) + " lines, " + std::to_string(m_program->moveCount) +
+              " moves, " + std::to_string(m_jobDuration) + " s");
 }
 
 int SimMachine::startRun()

@@ -170,7 +170,6 @@ private:
     std::optional<DirectMotion> m_direct;
 
     std::unique_ptr<CompilerProcess> m_compiler;
-    std::string m_compiledPath;
     double m_loadStartedMs = 0;
     int m_loadTimeMs = 0;
     bool m_loadInProgress = false;
