@@ -1,0 +1,171 @@
+#include "settings/IniFile.h"
+
+#include "core/Exceptions.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    m_existed = true;
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = QString::fromUtf8(bytes);
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString raw : lines) {
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        Line line;
+        line.text = raw;
+        const QString trimmed = raw.trimmed();
+        const qsizetype close = trimmed.indexOf(u']');
+        const qsizetype equals = raw.indexOf(u'=');
+        if (trimmed.startsWith(u'[') && close > 0) {
+            line.kind = Line::Kind::Section;
+            line.name = trimmed.mid(1, close - 1).trimmed();
+        } else if (!trimmed.startsWith(u';') && equals > 0 && !raw.left(equals).trimmed().isEmpty()) {
+            line.kind = Line::Kind::Entry;
+            line.name = raw.left(equals).trimmed();
+            line.value = raw.mid(equals + 1).trimmed();
+        }
+        m_lines.push_back(std::move(line));
+    }
+}
+
+qsizetype IniFile::findEntry(const QString &section, const QString &key) const
+{
+    bool inSection = false;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        if (line.kind == Line::Kind::Section)
+            inSection = sameName(line.name, section);
+        else if (inSection && line.kind == Line::Kind::Entry && sameName(line.name, key))
+            return static_cast<qsizetype>(i);
+    }
+    return -1;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    return findEntry(section, key) >= 0;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const qsizetype at = findEntry(section, key);
+    return at < 0 ? defaultValue : m_lines[static_cast<std::size_t>(at)].value;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const QString text = readString(section, key, QString()).trimmed();
+    if (text.isEmpty())
+        return defaultValue;
+    bool ok = false;
+    int value = 0;
+    if (text.startsWith(u'$'))
+        value = text.mid(1).toInt(&ok, 16);
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = text.mid(2).toInt(&ok, 16);
+    else
+        value = text.toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    m_modified = true;
+    const qsizetype at = findEntry(section, key);
+    if (at >= 0) {
+        Line &line = m_lines[static_cast<std::size_t>(at)];
+        line.value = value;
+        line.text = line.name + u'=' + value;
+        return;
+    }
+    Line entry;
+    entry.kind = Line::Kind::Entry;
+    entry.name = key;
+    entry.value = value;
+    entry.text = key + u'=' + value;
+    // After the last entry of the first section of that name, so the section stays together.
+    std::size_t insertAt = m_lines.size();
+    bool found = false;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        if (line.kind == Line::Kind::Section) {
+            if (found)
+                break;
+            if (sameName(line.name, section)) {
+                found = true;
+                insertAt = i + 1;
+            }
+        } else if (found && line.kind == Line::Kind::Entry) {
+            insertAt = i + 1;
+        }
+    }
+    if (!found) {
+        Line header;
+        header.kind = Line::Kind::Section;
+        header.name = section;
+        header.text = u'[' + section + u']';
+        m_lines.push_back(std::move(header));
+        m_lines.push_back(std::move(entry));
+        return;
+    }
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    for (qsizetype at = findEntry(section, key); at >= 0; at = findEntry(section, key)) {
+        m_lines.erase(m_lines.begin() + at);
+        m_modified = true;
+    }
+}
+
+void IniFile::save()
+{
+    QByteArray bytes;
+    for (const Line &line : m_lines) {
+        bytes += line.text.toUtf8();
+        bytes += '\n';
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Could not save %1: %2").arg(m_path, file.errorString()));
+    m_existed = true;
+    m_modified = false;
+}

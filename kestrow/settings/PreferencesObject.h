@@ -1,0 +1,120 @@
+#pragma once
+
+// Every operator preference and the little state that survives a restart (last file, position
+// and offset, window geometry), kept in "CPPref.ini", plus the hot key table, kept in a file of
+// its own. Reads and writes go to the file each time; the object holds the values only.
+
+#include "settings/HotKeysRec.h"
+#include "settings/PreferencesTypes.h"
+
+#include "gcode/UnitSize.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class IniFile;
+
+class TPreferencesObject {
+public:
+    struct Files {
+        QString preferences;
+        QString hotKeys;
+        // The per-user startup folder's "CPPref.ini" and "HotKeys.kvx".
+        static Files standard();
+    };
+
+    // Defaults, then the hot keys, the window geometry's reset and the preferences file.
+    explicit TPreferencesObject(Files files = Files::standard());
+
+    void Load();
+    // The operator's preferences (the preferences dialog's OK, the scan task).
+    void SavePreferences();
+    // What survives a restart; called when the main window closes.
+    void SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width, int32_t middle, int32_t windowState);
+    void resetPosition();
+
+    TMountPosition getMountPosition() const;
+    TRouterPosition getRouterPosition() const;
+    bool useNewFeatures() const { return NextVersion && CorvaneOnly; }
+
+    // "X=0.0 Y=0.0 Z=0.0" with the user's decimal separator.
+    static QString getXyzStringOfZero();
+    static QString getReal(int32_t whole, const QString &decimals);
+    // Hexadecimal text, with or without a leading "$"; throws NumberFormatError when it is none.
+    static int32_t strToHex(const QString &text);
+
+    const Files &files() const { return m_files; }
+
+    int32_t ColorArc;
+    int32_t ColorLine;
+    QString CurrentFileTap;
+    QString CurrentFileTemp;
+    QString CurrentOffset;
+    QString CurrentPosition;
+    double DefaultStepValueIN = 0.1;
+    double DefaultStepValueMM = 5.0;
+    TUnitSize DefaultUnit = UsInches;
+    double GridLineSpacing = 1.0;
+    THotKeysRec HotKeysInfo;
+    bool MouseMovesOn = true;
+    bool MultiformDocking = true;
+    bool PauseCanContinue = false;
+    double SafeHeightUp = 0.125;
+    bool SecondClickToMaterial = true;
+    bool ShowUpdatePromptOnStart = true;
+    bool StartupLastFilePrompt = true;
+    double TouchPlateThickness = 0.375;
+    double ScanLimitX = 5.0;
+    double ScanLimitY = 5.0;
+    double ScanLimitZ = 2.0;
+    double ScanStepSizeX = 0.0325;
+    double ScanStepSizeY = 0.0325;
+    double ScanVelocity = 100.0;
+    double BorderSize = 0.75;
+    TVirtualZone CollectionArea = TheImage;
+    double ImageZeroX = 0.0;
+    double ImageZeroY = 0.0;
+    bool VirtualChecked = false;
+    int32_t VirtualCounter = 0;
+    int32_t VirtualLimit = 0;
+    double VirtualCutDepthOffset = 0.0;
+    bool VirtualPrompt = true;
+    bool AAxisChecked = false;
+    bool AAxisMirrorImage = false;
+    QString AAxisFrontEnd;
+    QString AAxisRearEnd;
+    double DefaultStepValueAAxis = 15.0;
+    QString LatheAlignment = QStringLiteral("Front to Back (along Y)");
+    double LatheDistanceToCutPoint = 4.25;
+    double LatheChuckRadius = 2.0;
+    double LatheChuckRadius2 = 0.6;
+    double LatheCutDepthOffset = 0.0;
+    QString LatheSide = QStringLiteral("Right");
+    QString RouterMountPosition = QStringLiteral("Vertical (Top-Down)");
+    double SafeHeightAAxis = 0.125;
+    bool NextVersion = false;
+    bool CorvaneOnly = false;
+    int32_t MainFormTop = 1;
+    int32_t MainFormHeight = 614;
+    int32_t MainFormLeft = 1;
+    int32_t MainFormMiddle = 440;
+    int32_t MainFormWidth = 964;
+    int32_t MainFormWindowState = 0;
+
+    // The window geometry that Load enforces.
+    static constexpr int32_t MinFormHeight = 614;
+    static constexpr int32_t MinFormLeft = 1;
+    static constexpr int32_t MinFormWidth = 964;
+    static constexpr int32_t MinFormMiddle = 440;
+    // The main window's side panes need this much beside the middle pane.
+    static constexpr int32_t SidePanesWidth = 223;
+    // A position text shorter than this was written by an older release.
+    static constexpr int CurrentPositionFormatLength = 38;
+
+private:
+    void writeFirstRun(IniFile &ini) const;
+    double readFloat(const IniFile &ini, const QString &section, const QString &key, double current) const;
+
+    Files m_files;
+};
