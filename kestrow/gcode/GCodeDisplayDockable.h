@@ -1,11 +1,85 @@
 #pragma once
 
-// The toolpath picture of the loaded job.
+// The toolpath preview window: the loaded job as a top view scaled to fit, a strip with the
+// material size above it, and two crosshair lines at the router's position. The drawing and the
+// reading passes live in TToolpathPreview; this window sizes the picture, shows it and redraws
+// after a resize.
+//
+// The owner wires it with setHooks (colours, grid spacing, text view, checkVirtual, UpdateUnits,
+// working files, transforms; see ToolpathHooks.h), then:
+//   DisplayController(path)        load and draw a file (inside the load task; throws prefixed errors)
+//   GCodeList()                    the file's lines, for the text view and the line count
+//   showRouterLocation(x, y)       crosshairs to a machine position in millimetres (cheap)
+//   setXcrosshairLeft/Top          the same in pixels, as CalcXCrosshairLeft/CalcYCrosshairTop give
+//   DrawGridLines(on)              grid over the picture, or a redraw without it
+//   setZoomPercent(p), FastDisplay() zoom, colour changes: a redraw
+//   setWindowSize()                redraw after a resize (also run by the window itself)
 
+#include "gcode/ToolpathHooks.h"
+
+#include "core/GlobalObjects.h"
+
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class TGCodeLines;
+class TGValue;
+class TKVX;
+class TToolpathPreview;
+class TToolpathView;
 
 class TfrmGCodeDisplay : public QWidget {
     Q_OBJECT
 public:
+    // Uses the program-wide TKVX, created here when it does not exist yet.
     explicit TfrmGCodeDisplay(QWidget *parent = nullptr);
+    TfrmGCodeDisplay(TKVX &kvx, QWidget *parent = nullptr);
+    ~TfrmGCodeDisplay() override;
+
+    void setHooks(TToolpathHooks hooks);
+
+    void DisplayController(const QString &pFile);
+    void FastDisplay();
+    // Returns whether a grid was drawn (false when turned off or the spacing is refused).
+    bool DrawGridLines(bool useGridLines);
+    void setXcrosshair();
+    void setYcrosshair();
+    void setWindowSize();
+    void setZoomPercent(int percent);
+
+    // Live position: X and Y in millimetres, shown in the file's unit.
+    void showRouterLocation(double xMillimetres, double yMillimetres);
+    void setXcrosshairLeft(int left);
+    void setYcrosshairTop(int top);
+    int CalcXCrosshairLeft(double px) const;
+    int CalcYCrosshairTop(double py) const;
+
+    const TGCodeLines &GCodeList() const;
+    const TGCodeLines &GCodeAAxis() const;
+    TGValue &CurPos();
+    TToolpathPreview &preview() { return *m_preview; }
+    TToolpathView *PanelImage() const { return m_panelImage; }
+    QLabel *lblMaterialSize() const { return m_lblMaterialSize; }
+    TZeroLocation ZeroLocation() const;
+    bool FileIsViewable() const;
+
+    // Set by the main window when the program ends; until then the window refuses to close.
+    bool AllowClose = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showPicture();
+
+    TKVX &m_kvx;
+    std::unique_ptr<TToolpathPreview> m_preview;
+    QLabel *m_lblMaterialSize = nullptr;
+    TToolpathView *m_panelImage = nullptr;
+    // A drag of the window's edge sends many resizes; one redraw follows them.
+    QTimer m_resizeTimer;
+    bool m_gridShown = false;
 };

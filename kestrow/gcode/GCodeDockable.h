@@ -1,11 +1,50 @@
 #pragma once
 
-// The loaded job as coloured text.
+// The loaded job as coloured, read-only text with line numbers; follows a running job by putting
+// the controller's line at the top and selecting it. Million-line files stay quick: the text goes
+// into the editor in one piece and only what is on screen is ever coloured.
 
+#include <QByteArray>
+#include <QStringList>
 #include <QWidget>
+
+class QsciScintilla;
+class TGCodeLines;
+class TSynGCodeSyn;
 
 class TfrmGCode : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmGCode(QWidget *parent = nullptr);
+    ~TfrmGCode() override;
+
+    // Clears the view and shows the file's lines in one update (LoadGCodeFormStrings and the
+    // display controller both fill it this way).
+    void setLines(const TGCodeLines &lines);
+    void setLines(const QStringList &lines);
+    void clearLines();
+    // Lines held by the editor.
+    int lineCount() const;
+
+    // Line `Value` (1-based) becomes the top line and is selected whole, from its start to the start
+    // of the next line. Values outside the file are clamped to its first or last line.
+    void HighlightGCodeLine(int Value);
+
+    QsciScintilla *GCodeSynEdit() const { return m_editor; }
+    TSynGCodeSyn *SynGCodeSyn() const { return m_highlighter; }
+
+    // Gutter font: "Courier New" at 11 pixels, as points.
+    static QFont gutterFont();
+
+    // Set by the main window when the program ends; until then closing only hides the view.
+    bool AllowClose = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void replaceText(const char *data, qsizetype size);
+
+    QsciScintilla *m_editor = nullptr;
+    TSynGCodeSyn *m_highlighter = nullptr;
 };

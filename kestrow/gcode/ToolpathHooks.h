@@ -1,0 +1,33 @@
+#pragma once
+
+// What the toolpath preview needs from its owner (TControlPanelCommands), injected so that the
+// preview never reaches for the controller object. Every member may be left empty: a missing
+// hook does nothing (preferences: the defaults).
+//
+//   preferences     the colours and grid spacing of TPreferencesObject, read at every display pass
+//   showLines       fills the G-code text view with the file just loaded (TfrmGCode::setLines)
+//   checkVirtual    TControlPanelCommands.checkVirtual, between the two drawn passes of a load
+//   UpdateUnits     TControlPanelCommands.UpdateUnits, after the drawn passes and whenever a file
+//                   switches the unit with G20/G21
+//   writeWorkingFiles  runs after the drawn passes of every load, also when they failed: deletes and
+//                   rewrites the virtual-table working file when the text view and the virtual view
+//                   hold the same number of lines, VirtualZeroOn and VirtualSetupComplete; the A-axis
+//                   working file when AAxisOn
+//   transforms      where the later passes send each line (VirtualZeroOn / AAxisOn, AddVirtualLine,
+//                   AddFourthAxisLine); not owned, may be null
+
+#include "gcode/ToolpathPreferences.h"
+
+#include <functional>
+
+class TGCodeLineTransforms;
+class TGCodeLines;
+
+struct TToolpathHooks {
+    std::function<TToolpathPreferences()> preferences;
+    std::function<void(const TGCodeLines &)> showLines;
+    std::function<void()> checkVirtual;
+    std::function<void()> UpdateUnits;
+    std::function<void()> writeWorkingFiles;
+    TGCodeLineTransforms *transforms = nullptr;
+};

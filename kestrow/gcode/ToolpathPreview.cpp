@@ -1,0 +1,190 @@
+#include "gcode/ToolpathPreview.h"
+
+#include "gcode/GCodeLog.h"
+#include "gcode/KVX.h"
+#include "gcode/PrefixedError.h"
+
+#include <QLocale>
+
+#include <exception>
+
+TToolpathPreview::TToolpathPreview(TKVX &kvx)
+    : m_kvx(kvx)
+    , m_reader(kvx)
+    , m_renderer(m_reader.CurPos, m_reader.table())
+{
+    m_reader.setLines(&m_lines);
+}
+
+TToolpathPreview::~TToolpathPreview() = default;
+
+void TToolpathPreview::setHooks(TToolpathHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    m_reader.setTransforms(m_hooks.transforms);
+    m_reader.setUpdateUnits(m_hooks.UpdateUnits);
+}
+
+TToolpathPreferences TToolpathPreview::preferences() const
+{
+    return m_hooks.preferences ? m_hooks.preferences() : TToolpathPreferences{};
+}
+
+void TToolpathPreview::DisplayController(const QString &pFile)
+{
+    DisplayController1(pFile);
+    std::exception_ptr failure;
+    try {
+        DisplayController2();
+        if (m_hooks.checkVirtual)
+            m_hooks.checkVirtual();
+        DisplayController2();
+        if (m_hooks.UpdateUnits)
+            m_hooks.UpdateUnits();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The working files follow the file just read, whether or not its drawing got through.
+    try {
+        if (m_hooks.writeWorkingFiles)
+            m_hooks.writeWorkingFiles();
+    } catch (...) {
+        if (!failure)
+            throw;
+        qCWarning(lcGCode) << "writing the working files failed after a display error";
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TToolpathPreview::DisplayController1(const QString &pFile)
+{
+    m_reader.ScanSetupComplete = false;
+    ResetForNewFile();
+    m_lines.clear();
+    m_lines.loadFromFile(pFile);
+    qCDebug(lcGCode) << "loaded" << m_lines.count() << "lines from" << pFile;
+    if (m_hooks.showLines)
+        m_hooks.showLines(m_lines);
+    FastDisplay();
+    m_reader.ScanSetupComplete = true;
+    setMaxValues();
+}
+
+void TToolpathPreview::DisplayController2()
+{
+    FileIsViewable = true;
+    FastDisplay();
+}
+
+void TToolpathPreview::ResetForNewFile()
+{
+    m_materialSize = QStringLiteral("NA");
+    ZeroLocation = NoZero;
+    scrcX = scrcY = 0;
+    m_reader.resetForNewFile();
+}
+
+void TToolpathPreview::FastDisplay()
+{
+    const bool drawing = m_reader.ScanSetupComplete;
+    try {
+        if (drawing) {
+            const TToolpathPreferences prefs = preferences();
+            m_renderer.setColors(prefs.ColorLine, prefs.ColorArc);
+            m_renderer.resetBitmap(m_pictureSize);
+        }
+        m_reader.readPass([this, drawing](int first, int last) {
+            if (drawing)
+                m_renderer.DisplayCutImage(first, last);
+        });
+    } catch (...) {
+        m_renderer.finishDrawing();
+        try {
+            if (drawing) {
+                setXcrosshair();
+                setYcrosshair();
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcGCode) << "crosshairs not placed after a display error:" << e.what();
+        }
+        PrefixedError::rethrow(QStringLiteral("Error in FastDisplay. "));
+    }
+    m_renderer.finishDrawing();
+    scrcX = m_renderer.scrcX;
+    scrcY = m_renderer.scrcY;
+    try {
+        if (drawing) {
+            setXcrosshair();
+            setYcrosshair();
+        }
+    } catch (...) {
+        PrefixedError::rethrow(QStringLiteral("Error in FastDisplay. "));
+    }
+}
+
+void TToolpathPreview::setXcrosshair()
+{
+    try {
+        xCrosshairLeft = m_renderer.CalcXCrosshairLeft(0);
+    } catch (...) {
+        PrefixedError::rethrow(QStringLiteral("Error in DisplayYLine. "));
+    }
+}
+
+void TToolpathPreview::setYcrosshair()
+{
+    try {
+        yCrosshairTop = m_renderer.CalcYCrosshairTop(0);
+    } catch (...) {
+        PrefixedError::rethrow(QStringLiteral("Error in DisplayXLine. "));
+    }
+}
+
+void TToolpathPreview::setMaxValues()
+{
+    try {
+        sizeX = m_renderer.CalcSize(0);
+        sizeY = m_renderer.CalcSize(1);
+        const QString &origin = m_reader.Origin;
+        if (origin == QLatin1String("Bottom Left Corner"))
+            ZeroLocation = ZeroFrontLeft;
+        else if (origin == QLatin1String("Bottom Right Corner"))
+            ZeroLocation = ZeroFrontRight;
+        else if (origin == QLatin1String("Top Left Corner"))
+            ZeroLocation = ZeroTopLeft;
+        else if (origin == QLatin1String("Top Right Corner"))
+            ZeroLocation = ZeroTopRight;
+        else
+            ZeroLocation = ZeroCenter;
+        const bool fromHeader = m_reader.OriginX > 0 || m_reader.OriginY > 0;
+        const double a = fromHeader ? m_reader.OriginX : sizeX;
+        const double b = fromHeader ? m_reader.OriginY : sizeY;
+        const QLocale locale;
+        m_materialSize = QStringLiteral("X=") + locale.toString(a, 'g', QLocale::FloatingPointShortest)
+                         + QStringLiteral(" Y=") + locale.toString(b, 'g', QLocale::FloatingPointShortest);
+    } catch (...) {
+        PrefixedError::rethrow(QStringLiteral("Error in ProcessFile. "));
+    }
+}
+
+double TToolpathPreview::gridSpacing() const
+{
+    const TToolpathPreferences prefs = preferences();
+    double d = prefs.GridLineSpacing;
+    // The spacing is stored in the preferences' unit; the picture is in the file's display unit.
+    if (m_kvx.UnitSize == EuMillimeter && prefs.DefaultUnit == UsInches)
+        d *= 25.4;
+    else if (m_kvx.UnitSize == UsInches && prefs.DefaultUnit == EuMillimeter)
+        d /= 25.4;
+    return d;
+}
+
+bool TToolpathPreview::DrawGridLines(bool useGridLines)
+{
+    if (!useGridLines) {
+        FastDisplay();
+        return false;
+    }
+    return m_renderer.DrawGridLines(gridSpacing());
+}

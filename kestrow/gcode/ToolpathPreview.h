@@ -1,0 +1,88 @@
+#pragma once
+
+// The work behind the toolpath preview window, without the window: loading a file, the three
+// reading passes of a load, drawing each pass block by block, the material size and zero corner
+// from the header, the grid and the crosshair positions. Every redraw reads the file again; the
+// passes are fast instead of keeping a second, derived copy of the job.
+
+#include "gcode/GCodeLines.h"
+#include "gcode/GCodeReader.h"
+#include "gcode/ToolpathHooks.h"
+#include "gcode/ToolpathRenderer.h"
+
+#include "core/GlobalObjects.h"
+
+#include <QSize>
+#include <QString>
+
+class TKVX;
+
+class TToolpathPreview {
+public:
+    explicit TToolpathPreview(TKVX &kvx);
+    ~TToolpathPreview();
+    TToolpathPreview(const TToolpathPreview &) = delete;
+    TToolpathPreview &operator=(const TToolpathPreview &) = delete;
+
+    void setHooks(TToolpathHooks hooks);
+    // Size of the picture (Image1); takes effect at the next drawn pass.
+    void setPictureSize(QSize size) { m_pictureSize = size; }
+    QSize pictureSize() const { return m_pictureSize; }
+
+    // Loads and shows a file: header pass, two drawn passes around checkVirtual, then the working
+    // files. Errors of the header pass come straight out; errors of the drawn passes come out after
+    // the working files were written.
+    void DisplayController(const QString &pFile);
+    void DisplayController1(const QString &pFile);
+    void DisplayController2();
+    void ResetForNewFile();
+    // One display pass: reads every block and, once the header pass is done, draws it.
+    void FastDisplay();
+    // Material size and zero corner after the header pass.
+    void setMaxValues();
+    // Grid on: grey lines over the picture (false when the spacing is refused). Grid off: redraws.
+    bool DrawGridLines(bool useGridLines);
+    // The crosshairs back on the G-code origin.
+    void setXcrosshair();
+    void setYcrosshair();
+
+    const TGCodeLines &GCodeList() const { return m_lines; }
+    // The A-axis view reads the same lines; they are never changed apart.
+    const TGCodeLines &GCodeAAxis() const { return m_lines; }
+    TGCodeReader &reader() { return m_reader; }
+    const TGCodeReader &reader() const { return m_reader; }
+    TGValue &CurPos() { return m_reader.CurPos; }
+    TToolpathRenderer &renderer() { return m_renderer; }
+    const TToolpathRenderer &renderer() const { return m_renderer; }
+    const QImage &Bitmap() const { return m_renderer.Bitmap(); }
+
+    bool ScanSetupComplete() const { return m_reader.ScanSetupComplete; }
+    void setZoomPercent(int percent) { m_reader.CurPos.ZoomPercent = percent; }
+
+    // The header's material size "X=a Y=b", or "NA" while unknown.
+    QString materialSizeText() const { return m_materialSize; }
+    TZeroLocation ZeroLocation = NoZero;
+    int scrcX = 0;
+    int scrcY = 0;
+    double sizeX = 0;
+    double sizeY = 0;
+    bool FileIsViewable = false;
+    bool VirtualFileCreated = false;
+    bool VirtualFileLoaded = false;
+    bool VirtualSetupComplete = false;
+    // Crosshair placement in the picture's panel; -1 until the first drawn pass.
+    int xCrosshairLeft = -1;
+    int yCrosshairTop = -1;
+
+private:
+    TToolpathPreferences preferences() const;
+    double gridSpacing() const;
+
+    TKVX &m_kvx;
+    TGCodeLines m_lines;
+    TGCodeReader m_reader;
+    TToolpathRenderer m_renderer;
+    TToolpathHooks m_hooks;
+    QSize m_pictureSize{468, 388};
+    QString m_materialSize = QStringLiteral("NA");
+};
