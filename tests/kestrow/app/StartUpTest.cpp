@@ -5,6 +5,7 @@
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SimSettingsFile.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -26,31 +27,6 @@
 namespace {
 
 const QString KestrowProgram = QStringLiteral(KESTROW_BIN_DIR "/kestrow");
-
-// Points the simulated controller at a settings file for the life of a test.
-class SimSettingsFile {
-public:
-    explicit SimSettingsFile(const QByteArray &ini)
-    {
-        m_path = m_dir.filePath(QStringLiteral("sim.ini"));
-        QFile file(m_path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(ini);
-        file.close();
-        qputenv("DROVO_SIM_CONFIG", QFile::encodeName(m_path));
-        drovoSimReset();
-    }
-    ~SimSettingsFile()
-    {
-        qunsetenv("DROVO_SIM_CONFIG");
-        drovoSimReset();
-    }
-    QString path() const { return m_path; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-};
 
 TEST(LibraryVersionTest, OnlyTheExactTextIsAccepted)
 {
