@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,46 @@ constexpr int kMaxCodesPerLine = 16;
 constexpr double kPi = 3.14159265358979323846;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// G-code numbers are plain decimals ("-12.3456", ".5", "7."): no exponent, since E is a word
+// letter of its own. Up to 18 significant digits and 22 decimals the value is the exactly
+// rounded quotient of two exact doubles; longer numbers go through the library parser.
+const char *parseNumber(const char *p, const char *end, double &value)
+{
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *const start = p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    uint64_t mantissa = 0;
+    int significant = 0, decimals = 0, seen = 0;
+    bool fraction = false;
+    for (; p < end; ++p) {
+        if (*p == '.' && !fraction) {
+            fraction = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            break;
+        ++seen;
+        mantissa = mantissa * 10 + uint64_t(*p - '0');
+        significant += mantissa != 0 ? 1 : 0;
+        decimals += fraction ? 1 : 0;
+        if (significant > 18 || decimals > 22) {
+            const char *q = start + (*start == '+' ? 1 : 0);
+            const auto [next, ec] = std::from_chars(q, end, value, std::chars_format::fixed);
+            return ec == std::errc() ? next : nullptr;
+        }
+    }
+    if (seen == 0)
+        return nullptr;
+    value = double(mantissa) / kPowersOfTen[decimals];
+    if (negative)
+        value = -value;
+    return p;
+}
 
 std::string codeText(char letter, int code10)
 {
@@ -110,12 +151,9 @@ bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w)
         ++p;
         while (p < end && isBlank(*p))
             ++p;
-        const char *numberStart = p;
-        if (p < end && *p == '+')
-            ++p;
         double value = 0;
-        const auto [next, ec] = std::from_chars(p, end, value);
-        if (ec != std::errc() || next == numberStart || !std::isfinite(value))
+        const char *next = parseNumber(p, end, value);
+        if (!next || !std::isfinite(value))
             return fail(std::string("word ") + letter + " has no number");
         p = next;
         switch (letter) {

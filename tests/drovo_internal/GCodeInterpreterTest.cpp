@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,23 @@ TEST(GCodeInterpreter, ModalWordsAndUnitsGiveTheRightEndPoint)
         for (int a = 0; a < 4; ++a)
             EXPECT_NEAR(end[a], c.end[a], 1e-9) << "axis " << a;
     }
+}
+
+TEST(GCodeInterpreter, NumbersReadAsTheirDecimalValue)
+{
+    const char *numbers[] = {"1",       "-2.5",         ".5",   "5.",  "+3",  "0.000123456789", "-0.0001",
+                             "600.0000", "123456.789012", "007", "-.75", "12345678901234567890.5",
+                             "0.12345678901234567890123"};
+    for (const char *n : numbers) {
+        SCOPED_TRACE(n);
+        const auto end = endOf(interpret(std::string("G0 X") + n + "\n"));
+        EXPECT_EQ(end[0], std::strtod(n, nullptr));
+    }
+    // E is a word of its own, never an exponent: "X1E5" is X1 followed by an unknown word.
+    GCodeInterpreter interpreter;
+    std::vector<ProgramStep> steps;
+    EXPECT_FALSE(interpreter.run("G0 X1E5\n", steps));
+    EXPECT_NE(interpreter.error().find("E"), std::string::npos);
 }
 
 struct ArcCase {
