@@ -219,3 +219,29 @@ TEST(ProbeStatusTest, AnOpenProbeCircuitIsShownInTheStatusBar)
 }
 
 } // namespace
+
+namespace {
+TEST_F(StatusRefreshTest, AJogWithoutMotionFor500msOfControllerTimeIsSoftStopped)
+{
+    // Let the controller clock run past the watchdog's window first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            commands->CommandStack->updateStatus();
+            return status->TimeInMilliseconds > 700;
+        },
+        5000));
+    const uint32_t now = static_cast<uint32_t>(status->TimeInMilliseconds);
+    commands->IsJogging = true;
+
+    commands->JogExtensionTimer = now + 100000; // motion was seen "just now": no stop
+    commands->RefreshStatusAndControls();
+    EXPECT_FALSE(commands->CommandStack->stopMovement);
+    EXPECT_TRUE(commands->IsJogging);
+
+    commands->JogExtensionTimer = now - 600;
+    ASSERT_EQ(status->IsMotionInProgress, 0);
+    commands->RefreshStatusAndControls();
+    EXPECT_TRUE(commands->CommandStack->stopMovement) << "the watchdog asks the jog to stop";
+    EXPECT_FALSE(commands->IsJogging) << "nothing moves, so the jog is over";
+}
+} // namespace
