@@ -207,6 +207,16 @@ int32_t drovoSimOutputPins(void) { return machine()->outputPins(); }
 
 void drovoSimSetSurface(double top, double tiltX, double tiltY) { machine()->setSurface(top, tiltX, tiltY); }
 
+void drovoSimSetProbeTouched(int32_t touched) { machine()->setProbeTouched(touched != 0); }
+
+void drovoSimSetProbeAccessory(int32_t accessory)
+{
+    using drovo::ProbeAccessory;
+    machine()->setProbeAccessory(accessory == 1   ? ProbeAccessory::TouchPlate
+                                 : accessory == 2 ? ProbeAccessory::ScanProbe
+                                                  : ProbeAccessory::None);
+}
+
 double drovoSimPlannedDurationSeconds(void) { return machine()->plannedDurationSeconds(); }
 
 int64_t drovoSimClockMilliseconds(void) { return machine()->clockMilliseconds(); }

@@ -215,7 +215,8 @@ DROVO_API int32_t drovoLogAdd(const TDrovoShortString* text);
  *                        contact ("Touch Circuit Complete"). A scan probe is normally closed: the
  *                        flag is 0 at rest and 1 when deflected (or when no probe is plugged in).
  *                        With nothing on the input it is always 1.
- *   Which accessory is fitted is a simulator setting ([Probe] Accessory = plate, scanner, none).
+ *   Which accessory is fitted is a simulator setting ([Probe] Accessory = plate, scanner, none);
+ *   drovoSimSetProbeTouched stands for the operator touching the probe by hand.
  * Probe polarity: 1 arms the input, so any direct move stops at the first contact (the
  *   position where contact began is latched into ProbePosition); 2 clears the latched contact;
  *   0 disarms. Stop masks: bit 16 in an axis's mask makes a jog segment (mode 2) that moves that
@@ -251,6 +252,11 @@ DROVO_API int32_t drovoSimOutputPins(void);
 DROVO_API int64_t drovoSimClockMilliseconds(void);
 /* Moves the workpiece's top: height at its centre (physical mm) and slopes in mm per mm. */
 DROVO_API void drovoSimSetSurface(double top, double tiltX, double tiltY);
+/* The operator's hand on the probe: 1 holds the touch plate against the bit (or deflects the
+ * scan probe) until 0 lets go. Contact is reported and stops armed moves as a real touch would. */
+DROVO_API void drovoSimSetProbeTouched(int32_t touched);
+/* Swaps what is plugged into the probe input: 0 nothing, 1 touch plate, 2 scan probe. */
+DROVO_API void drovoSimSetProbeAccessory(int32_t accessory);
 /* The loaded program's planned duration in seconds, unrounded (0 when nothing is loaded). */
 DROVO_API double drovoSimPlannedDurationSeconds(void);
 

@@ -33,6 +33,7 @@ SimMachine::SimMachine(SimSettings settings)
     : m_settings(std::move(settings))
     , m_workpiece(m_settings)
     , m_plugged(m_settings.plugged)
+    , m_accessory(m_settings.probe)
     , m_refuseNextLoad(m_settings.refuseNextLoad)
 {
     m_physical = m_settings.startPosition;
@@ -265,7 +266,7 @@ void SimMachine::fillStatus(TStatusStructure &s)
     s.OutputPins = m_outputs;
     const bool contact = contactSignal(m_physical);
     s.IsProbePinActivated = contact ? 1 : 0;
-    switch (m_settings.probe) {
+    switch (m_accessory) {
     case ProbeAccessory::TouchPlate: s.IsProbeInputPinOpen = contact ? 0 : 1; break;
     case ProbeAccessory::ScanProbe: s.IsProbeInputPinOpen = contact ? 1 : 0; break;
     case ProbeAccessory::None: s.IsProbeInputPinOpen = 1; break;
@@ -283,7 +284,23 @@ void SimMachine::fillStatus(TStatusStructure &s)
 
 bool SimMachine::contactSignal(const Axes &p) const
 {
-    return m_settings.probe != ProbeAccessory::None && m_workpiece.touches(p[0], p[1], p[2]);
+    return m_accessory != ProbeAccessory::None && (m_touchedByHand || m_workpiece.touches(p[0], p[1], p[2]));
+}
+
+void SimMachine::setProbeTouched(bool touched)
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    m_touchedByHand = touched;
+}
+
+void SimMachine::setProbeAccessory(ProbeAccessory accessory)
+{
+    std::lock_guard lock(m_mutex);
+    advanceTo(simMillisecondsAt(Clock::now()));
+    m_accessory = accessory;
+    // The plate lies between bit and material only while it is the fitted accessory.
+    m_workpiece.setPlate(accessory == ProbeAccessory::TouchPlate ? m_settings.plateThickness : 0.0);
 }
 
 bool SimMachine::stopsOnContact(const DirectMotion &m) const
@@ -375,7 +392,7 @@ void SimMachine::advanceDirect(double seconds)
             p[i] = m.from[i] + m.unit[i] * s;
         return p;
     };
-    if (stopsOnContact(m) && m_settings.probe != ProbeAccessory::None) {
+    if (stopsOnContact(m) && m_accessory != ProbeAccessory::None) {
         double previous = s0;
         for (double s = s0;; s = std::min(s1, s + kContactStep)) {
             const bool touching = contactSignal(at(s));

@@ -71,6 +71,8 @@ public:
     int64_t clockMilliseconds() const;
     void setSurface(double top, double tiltX, double tiltY);
     double plannedDurationSeconds();
+    void setProbeTouched(bool touched);
+    void setProbeAccessory(ProbeAccessory accessory);
 
     static constexpr int kErrorSoftLimit = 3;
     static constexpr int kErrorScanNoSurface = 5;
@@ -163,6 +165,8 @@ private:
     int m_feedOverride = 100;
     std::array<int32_t, 6> m_stopMasks{};
     int m_polarity = 0;
+    ProbeAccessory m_accessory = ProbeAccessory::TouchPlate;
+    bool m_touchedByHand = false;
     Axes m_probePosition{};
     int m_errorNumber = 0;
     std::string m_errorMessage;

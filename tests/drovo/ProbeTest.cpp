@@ -156,4 +156,29 @@ TEST(ProbeInput, FlagsFollowTheAccessoryAndTheContact)
     }
 }
 
+TEST(ProbeInput, OperatorTouchAndAccessorySwapAreSeen)
+{
+    SimEnvironment sim("", 50.0);
+    sim.connectConfigured();
+    EXPECT_EQ(sim.read().IsProbeInputPinOpen, 1);
+    drovoSimSetProbeTouched(1); // the plate held against the bit: circuit complete
+    EXPECT_EQ(sim.read().IsProbeInputPinOpen, 0);
+    EXPECT_EQ(sim.status.IsProbePinActivated, 1);
+    drovoSimSetProbeTouched(0);
+    EXPECT_EQ(sim.read().IsProbeInputPinOpen, 1);
+
+    drovoSimSetProbeAccessory(2); // scan probe at rest: closed circuit
+    EXPECT_EQ(sim.read().IsProbeInputPinOpen, 0);
+    drovoSimSetProbeTouched(1);
+    EXPECT_EQ(sim.read().IsProbeInputPinOpen, 1);
+    drovoSimSetProbeTouched(0);
+
+    // Without the plate the bit reaches the material itself, 3 mm lower.
+    ASSERT_EQ(drovoApiSetProbePolarity(1), 0);
+    const double down[6] = {0, 0, -10000, 0, 0, 0};
+    ASSERT_EQ(drovoApiStartAccelerationMasked(4.3, down, 4, 0), 0);
+    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }, 20.0));
+    EXPECT_NEAR(sim.status.Position[2], -50.0, 0.01);
+}
+
 } // namespace
