@@ -110,14 +110,18 @@ void SimMachine::advanceTo(double simMs)
 
 void SimMachine::advance(double seconds)
 {
-    if (seconds <= 0)
-        return;
-    if (m_direct)
-        advanceDirect(seconds);
-    else if (m_job)
-        advanceJob(seconds);
-    if (m_scan && !m_direct)
-        advanceScan();
+    // A scan chains many short motions; each starts the moment the one before it ends.
+    while (seconds > 1e-9) {
+        if (m_scan && !m_direct)
+            advanceScan();
+        if (m_direct) {
+            seconds = advanceDirect(seconds);
+        } else {
+            if (m_job)
+                advanceJob(seconds);
+            break;
+        }
+    }
 }
 
 void SimMachine::loseConnection()
@@ -378,10 +382,12 @@ int SimMachine::startMove(double speed, const double axes[6], int mask, int mode
     return 0;
 }
 
-void SimMachine::advanceDirect(double seconds)
+double SimMachine::advanceDirect(double seconds)
 {
     DirectMotion &m = *m_direct;
     const double rate = m_feedOverride / 100.0;
+    if (rate <= 0)
+        return 0;
     const double tau0 = m.tau;
     const double tau1 = std::min(m.profile.duration(), tau0 + seconds * rate);
     const double s0 = m.profile.distanceAt(tau0);
@@ -407,8 +413,14 @@ void SimMachine::advanceDirect(double seconds)
                 const Axes r = reported();
                 m_probePosition = r;
                 m_log.add("Probe contact at " + formatAxes(r));
+                // The time the contact came, for whatever follows within this tick.
+                double tLo = tau0, tHi = tau1;
+                for (int i = 0; i < 60 && tHi - tLo > 1e-9; ++i) {
+                    const double mid = (tLo + tHi) / 2;
+                    (m.profile.distanceAt(mid) < hi ? tLo : tHi) = mid;
+                }
                 m_direct.reset();
-                return;
+                return std::max(0.0, seconds - (tHi - tau0) / rate);
             }
             if (!touching)
                 m.armed = true;
@@ -419,12 +431,13 @@ void SimMachine::advanceDirect(double seconds)
     }
     m.tau = tau1;
     m_physical = at(s1);
-    if (tau1 >= m.profile.duration()) {
-        const bool atLimit = m.endsAtLimit;
-        m_direct.reset();
-        if (atLimit)
-            raiseError(kErrorSoftLimit, "Soft limit reached at " + formatAxes(reported()));
-    }
+    if (tau1 < m.profile.duration())
+        return 0;
+    const bool atLimit = m.endsAtLimit;
+    m_direct.reset();
+    if (atLimit)
+        raiseError(kErrorSoftLimit, "Soft limit reached at " + formatAxes(reported()));
+    return std::max(0.0, seconds - (tau1 - tau0) / rate);
 }
 
 int SimMachine::startDeceleration()

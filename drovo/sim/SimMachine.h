@@ -125,7 +125,8 @@ private:
 
     void advanceTo(double simMs);
     void advance(double seconds);
-    void advanceDirect(double seconds);
+    // Returns the part of `seconds` left over after the motion ended.
+    double advanceDirect(double seconds);
     void advanceJob(double seconds);
     void consumeJobTime(double dtau);
     void advanceScan();
