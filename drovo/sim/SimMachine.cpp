@@ -73,8 +73,7 @@ int64_t SimMachine::clockMilliseconds() const
 
 bool SimMachine::isActive() const
 {
-    const bool jobMoving = m_job && !m_job->waitingForOperator && (m_job->rate > 0 || m_job->targetRate > 0);
-    return m_direct.has_value() || jobMoving || m_scan.has_value() || m_loadInProgress;
+    return m_direct.has_value() || (m_job && m_job->isMoving()) || m_scan.has_value() || m_loadInProgress;
 }
 
 void SimMachine::threadMain()
@@ -255,17 +254,16 @@ void SimMachine::fillStatus(TStatusStructure &s)
     s.MotionStreamIsLoaded = m_program && !m_loadInProgress ? 1 : 0;
     s.MotionStreamIsLoadInProgress = m_loadInProgress ? 1 : 0;
     s.MotionStreamIsRunInProgress = m_job ? 1 : 0;
-    s.MotionStreamIsWaitingForToolChange = m_job && m_job->waitingForOperator ? 1 : 0;
+    s.MotionStreamIsWaitingForToolChange = m_job && m_job->isWaiting() ? 1 : 0;
     s.MotionStreamIsNotBusy = !m_loadInProgress && !m_job && !m_direct && !m_scan ? 1 : 0;
     s.MotionStreamIsSdCardPresent = m_settings.sdCardPresent ? 1 : 0;
     s.MotionStreamIsSdCardLatched = m_settings.sdCardPresent ? 1 : 0;
     if (m_loadInProgress && m_compiler)
         s.MotionStreamLoadProgress = int32_t(m_compiler->progressLine());
     s.MotionStreamToolNumber = m_toolNumber;
-    s.MotionStreamExecutionPointer = m_job ? int32_t(m_job->index) : 0;
+    s.MotionStreamExecutionPointer = m_job ? int32_t(m_job->stepIndex()) : 0;
     s.FeedRateOverride = m_feedOverride;
-    const bool jobMoving = m_job && !m_job->waitingForOperator && (m_job->rate > 0 || m_job->targetRate > 0);
-    s.IsMotionInProgress = m_direct || jobMoving || m_scan ? 1 : 0;
+    s.IsMotionInProgress = m_direct || (m_job && m_job->isMoving()) || m_scan ? 1 : 0;
     s.IsDirectMotionInProgress = m_direct ? 1 : 0;
     s.OutputPins = m_outputs;
     const bool contact = contactSignal(m_physical);
@@ -276,7 +274,7 @@ void SimMachine::fillStatus(TStatusStructure &s)
     case ProbeAccessory::None: s.IsProbeInputPinOpen = 1; break;
     }
     s.IsScanInProgress = m_scan ? 1 : 0;
-    s.IsPaused = m_job && m_job->paused ? 1 : 0;
+    s.IsPaused = m_job && m_job->isPaused() ? 1 : 0;
     s.IsCycleStartActive = m_job ? 1 : 0;
     s.Ack = 1;
     const size_t n = std::min<size_t>(m_errorMessage.size(), DROVO_TEXT_BUFFER_SIZE - 1);
@@ -461,11 +459,8 @@ int SimMachine::startDeceleration()
             if (stopping <= 1e-12)
                 m_direct.reset();
         }
-        if (m_job && !m_job->paused && !m_job->waitingForOperator) {
-            m_job->paused = true;
-            m_job->targetRate = 0;
-            m_job->rampRate = m_job->rate / kDecelerationRamp;
-        }
+        if (m_job)
+            m_job->pause(kDecelerationRamp);
         if (m_scan) {
             m_scan.reset();
             m_log.add("Scan stopped");
@@ -484,7 +479,7 @@ int SimMachine::reset()
             return 1;
         m_direct.reset();
         if (m_job)
-            m_log.add("Run ended by reset at line " + std::to_string(m_job->line));
+            m_log.add("Run ended by reset at line " + std::to_string(m_job->line()));
         m_job.reset();
         m_scan.reset();
         m_outputs = 0;
@@ -574,10 +569,8 @@ int SimMachine::setFeedRateOverride(int percent)
         if (!m_connected)
             return 1;
         m_feedOverride = std::clamp(percent, 0, 300);
-        if (m_job && !m_job->paused && !m_job->waitingForOperator) {
-            m_job->rate = m_job->targetRate = m_feedOverride / 100.0;
-            m_job->rampRate = 0;
-        }
+        if (m_job)
+            m_job->setRate(m_feedOverride / 100.0);
     }
     notify();
     return 0;
@@ -708,13 +701,24 @@ int SimMachine::startRun()
                 return 1;
             }
         }
-        JobRun job;
-        job.program = m_program;
-        job.origin = m_programOrigin;
-        job.rate = job.targetRate = m_feedOverride / 100.0;
+        Axes start;
+        for (int i = 0; i < 4; ++i)
+            start[i] = reported()[i] - m_programOrigin[i];
+        StreamRun::Hooks hooks;
+        hooks.routerOutput = [this](bool on) { m_outputs = on ? (m_outputs | 32) : (m_outputs & ~32); };
+        hooks.operatorWait = [this](const ProgramStep &step) {
+            if (step.kind == StepKind::ToolChange) {
+                m_toolNumber = int(step.feed);
+                m_log.add("Waiting for tool change to tool " + std::to_string(m_toolNumber) + " at line " +
+                          std::to_string(step.line));
+            } else {
+                m_log.add("Program stop at line " + std::to_string(step.line));
+            }
+        };
+        m_runOrigin = m_programOrigin;
         m_errorNumber = 0;
         m_errorMessage.clear();
-        m_job = job;
+        m_job.emplace(m_program, start, m_feedOverride / 100.0, std::move(hooks));
         m_log.add("Run started");
     }
     notify();
@@ -723,104 +727,16 @@ int SimMachine::startRun()
 
 void SimMachine::advanceJob(double seconds)
 {
-    JobRun &job = *m_job;
-    while (seconds > 1e-12 && m_job && !job.waitingForOperator) {
-        double dt = seconds;
-        double dtau;
-        if (job.rampRate > 0 && job.rate != job.targetRate) {
-            const double toTarget = std::abs(job.targetRate - job.rate) / job.rampRate;
-            dt = std::min(dt, toTarget);
-            const double next = dt >= toTarget ? job.targetRate
-                                               : job.rate + (job.targetRate > job.rate ? 1 : -1) * job.rampRate * dt;
-            dtau = (job.rate + next) / 2 * dt;
-            job.rate = next;
-        } else {
-            job.rate = job.targetRate;
-            dtau = job.rate * dt;
-        }
-        seconds -= dt;
-        consumeJobTime(dtau);
-        if (m_job && job.rate <= 0 && job.targetRate <= 0)
-            break;
+    m_job->advance(seconds);
+    Axes r;
+    for (int i = 0; i < 4; ++i)
+        r[i] = m_runOrigin[i] + m_job->position()[i];
+    m_physical = physicalFromReported(r);
+    m_streamLine = m_job->line();
+    if (m_job->isFinished()) {
+        m_log.add("Run finished");
+        m_job.reset();
     }
-}
-
-void SimMachine::consumeJobTime(double dtau)
-{
-    JobRun &job = *m_job;
-    const auto &steps = job.program->steps;
-    auto place = [&](const Axes &programPoint) {
-        Axes r;
-        for (int i = 0; i < 4; ++i)
-            r[i] = job.origin[i] + programPoint[i];
-        m_physical = physicalFromReported(r);
-    };
-    while (job.index < steps.size()) {
-        const ProgramStep &step = steps[job.index];
-        if (!job.entered) {
-            job.entered = true;
-            job.tau = 0;
-            job.line = step.line;
-            m_streamLine = step.line;
-            switch (step.kind) {
-            case StepKind::Move: {
-                const Axes r = reported();
-                double length = 0;
-                for (int i = 0; i < 4; ++i) {
-                    job.from[i] = r[i] - job.origin[i];
-                    job.unit[i] = step.end[i] - job.from[i];
-                    length += job.unit[i] * job.unit[i];
-                }
-                length = std::sqrt(length);
-                for (int i = 0; i < 4; ++i)
-                    job.unit[i] = length > 0 ? job.unit[i] / length : 0;
-                job.profile = Trapezoid(length, job.index == 0 ? 0 : step.entrySpeed, step.cruiseSpeed,
-                                        step.exitSpeed, step.acceleration);
-                job.stepDuration = job.profile.duration();
-                break;
-            }
-            case StepKind::Dwell:
-                job.stepDuration = step.feed;
-                break;
-            case StepKind::Output:
-                m_outputs = step.feed != 0 ? (m_outputs | 32) : (m_outputs & ~32);
-                job.stepDuration = 0;
-                break;
-            case StepKind::ToolChange:
-            case StepKind::Pause:
-                if (step.kind == StepKind::ToolChange)
-                    m_toolNumber = int(step.feed);
-                job.waitingForOperator = true;
-                job.rate = 0;
-                job.entered = false;
-                ++job.index;
-                m_log.add(step.kind == StepKind::ToolChange
-                              ? "Waiting for tool change to tool " + std::to_string(m_toolNumber) + " at line " +
-                                    std::to_string(step.line)
-                              : "Program stop at line " + std::to_string(step.line));
-                return;
-            }
-        }
-        const double remaining = job.stepDuration - job.tau;
-        if (dtau < remaining) {
-            job.tau += dtau;
-            if (step.kind == StepKind::Move) {
-                const double s = job.profile.distanceAt(job.tau);
-                Axes p;
-                for (int i = 0; i < 4; ++i)
-                    p[i] = job.from[i] + job.unit[i] * s;
-                place(p);
-            }
-            return;
-        }
-        dtau -= remaining;
-        if (step.kind == StepKind::Move)
-            place(step.end);
-        job.entered = false;
-        ++job.index;
-    }
-    m_log.add("Run finished");
-    m_job.reset();
 }
 
 int SimMachine::pauseRun(double rampSeconds)
@@ -830,15 +746,9 @@ int SimMachine::pauseRun(double rampSeconds)
         advanceTo(simMillisecondsAt(Clock::now()));
         if (!m_connected || !m_job)
             return 1;
-        JobRun &job = *m_job;
-        if (!job.paused && !job.waitingForOperator) {
-            job.paused = true;
-            job.targetRate = 0;
-            job.rampRate = rampSeconds > 0 ? job.rate / rampSeconds : 0;
-            if (job.rampRate <= 0)
-                job.rate = 0;
-            m_log.add("Paused at line " + std::to_string(job.line));
-        }
+        if (!m_job->isPaused() && !m_job->isWaiting())
+            m_log.add("Paused at line " + std::to_string(m_job->line()));
+        m_job->pause(rampSeconds);
     }
     notify();
     return 0;
@@ -851,15 +761,9 @@ int SimMachine::continueFromPause(double rampSeconds)
         advanceTo(simMillisecondsAt(Clock::now()));
         if (!m_connected || !m_job)
             return 1;
-        JobRun &job = *m_job;
-        if (job.paused) {
-            job.paused = false;
-            job.targetRate = m_feedOverride / 100.0;
-            job.rampRate = rampSeconds > 0 ? job.targetRate / rampSeconds : 0;
-            if (job.rampRate <= 0)
-                job.rate = job.targetRate;
-            m_log.add("Continued at line " + std::to_string(job.line));
-        }
+        if (m_job->isPaused() && !m_job->isWaiting())
+            m_log.add("Continued at line " + std::to_string(m_job->line()));
+        m_job->resume(rampSeconds, m_feedOverride / 100.0);
     }
     notify();
     return 0;
@@ -872,17 +776,9 @@ int SimMachine::continueFromToolChange(double rampSeconds)
         advanceTo(simMillisecondsAt(Clock::now()));
         if (!m_connected || !m_job)
             return 1;
-        JobRun &job = *m_job;
-        if (job.waitingForOperator) {
-            job.waitingForOperator = false;
-            job.paused = false;
-            job.rate = 0;
-            job.targetRate = m_feedOverride / 100.0;
-            job.rampRate = rampSeconds > 0 ? job.targetRate / rampSeconds : 0;
-            if (job.rampRate <= 0)
-                job.rate = job.targetRate;
+        if (m_job->isWaiting())
             m_log.add("Continued after tool change");
-        }
+        m_job->continueAfterWait(rampSeconds, m_feedOverride / 100.0);
     }
     notify();
     return 0;

@@ -6,6 +6,7 @@
 #include "MotionPlanner.h"
 #include "ScanWriter.h"
 #include "SimSettings.h"
+#include "StreamRun.h"
 #include "Trapezoid.h"
 #include "Workpiece.h"
 
@@ -93,22 +94,6 @@ private:
         bool armed = false; // the tip was clear of contact at some point of this move
     };
 
-    struct JobRun {
-        std::shared_ptr<const CompiledProgram> program;
-        size_t index = 0;
-        bool entered = false;
-        Axes from{};  // program coordinates
-        Axes unit{};
-        Trapezoid profile;
-        double stepDuration = 0;
-        double tau = 0;
-        Axes origin{}; // reported coordinates of the program's zero
-        double rate = 1, targetRate = 1, rampRate = 0;
-        bool paused = false;
-        bool waitingForOperator = false;
-        int line = 0;
-    };
-
     enum class ScanPhase { Next, Travel, Plunge, Retract };
     struct ScanRun {
         double velocity = 0, limitZ = 0, stepX = 0, stepY = 0;
@@ -128,7 +113,6 @@ private:
     // Returns the part of `seconds` left over after the motion ended.
     double advanceDirect(double seconds);
     void advanceJob(double seconds);
-    void consumeJobTime(double dtau);
     void advanceScan();
     void pollLoad();
     void loseConnection();
@@ -183,7 +167,8 @@ private:
     int m_streamLine = 0;
     int m_toolNumber = 0;
     bool m_refuseNextLoad = false;
-    std::optional<JobRun> m_job;
+    std::optional<StreamRun> m_job;
+    Axes m_runOrigin{};
 
     std::optional<ScanRun> m_scan;
     std::vector<ScanPoint> m_scanPoints;
