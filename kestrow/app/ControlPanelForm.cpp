@@ -1,6 +1,14 @@
 #include "app/ControlPanelForm.h"
 
+#include "app/ApplicationWindows.h"
 #include "app/FileMenu.h"
+#include "controller/AxesText.h"
+#include "gcode/GCodeDockable.h"
+#include "gcode/KVX.h"
+#include "machine/JogPanelForm.h"
+#include "machine/ScanPanelForm.h"
+#include "machine/VirtualTableAutoDialog.h"
+#include "settings/PreferencesObject.h"
 #include "controller/ControlPanelCommands.h"
 #include "controller/RunningTimerObject.h"
 #include "core/CommandStack.h"
@@ -9,6 +17,7 @@
 #include "core/HandleEvents.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,7 +30,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStackedWidget>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -100,6 +110,7 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     m_favoritesMenu->fillMenu();
     m_recentFilesMenu->fillMenu();
 
+    applyStoredGeometry();
     setChecks();
     TimeRunning = new TRunningTimerObject([this](const QString &text) { setStatusPanel(1, text); }, this);
     TimeRunning->StopTimer();
@@ -108,7 +119,15 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     m_commands->RefreshStatusAndControls();
 }
 
-TControlPanelForm::~TControlPanelForm() = default;
+TControlPanelForm::~TControlPanelForm()
+{
+    // Docked tool windows belong to the program's window set, not to this window: hand them back
+    // before the pane that holds them goes.
+    for (QWidget *window : dockedWindows()) {
+        window->hide();
+        window->setParent(nullptr);
+    }
+}
 
 void TControlPanelForm::buildLeftPane(QWidget *pane)
 {
@@ -231,15 +250,35 @@ void TControlPanelForm::buildRightPane(QWidget *pane)
 
     auto *tabRow = new QHBoxLayout;
     m_tabs = new QTabBar(pane);
+    m_tabs->setExpanding(false);
     for (const char *tab : {"GCode", "Jog", "Virtual", "Scan"})
         m_tabs->addTab(QString::fromLatin1(tab));
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        switch (index) {
+        case 0:
+            tabGCodeClick();
+            break;
+        case 1:
+            tabJogClick();
+            break;
+        case 2:
+            tabVirtualClick();
+            break;
+        case 3:
+            tabScanClick();
+            break;
+        default:
+            break;
+        }
+    });
     tabRow->addWidget(m_tabs, 1);
     auto *preferences = makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
     notYetAvailable(preferences);
     tabRow->addWidget(preferences);
     layout->addLayout(tabRow);
 
-    m_rightDockSite = new QStackedWidget(pane);
+    m_rightDockSite = new QSplitter(Qt::Vertical, pane);
+    m_rightDockSite->setChildrenCollapsible(false);
     m_rightDockSite->setObjectName(QStringLiteral("rightDockSite"));
     layout->addWidget(m_rightDockSite, 1);
 }
@@ -409,6 +448,12 @@ void TControlPanelForm::FormClose()
     stopJobStopwatch();
     handleEvents(333);
     FileIsLoaded = false;
+
+    TPreferencesObject &preferences = m_commands->getPreferences();
+    preferences.CurrentPosition = TKVX::ensureGlobal().FormatXyza(stack.getPosition(), AxisText::Full);
+    const QRect frame = normalGeometry();
+    const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+    preferences.SaveSettings(frame.top(), frame.left(), frame.height(), frame.width(), middlePaneWidth(), state);
     saveFileLists();
     stack.RunCommand([&stack] { stack.RequestQuitApplication(); });
 }
@@ -451,4 +496,142 @@ void TControlPanelForm::closeEvent(QCloseEvent *event)
     }
     FormClose();
     event->accept();
+}
+
+int TControlPanelForm::middlePaneWidth() const
+{
+    const QList<int> sizes = m_splitter->sizes();
+    return sizes.isEmpty() ? 0 : sizes.first();
+}
+
+void TControlPanelForm::applyStoredGeometry()
+{
+    const TPreferencesObject &preferences = m_commands->getPreferences();
+    setGeometry(preferences.MainFormLeft, preferences.MainFormTop, preferences.MainFormWidth,
+                preferences.MainFormHeight);
+    const int middle = preferences.MainFormMiddle;
+    m_splitter->setSizes({middle, std::max(274, preferences.MainFormWidth - 210 - middle)});
+    setWindowState(preferences.MainFormWindowState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void TControlPanelForm::resetCPPosition()
+{
+    m_commands->getPreferences().resetPosition();
+    applyStoredGeometry();
+}
+
+void TControlPanelForm::setValues()
+{
+    m_froScrollBar->setValue(0);
+}
+
+void TControlPanelForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TControlPanelForm::FormShow()
+{
+    if (!m_commands || m_commands->quitApplication)
+        return;
+    m_commands->UpdateUnits();
+    TCommandStack &stack = *m_commands->CommandStack;
+    if (initialSetupComplete) {
+        stack.RunCommand([this] { m_commands->RefreshStatusAndControls(); });
+        return;
+    }
+
+    if (m_windows)
+        showInRightPane(m_windows->GCode.get());
+    TPreferencesObject &preferences = m_commands->getPreferences();
+    m_ckAAxis->setChecked(preferences.AAxisChecked);
+    setValues();
+    stack.RunCommand([this] { m_commands->RefreshStatusAndControls(); });
+
+    // The controller forgets where it stood when it was switched off; the program does not.
+    if (const auto position = parseAxesText(preferences.CurrentPosition))
+        stack.RunCommand([this, p = *position] { m_commands->setPosition(p); });
+    m_btnCenter->setVisible(preferences.useNewFeatures());
+
+    const QString &last = preferences.CurrentFileTap;
+    if ((m_commands->ParamFileToLoad == last || preferences.StartupLastFilePrompt) && last.size() > 7 && !FileIsLoaded
+        && QFileInfo::exists(last)) {
+        if (last == m_commands->ParamFileToLoad
+            || Dialogs::instance().ask(QStringLiteral("Would you like to load the last file used? (") + last
+                                           + QStringLiteral(")"),
+                                       QStringLiteral("Load File?"), DialogKind::Confirmation,
+                                       DialogButton::Yes | DialogButton::No)
+                   == DialogButton::Yes)
+            guarded([&] { m_commands->LoadGCodeFile(last); });
+    }
+    initialSetupComplete = true;
+}
+
+QList<QWidget *> TControlPanelForm::dockedWindows() const
+{
+    QList<QWidget *> docked;
+    for (int i = 0; i < m_rightDockSite->count(); ++i)
+        docked.append(m_rightDockSite->widget(i));
+    return docked;
+}
+
+void TControlPanelForm::paneFormsHide()
+{
+    const QList<QWidget *> docked = dockedWindows();
+    if (docked.size() < 2)
+        return;
+    const bool multiform = m_commands->getPreferences().MultiformDocking;
+    const auto visible = std::count_if(docked.begin(), docked.end(), [](QWidget *w) { return w->isVisibleTo(w->parentWidget()); });
+    if (visible > 1 || !multiform) {
+        for (qsizetype i = docked.size() - 1; i >= 1; --i) {
+            if (!docked[i]->isVisibleTo(m_rightDockSite))
+                continue;
+            docked[i]->hide();
+            if (multiform)
+                break;
+        }
+    }
+    if (!multiform && docked[0]->isVisibleTo(m_rightDockSite))
+        docked[0]->hide();
+}
+
+void TControlPanelForm::showInRightPane(QWidget *window)
+{
+    if (window == nullptr)
+        return;
+    if (window->parentWidget() == m_rightDockSite && window->isVisibleTo(m_rightDockSite))
+        return;
+    paneFormsHide();
+    if (window->parentWidget() != m_rightDockSite) {
+        // Docking a top-level window makes it a plain child of the pane.
+        window->setWindowFlags(Qt::Widget);
+        m_rightDockSite->addWidget(window);
+    }
+    window->show();
+}
+
+void TControlPanelForm::tabGCodeClick()
+{
+    if (m_windows)
+        showInRightPane(m_windows->GCode.get());
+}
+
+void TControlPanelForm::tabJogClick()
+{
+    if (m_windows)
+        showInRightPane(m_windows->JogPanelForm.get());
+}
+
+void TControlPanelForm::tabScanClick()
+{
+    if (m_windows)
+        showInRightPane(m_windows->ScanPanelForm.get());
+}
+
+void TControlPanelForm::tabVirtualClick()
+{
+    if (m_windows)
+        showInRightPane(m_windows->VirtualTableAutoDialog.get());
 }

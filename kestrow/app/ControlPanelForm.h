@@ -19,11 +19,11 @@ class QPushButton;
 class QScrollBar;
 class QSplitter;
 class QTabBar;
-class QStackedWidget;
 class QTimer;
 class TControlPanelCommands;
 class TRunningTimerObject;
 class TFileMenu;
+class TApplicationWindows;
 
 class TControlPanelForm final : public QMainWindow {
     Q_OBJECT
@@ -73,6 +73,26 @@ public:
     QLabel *coordinateLabel(int axis) const { return m_coordinateLabels[axis]; }
     QAction *moveToZeroAction() const { return m_actMoveToZero; }
 
+    // The program's other windows; the first showing docks the text view from them.
+    void attachWindows(TApplicationWindows *windows) { m_windows = windows; }
+    TApplicationWindows *windows() const { return m_windows; }
+
+    void FormShow();
+    void setValues();
+    // Geometry from the preferences: top, left, size, middle pane width and window state.
+    void applyStoredGeometry();
+    void resetCPPosition();
+    int middlePaneWidth() const;
+
+    // The right pane: its tabs dock one tool window each.
+    void paneFormsHide();
+    void showInRightPane(QWidget *window);
+    QList<QWidget *> dockedWindows() const;
+    void tabGCodeClick();
+    void tabJogClick();
+    void tabScanClick();
+    void tabVirtualClick();
+
     // Asks before closing; false keeps the window open.
     bool FormCloseQuery();
     // Brings the machine to rest and ends the command stack's work before the window goes.
@@ -80,6 +100,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildLeftPane(QWidget *pane);
@@ -91,6 +112,7 @@ private:
     void saveFileLists();
 
     std::unique_ptr<TControlPanelCommands> m_commands;
+    TApplicationWindows *m_windows = nullptr;
     std::array<QLabel *, 4> m_coordinateLabels{};
     std::array<QLabel *, 4> m_statusPanels{};
     QLabel *m_unitLabel = nullptr;
@@ -99,7 +121,7 @@ private:
     QScrollBar *m_froScrollBar = nullptr;
     QSplitter *m_splitter = nullptr;
     QTabBar *m_tabs = nullptr;
-    QStackedWidget *m_rightDockSite = nullptr;
+    QSplitter *m_rightDockSite = nullptr;
     QWidget *m_previewSite = nullptr;
     QCheckBox *m_ckAAxis = nullptr;
     QCheckBox *m_ckVirtual = nullptr;

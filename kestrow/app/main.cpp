@@ -7,11 +7,17 @@
 #include "controller/ControlPanelCommands.h"
 #include "core/Dialogs.h"
 
+#include "settings/Files.h"
+#include "settings/InstallationFolder.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
 
 #include <memory>
+
+// Tools outside the program look these up by name in the running executable; taking their
+// addresses keeps the linker from dropping them.
+[[maybe_unused]] static auto *const exportedFolderPath = &DetermineInstallationFolderPath;
+[[maybe_unused]] static auto *const exportedProgramsPath = &DetermineInstallationProgramsPath;
 
 namespace {
 // How long a later instance waits for the running one to take its file before giving up.
@@ -41,15 +47,17 @@ int main(int argc, char *argv[])
         break;
     }
 
+    checkFolders(TPaths::App);
     TControlPanelForm::Options options;
-    options.programsFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
-    options.startupFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                            + QStringLiteral("/CNC by Corvane/Pikora CP 2.1/Startup/");
+    options.programsFolder = installationProgramsPath();
+    options.startupFolder = StartupPath(TPaths::App, DocumentsRoot::User);
     options.arguments = arguments;
     auto mainWindow = std::make_unique<TControlPanelForm>(options);
+    // Destroyed before the main window: docked windows sit inside it.
     TApplicationWindows windows(mainWindow.get());
     if (mainWindow->commands()->quitApplication)
         return 0;
+    mainWindow->attachWindows(&windows);
 
     singleInstance.listen([&mainWindow](const QString &text) { mainWindow->CheckMsg(text); });
     mainWindow->show();

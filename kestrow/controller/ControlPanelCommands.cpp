@@ -1,11 +1,15 @@
 #include "controller/ControlPanelCommands.h"
 
+#include "app/ControlPanelForm.h"
 #include "app/FileMenu.h"
 #include "controller/DrovoApiEntries.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
 #include "core/HandleEvents.h"
+#include "gcode/KVX.h"
+#include "settings/PreferencesObject.h"
+#include "settings/UnitsUpdate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +29,11 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, TControlPa
     g_instance = this;
     favorites = TFileMenu::readList(m_environment.startupFolder + QStringLiteral("favorites.kvx"));
     recentFiles = TFileMenu::readList(m_environment.startupFolder + QStringLiteral("recentFiles.kvx"));
+    Preferences = std::make_unique<TPreferencesObject>(
+        TPreferencesObject::Files{m_environment.startupFolder + QStringLiteral("CPPref.ini"),
+                                  m_environment.startupFolder + QStringLiteral("HotKeys.kvx")});
+    TKVX::ensureGlobal().UnitSize = Preferences->DefaultUnit;
+    UpdateUnits();
     CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
     connectionLoop();
 }
@@ -129,6 +138,15 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate)
 
     if (StatusTimer && timerWasEnabled)
         StatusTimer->start();
+}
+
+void TControlPanelCommands::UpdateUnits()
+{
+    const TUnitsDisplay shown = ::UpdateUnits(TKVX::ensureGlobal(), nullptr);
+    IsDisplayInInches = shown.isDisplayInInches;
+    DisplayUnits = shown.displayUnits;
+    if (m_form)
+        m_form->setUnitText(shown.statusText);
 }
 
 TModelKind TControlPanelCommands::WhatModelKind() const

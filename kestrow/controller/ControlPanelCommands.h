@@ -94,6 +94,11 @@ public:
     bool AAxisOn = false;
     QStringList favorites;
     QStringList recentFiles;
+    std::unique_ptr<TPreferencesObject> Preferences;
+
+    TPreferencesObject &getPreferences() const { return *Preferences; }
+    // Applies the shared unit object's unit to every place that shows one.
+    void UpdateUnits();
 
     // ---- connection ----
     void ConnectAndSetConfiguration(bool configUpdate);

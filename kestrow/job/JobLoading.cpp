@@ -6,6 +6,7 @@
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
+#include "settings/PreferencesObject.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +32,12 @@ void TControlPanelCommands::LoadGCodeButtonClickTask()
             if (chosen.isEmpty())
                 return;
             LoadGCodeFile(chosen);
-        } else if (GCodeFileNameWithPath.size() > ShortestFileName) {
-            LoadGCodeTask(GCodeFileNameWithPath);
+        } else {
+            // From the command line: remembered now, loaded when the main window is first shown.
+            if (ParamFileToLoad.size() > ShortestFileName)
+                Preferences->CurrentFileTap = ParamFileToLoad;
+            if (GCodeFileNameWithPath.size() > ShortestFileName)
+                LoadGCodeTask(GCodeFileNameWithPath);
         }
     } catch (const SoftStopException &) {
     } catch (const HardStopException &) {
@@ -51,8 +56,10 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName)
         return;
     GCodeFileNameWithPath = pathWithName;
     GCodeFileName = QFileInfo(pathWithName).fileName();
+    Preferences->CurrentFileTap = pathWithName;
     if (m_form)
         m_form->FileIsLoaded = false;
+    Preferences->VirtualCounter = Preferences->VirtualLimit;
     LoadGCodeTask(GCodeFileNameWithPath);
 }
 

@@ -1,0 +1,153 @@
+#include "app/ApplicationWindows.h"
+#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelCommands.h"
+#include "core/CommandStack.h"
+#include "gcode/GCodeDockable.h"
+#include "machine/JogPanelForm.h"
+#include "machine/ScanPanelForm.h"
+#include "settings/PreferencesObject.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimSettingsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    TControlPanelForm::Options options() const
+    {
+        TControlPanelForm::Options o;
+        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
+        o.startupFolder = m_startup.path() + QLatin1Char('/');
+        return o;
+    }
+    QString writeJob(const QString &name) const
+    {
+        const QString path = m_startup.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("G21\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y10\nM30\n");
+        return path;
+    }
+
+    SimSettingsFile sim{""};
+    ScriptedDialogsGuard dialogs;
+    QTemporaryDir m_startup;
+};
+
+int visibleIn(const QList<QWidget *> &docked)
+{
+    int count = 0;
+    for (QWidget *w : docked)
+        count += w->isVisibleTo(w->parentWidget()) ? 1 : 0;
+    return count;
+}
+
+TEST_F(MainWindowTest, FirstShowingDocksTheTextViewAndTabsSwitchTheRightPane)
+{
+    auto form = std::make_unique<TControlPanelForm>(options());
+    TApplicationWindows windows(form.get());
+    form->attachWindows(&windows);
+    form->commands()->getPreferences().MultiformDocking = false;
+    form->show();
+    ASSERT_TRUE(form->initialSetupComplete);
+    ASSERT_EQ(form->dockedWindows().size(), 1);
+    EXPECT_EQ(form->dockedWindows().first(), windows.GCode.get());
+
+    form->tabJogClick();
+    form->tabScanClick();
+    form->tabGCodeClick();
+    EXPECT_EQ(form->dockedWindows().size(), 3);
+    EXPECT_EQ(visibleIn(form->dockedWindows()), 1) << "without multi-form docking one tool window at a time";
+    EXPECT_TRUE(windows.GCode->isVisibleTo(windows.GCode->parentWidget()));
+
+    // With it, a second window may share the pane, but never a third.
+    form->commands()->getPreferences().MultiformDocking = true;
+    form->tabJogClick();
+    EXPECT_EQ(visibleIn(form->dockedWindows()), 2);
+    form->tabScanClick();
+    EXPECT_EQ(visibleIn(form->dockedWindows()), 2);
+    form.reset(); // the main window may go first: docked windows are handed back, not deleted
+}
+
+TEST_F(MainWindowTest, ClosingStoresPositionAndGeometryAndTheNextStartRestoresThem)
+{
+    {
+        TControlPanelForm form(options());
+        form.show();
+        const double block[6] = {123.25, 45.5, -7.125, 0, 0, 0};
+        ASSERT_EQ(drovoApiSetPosition(block), 0);
+        form.commands()->CommandStack->updateStatus();
+        form.resize(1100, 700);
+        dialogs->expect(QStringLiteral("Are you sure you want to close"), DialogButton::Yes);
+        ASSERT_TRUE(form.close());
+    }
+    TPreferencesObject stored(TPreferencesObject::Files{m_startup.filePath(QStringLiteral("CPPref.ini")),
+                                                        m_startup.filePath(QStringLiteral("HotKeys.kvx"))});
+    EXPECT_TRUE(stored.CurrentPosition.startsWith(QStringLiteral("X=123"))) << stored.CurrentPosition.toStdString();
+    EXPECT_EQ(stored.MainFormWidth, 1100);
+    EXPECT_EQ(stored.MainFormHeight, 700);
+
+    // The controller was switched off meanwhile and forgot where it stood.
+    drovoSimReset();
+    TControlPanelForm again(options());
+    EXPECT_EQ(again.width(), 1100);
+    again.show();
+    again.commands()->CommandStack->updateStatus();
+    const TAxes position = again.commands()->CommandStack->getPosition();
+    EXPECT_NEAR(position[0], 123.25, 1e-6);
+    EXPECT_NEAR(position[1], 45.5, 1e-6);
+    EXPECT_NEAR(position[2], -7.125, 1e-6);
+}
+
+TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes)
+{
+    const QString job = writeJob(QStringLiteral("last-job.tap"));
+    {
+        TPreferencesObject preferences(TPreferencesObject::Files{m_startup.filePath(QStringLiteral("CPPref.ini")),
+                                                                 m_startup.filePath(QStringLiteral("HotKeys.kvx"))});
+        preferences.CurrentFileTap = job;
+        preferences.SaveSettings(1, 1, 614, 964, 440, 0);
+    }
+    dialogs->expect(QStringLiteral("Would you like to load the last file used? (") + job + QStringLiteral(")"),
+                    DialogButton::Yes, QStringLiteral("Load File?"));
+    TControlPanelForm form(options());
+    form.show();
+    EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
+    EXPECT_EQ(form.commands()->RunFileWithPath, job);
+}
+
+TEST_F(MainWindowTest, AFileNamedOnTheCommandLineIsLoadedAtFirstShowingWithoutAQuestion)
+{
+    const QString job = writeJob(QStringLiteral("from-command-line.tap"));
+    TControlPanelForm::Options o = options();
+    o.arguments = {job};
+    TControlPanelForm form(o);
+    EXPECT_EQ(form.commands()->getPreferences().CurrentFileTap, job) << "remembered at once";
+    EXPECT_TRUE(form.commands()->GCodeFileNameWithPath.isEmpty()) << "but not loaded before the window shows";
+    form.show();
+    EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
+}
+
+TEST_F(MainWindowTest, FavouriteThatNoLongerExistsWarnsAndKeepsItsPlace)
+{
+    const QString gone = m_startup.filePath(QStringLiteral("gone-away.tap"));
+    {
+        QFile favorites(m_startup.filePath(QStringLiteral("favorites.kvx")));
+        ASSERT_TRUE(favorites.open(QIODevice::WriteOnly));
+        favorites.write((gone + QStringLiteral("\r\n")).toUtf8());
+    }
+    TControlPanelForm form(options());
+    ASSERT_EQ(form.commands()->favorites, QStringList{gone});
+    dialogs->expect(QStringLiteral("File [") + gone + QStringLiteral("] not found!"));
+    form.addFavorite(gone, true); // choosing it again: already the newest, nothing changes
+    EXPECT_EQ(form.commands()->favorites, QStringList{gone});
+    form.commands()->LoadGCodeFile(gone);
+}
+
+} // namespace
