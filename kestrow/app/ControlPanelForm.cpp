@@ -198,7 +198,8 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
                                        QStringLiteral("Guides user to set zero or starting point at top of material"), pane);
     m_btnCenter = makeButton(QStringLiteral("Center"), QStringLiteral("Find the centre of the material"), pane);
     m_btnVirtualSetup = makeButton(QStringLiteral("Virtual Setup"), QStringLiteral("Set up the virtual table"), pane);
-    for (QPushButton *button : {m_btnLoad, m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup}) {
+    layout->addWidget(m_btnLoad);
+    for (QPushButton *button : {m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup}) {
         notYetAvailable(button);
         layout->addWidget(button);
     }
@@ -244,9 +245,14 @@ void TControlPanelForm::buildRightPane(QWidget *pane)
 {
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto *fileRow = new QHBoxLayout;
     m_fileNameLabel = new QLabel(QStringLiteral("<File Name>"), pane);
     m_fileNameLabel->setFrameShape(QFrame::StyledPanel);
-    layout->addWidget(m_fileNameLabel);
+    fileRow->addWidget(m_fileNameLabel, 1);
+    auto *preferences = makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
+    notYetAvailable(preferences);
+    fileRow->addWidget(preferences);
+    layout->addLayout(fileRow);
 
     auto *tabRow = new QHBoxLayout;
     m_tabs = new QTabBar(pane);
@@ -272,9 +278,6 @@ void TControlPanelForm::buildRightPane(QWidget *pane)
         }
     });
     tabRow->addWidget(m_tabs, 1);
-    auto *preferences = makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
-    notYetAvailable(preferences);
-    tabRow->addWidget(preferences);
     layout->addLayout(tabRow);
 
     m_rightDockSite = new QSplitter(Qt::Vertical, pane);
@@ -287,6 +290,8 @@ void TControlPanelForm::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     m_actLoadGCode = file->addAction(QStringLiteral("Load G Code"));
+    connect(m_actLoadGCode, &QAction::triggered, this, &TControlPanelForm::actLoadGCodeExecute);
+    connect(m_btnLoad, &QPushButton::clicked, this, &TControlPanelForm::actLoadGCodeExecute);
     m_actRunVirtualSetup = file->addAction(QStringLiteral("Run Virtual Setup"));
     m_favoritesQMenu = file->addMenu(QStringLiteral("Favorites"));
     m_favoritesQMenu->addSeparator()->setProperty("fixedEntry", true);
@@ -298,7 +303,7 @@ void TControlPanelForm::buildMenus()
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    for (QAction *action : {m_actLoadGCode, m_actRunVirtualSetup, m_actPreferences})
+    for (QAction *action : {m_actRunVirtualSetup, m_actPreferences})
         notYetAvailable(action);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -372,6 +377,7 @@ void TControlPanelForm::applyEnables(uint8_t enables)
     apply(m_btnPause, enables & Pause);
     apply(m_btnContinue, enables & Continue);
     apply(m_btnLoad, enables & Load);
+    m_actLoadGCode->setEnabled(enables & Load);
     apply(m_btnMoveToZero, (enables & Load) && (enables & MoveToZero));
     for (QPushButton *button : m_zeroButtons)
         apply(button, enables & SetZero);
@@ -634,4 +640,20 @@ void TControlPanelForm::tabVirtualClick()
 {
     if (m_windows)
         showInRightPane(m_windows->VirtualTableAutoDialog.get());
+}
+
+void TControlPanelForm::actLoadGCodeExecute()
+{
+    m_btnLoad->setEnabled(false);
+    m_actLoadGCode->setEnabled(false);
+    EnableRun = false;
+    m_commands->RefreshStatusAndControls();
+    guarded([this] {
+        m_commands->LoadGCodeButtonClickTask();
+        addRecentFile(m_commands->GCodeFileNameWithPath, true);
+    });
+    EnableRun = true;
+    m_commands->RefreshStatusAndControls();
+    m_btnLoad->setEnabled(m_commands->Enables & Load);
+    m_actLoadGCode->setEnabled(m_commands->Enables & Load);
 }

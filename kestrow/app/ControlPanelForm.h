@@ -88,6 +88,7 @@ public:
     void paneFormsHide();
     void showInRightPane(QWidget *window);
     QList<QWidget *> dockedWindows() const;
+    void actLoadGCodeExecute();
     void tabGCodeClick();
     void tabJogClick();
     void tabScanClick();

@@ -151,3 +151,24 @@ TEST_F(MainWindowTest, FavouriteThatNoLongerExistsWarnsAndKeepsItsPlace)
 }
 
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, LoadActionAsksForAFileAndRemembersItAsRecent)
+{
+    const QString job = writeJob(QStringLiteral("chosen-job.tap"));
+    TControlPanelForm form(options());
+    form.show();
+    dialogs->expectFile(job);
+    form.actLoadGCodeExecute();
+    EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
+    EXPECT_EQ(form.commands()->recentFiles, QStringList{job});
+    EXPECT_TRUE(form.EnableRun);
+    EXPECT_TRUE(form.commands()->PromptToLoadFile) << "the controller must load the new file before a run";
+
+    // Cancelling the dialog loads nothing and keeps what was loaded.
+    dialogs->expectFile(QString());
+    form.actLoadGCodeExecute();
+    EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
+    EXPECT_TRUE(form.EnableRun);
+}
+} // namespace
