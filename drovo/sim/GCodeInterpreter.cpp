@@ -243,7 +243,7 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
         s.kind = kind;
         s.line = int32_t(m_line);
         s.end = m_position;
-        s.feed = value;
+        s.feed = float(value);
         steps.push_back(s);
     };
 
@@ -300,8 +300,8 @@ void GCodeInterpreter::addMove(const std::array<double, 4> &target, bool rapid, 
     s.rapid = rapid ? 1 : 0;
     s.line = int32_t(m_line);
     s.end = target;
-    s.feed = rapid ? 0 : m_feed;
-    s.length = std::sqrt(sq);
+    s.feed = rapid ? 0.0f : float(m_feed);
+    s.length = float(std::sqrt(sq));
     steps.push_back(s);
     m_position = target;
 }

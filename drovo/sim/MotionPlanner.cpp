@@ -29,8 +29,8 @@ double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<dou
             len += dir[a] * dir[a];
         }
         len = std::sqrt(len);
-        s.length = len;
-        double vmax = s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(s.feed, m_limits.maxVelocity);
+        s.length = float(len);
+        double vmax = s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
         double acc = m_limits.maxAcceleration;
         for (int a = 0; a < 4; ++a) {
             dir[a] = len > 0 ? dir[a] / len : 0;
@@ -40,8 +40,8 @@ double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<dou
                 acc = std::min(acc, m_limits.axisAcceleration[a] / c);
             }
         }
-        s.cruiseSpeed = std::max(vmax, 1e-6);
-        s.acceleration = std::max(acc, 1e-6);
+        s.cruiseSpeed = float(std::max(vmax, 1e-6));
+        s.acceleration = float(std::max(acc, 1e-6));
         if (previousIsMove) {
             // Junction deviation: the corner speed a circle of the deviation would allow.
             double cosTheta = 0;
@@ -57,7 +57,7 @@ double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<dou
                 const double sinHalf = std::sqrt((1 - cosTheta) / 2);
                 limit = std::sqrt(s.acceleration * m_limits.junctionDeviation * sinHalf / (1 - sinHalf));
             }
-            junction[i] = std::min({limit, s.cruiseSpeed, steps[i - 1].cruiseSpeed});
+            junction[i] = std::min({limit, double(s.cruiseSpeed), double(steps[i - 1].cruiseSpeed)});
         } else {
             junction[i] = 0;
         }
@@ -88,8 +88,8 @@ double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<dou
         const double exit = std::min(next, std::sqrt(entry[i] * entry[i] + 2 * s.acceleration * s.length));
         if (i + 1 < n && steps[i + 1].kind == StepKind::Move)
             entry[i + 1] = exit;
-        s.entrySpeed = entry[i];
-        s.exitSpeed = exit;
+        s.entrySpeed = float(entry[i]);
+        s.exitSpeed = float(exit);
     }
     return duration(steps);
 }

@@ -14,16 +14,19 @@ enum class StepKind : uint8_t {
 };
 
 // One step of a compiled program. The interpreter fills the geometry; the planner the speeds.
-// Positions are millimetres (A: degrees) relative to the program's origin.
+// Positions are millimetres (A: degrees) relative to the program's origin, in double so a run
+// ends exactly where the program says; speeds in single precision, far finer than any
+// machine's speed control, keep a million-line program at 64 bytes a step.
 struct ProgramStep {
     StepKind kind = StepKind::Move;
     uint8_t rapid = 0;
     uint16_t reserved = 0;
     int32_t line = 0; // 1-based source line
     std::array<double, 4> end{};
-    double feed = 0;   // requested speed, mm/s (moves); seconds (dwell); output/tool value
-    double length = 0; // path length of a move
-    double entrySpeed = 0, cruiseSpeed = 0, exitSpeed = 0, acceleration = 0;
+    float feed = 0;   // requested speed, mm/s (moves); seconds (dwell); output/tool value
+    float length = 0; // path length of a move
+    float entrySpeed = 0, cruiseSpeed = 0, exitSpeed = 0, acceleration = 0;
 };
+static_assert(sizeof(ProgramStep) == 64, "compiled programs are stored and exchanged as 64-byte steps");
 
 } // namespace drovo
