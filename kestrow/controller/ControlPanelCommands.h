@@ -118,9 +118,11 @@ public:
     void LoadGCodeFile(const QString &pathWithName);
     void LoadGCodeTask(const QString &path);
 
-    // ---- positions (moves and offsets build on these) ----
+    // ---- machine positioning and probing (moves, coordinates and offsets, touch plate) ----
+    // BEGIN machine block: declarations of the positioning and probing methods live here.
     void setPosition(const TAxes &position);
     void setOffset(const TAxes &offset);
+    // END machine block
 
     // ---- TCommandStackClient ----
     void RefreshPosition() override;
