@@ -1,5 +1,6 @@
 #include "gcode/GCodeDockable.h"
 
+#include "gcode/GCodeEditor.h"
 #include "gcode/GCodeLines.h"
 #include "gcode/SynHighlighterGCode.h"
 
@@ -19,7 +20,7 @@ TfrmGCode::TfrmGCode(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_editor = new QsciScintilla(this);
+    m_editor = new TGCodeEditor(this);
     m_editor->setObjectName(QStringLiteral("GCodeSynEdit"));
     layout->addWidget(m_editor);
 
