@@ -23,6 +23,35 @@ protected:
     {
         return sim.waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsRunInProgress; }, seconds);
     }
+
+    // Bounds of a run's simulated duration that hold however late the polls come: the run
+    // started between the clock read before the start call and the first status read, and
+    // ended between the last read that saw it running and the first that did not.
+    struct Duration {
+        double atLeast = 0, atMost = 0;
+    };
+    Duration runAndMeasure(const std::string &text)
+    {
+        Duration d;
+        if (!sim.load(sim.writeFile("job.tap", text))) {
+            ADD_FAILURE() << sim.read().ErrorMessage;
+            return d;
+        }
+        const double before = double(drovoSimClockMilliseconds());
+        EXPECT_EQ(drovoApiMotionStreamStartRunLoadedProgram(0), 0);
+        const double started = sim.read().TimeInMilliseconds;
+        double lastRunning = started, firstStopped = 0;
+        EXPECT_TRUE(sim.waitFor([&](const TStatusStructure &s) {
+            if (s.MotionStreamIsRunInProgress)
+                lastRunning = s.TimeInMilliseconds;
+            else
+                firstStopped = s.TimeInMilliseconds;
+            return !s.MotionStreamIsRunInProgress;
+        }));
+        d.atLeast = (lastRunning - started) / 1000.0;
+        d.atMost = (firstStopped - before) / 1000.0;
+        return d;
+    }
 };
 
 TEST_F(JobRun, PlannedDurationMatchesTheSimulatedRun)
@@ -33,14 +62,12 @@ TEST_F(JobRun, PlannedDurationMatchesTheSimulatedRun)
                                 "G2 X20 Y10 Z-2 I0 J-20\n"
                                 "G1 X21 Y11\nX22 Y10\nX23 Y11\nX24 Y10\nX25 Y11\nX26 Y10\n"
                                 "G4 P1.5\nG0 Z5\nG0 X0 Y0\nM30\n";
-    loadAndRun(program);
-    const int32_t started = sim.read().TimeInMilliseconds;
+    const Duration ran = runAndMeasure(program);
     const double planned = drovoSimPlannedDurationSeconds();
-    EXPECT_EQ(sim.status.MotionStreamJobDuration, std::lround(planned));
-    ASSERT_TRUE(waitForEnd());
-    const double simulated = (sim.read().TimeInMilliseconds - started) / 1000.0;
+    EXPECT_EQ(sim.read().MotionStreamJobDuration, std::lround(planned));
     ASSERT_GT(planned, 10);
-    EXPECT_NEAR(simulated, planned, planned * 0.02) << "planned " << planned << " s, ran " << simulated << " s";
+    EXPECT_LE(ran.atLeast, planned * 1.02) << "planned " << planned << " s";
+    EXPECT_GE(ran.atMost, planned * 0.98) << "planned " << planned << " s";
     EXPECT_NEAR(sim.status.Position[0], 0.0, 1e-9);
     EXPECT_NEAR(sim.status.Position[2], 5.0, 1e-9);
 }
@@ -49,12 +76,10 @@ TEST_F(JobRun, FeedRateOverrideShortensTheRun)
 {
     const std::string program = "G21\nG1 X60 F600\nG1 X0\n"; // 12 s at 100 %
     ASSERT_EQ(drovoApiSetFeedRateOverride(200), 0);
-    loadAndRun(program);
-    const int32_t started = sim.read().TimeInMilliseconds;
+    const Duration ran = runAndMeasure(program);
     const double planned = drovoSimPlannedDurationSeconds();
-    ASSERT_TRUE(waitForEnd());
-    const double simulated = (sim.read().TimeInMilliseconds - started) / 1000.0;
-    EXPECT_NEAR(simulated, planned / 2, planned * 0.02);
+    EXPECT_LE(ran.atLeast, planned / 2 * 1.02);
+    EXPECT_GE(ran.atMost, planned / 2 * 0.98);
 }
 
 TEST_F(JobRun, RunsFromTheGCodeStartingPointAndReportsTheLine)
@@ -84,14 +109,22 @@ TEST_F(JobRun, PauseStopsWithinTheRampAndContinueKeepsThePath)
     loadAndRun("G21\nG1 X100 F600\nG1 Y10\nM30\n"); // 10 mm/s along X
     ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 20; }));
     const double ramp = 0.5;
+    const double xBefore = sim.read().Position[0];
     ASSERT_EQ(drovoApiMotionStreamPause(ramp), 0);
     const double xAtPause = sim.read().Position[0];
     const int32_t tAtPause = sim.status.TimeInMilliseconds;
-    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }));
+    int32_t lastMoving = tAtPause;
+    ASSERT_TRUE(sim.waitFor([&](const TStatusStructure &s) {
+        if (s.IsMotionInProgress)
+            lastMoving = s.TimeInMilliseconds;
+        return !s.IsMotionInProgress;
+    }));
     const double stoppedAt = sim.read().Position[0];
-    // A linear ramp from 10 mm/s to rest over 0.5 s covers 2.5 mm.
-    EXPECT_NEAR(stoppedAt - xAtPause, 10.0 * ramp / 2, 0.3);
-    EXPECT_LE(sim.status.TimeInMilliseconds - tAtPause, ramp * 1000 + 150);
+    // A linear ramp from 10 mm/s to rest over 0.5 s covers 2.5 mm from where the pause came,
+    // which lies between the reads just before and just after the call.
+    EXPECT_LE(stoppedAt - xAtPause, 10.0 * ramp / 2 + 1e-6);
+    EXPECT_GE(stoppedAt - xBefore, 10.0 * ramp / 2 - 1e-6);
+    EXPECT_LE(lastMoving - tAtPause, ramp * 1000 + 1);
     EXPECT_EQ(sim.status.IsPaused, 1);
     EXPECT_EQ(sim.status.MotionStreamIsRunInProgress, 1);
     EXPECT_EQ(sim.status.Position[1], 0.0);

@@ -94,14 +94,22 @@ TEST_F(DirectMotion, DecelerationStopsWithinTheRamp)
     const double axes[6] = {200, 0, 0, 0, 0, 0};
     ASSERT_EQ(drovoApiStartAccelerationMasked(80, axes, 1, 2), 0);
     ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 40; }));
+    const double xBefore = sim.read().Position[0];
     ASSERT_EQ(drovoApiDirectStartDeceleration(), 0);
     const double x0 = sim.read().Position[0];
     const int32_t t0 = sim.status.TimeInMilliseconds;
-    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }));
+    int32_t lastMoving = t0;
+    ASSERT_TRUE(sim.waitFor([&](const TStatusStructure &s) {
+        if (s.IsMotionInProgress)
+            lastMoving = s.TimeInMilliseconds;
+        return !s.IsMotionInProgress;
+    }));
     // From 80 mm/s at the jog acceleration of 175 mm/s^2: 18.3 mm in 0.46 s.
     const double a = 0.7 * 250.0;
-    EXPECT_NEAR(sim.read().Position[0] - x0, 80.0 * 80.0 / (2 * a), 0.2);
-    EXPECT_LE(sim.status.TimeInMilliseconds - t0, 80.0 / a * 1000 + 60);
+    // The ramp began between the reads just before and just after the request.
+    EXPECT_LE(sim.read().Position[0] - x0, 80.0 * 80.0 / (2 * a) + 1e-6);
+    EXPECT_GE(sim.status.Position[0] - xBefore, 80.0 * 80.0 / (2 * a) - 1e-6);
+    EXPECT_LE(lastMoving - t0, 80.0 / a * 1000 + 1);
     EXPECT_EQ(sim.status.ErrorNumber, 0);
 }
 
