@@ -127,6 +127,10 @@ void SimMachine::loseConnection()
 {
     if (m_connected)
         m_log.add("USB connection lost");
+    if (m_direct || m_job || m_scan) {
+        m_errorNumber = kErrorConnectionLost;
+        m_errorMessage = "The connection was lost while the machine was working";
+    }
     m_connected = false;
     m_direct.reset();
     m_job.reset();
@@ -669,7 +673,7 @@ void SimMachine::pollLoad()
     m_loadTimeMs = int(m_simNowMs - m_loadStartedMs);
     if (!outcome.ok) {
         m_streamLine = int(outcome.lines);
-        raiseError(2, outcome.error);
+        raiseError(kErrorLoad, outcome.error);
         return;
     }
     m_program = outcome.program;

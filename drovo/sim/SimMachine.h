@@ -75,6 +75,7 @@ public:
     void setProbeTouched(bool touched);
     void setProbeAccessory(ProbeAccessory accessory);
 
+    static constexpr int kErrorLoad = 2;
     static constexpr int kErrorSoftLimit = 3;
     static constexpr int kErrorScanNoSurface = 5;
     static constexpr int kErrorConnectionLost = 7;

@@ -14,6 +14,7 @@ TEST(Connection, UnplugIsSeenAndAReconnectWorks)
     const auto &s = sim.read();
     EXPECT_EQ(s.IsConnected, 0);
     EXPECT_EQ(s.IsMotionInProgress, 0) << "a board without power does not move";
+    EXPECT_EQ(s.ErrorNumber, 7) << "the move was cut short";
     EXPECT_NE(drovoApiConnect(), 0);
     EXPECT_NE(drovoApiStartAccelerationMasked(50, axes, 1, 1), 0);
 
