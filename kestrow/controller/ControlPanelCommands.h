@@ -16,12 +16,15 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 class QTimer;
 class TCommandStack;
 class TControlPanelForm;
 class TPreferencesObject;
+class TToolpathPreview;
+class TWaitingForm;
 
 enum TEnable : uint8_t {
     Connected = 1 << 0,
@@ -117,11 +120,87 @@ public:
     void LoadGCodeButtonClickTask();
     void LoadGCodeFile(const QString &pathWithName);
     void LoadGCodeTask(const QString &path);
+    // Hands a file to the controller to compile and waits for it; true when the controller holds it.
+    bool LoadGCodeToDLL(const QString &path);
+    void LoadWaitWindow();
+    // Stops end the load quietly; other errors gain what the operator must do and go on.
+    void LoadGCodeException(const std::exception_ptr &error, bool raiseIt);
 
     // ---- machine positioning and probing (moves, coordinates and offsets, touch plate) ----
     // BEGIN machine block: declarations of the positioning and probing methods live here.
+    enum class ClearanceCheck { Always, SkipWhenInPlace };
+    enum class WorkAllowance { Without, With };
+    enum class RiseFirst { No, Yes };
+    enum class ProbeDirection { Negative = -1, Positive = 1 };
+    // The jog panel's speed choice; the panel writes it, CheckStepJog turns it into a percentage.
+    enum class TJogSpeed { None, Fast, Medium, Step, Slow };
+    TJogSpeed JogSpeed = TJogSpeed::Medium;
+
+    // -- moves with safe clearance --
+    // VirtualZeroOn and AAxisOn from the main window's check boxes (kept as they are without one).
+    void recomputeModeFlags();
+    void MoveToPosition(const TAxes &target);
+    void MoveToPositionWithClearanceOverride(const TAxes &target);
+    void MoveToPositionWithDetails(double speed, const TAxes &target, int32_t mask);
+    void setClearancePosition(TAxes &rise, TAxes &travel, ClearanceCheck check, WorkAllowance allowance);
+    bool samePosition(const TAxes &a, const TAxes &b, double tolerance, int lastAxis) const;
+    bool sameSteps(const TAxes &a, const TAxes &b, double toleranceInSteps, int lastAxis) const;
+    int getSafeAxis() const;
+    bool isSidewaysRightMount() const;
+    // Length preferences in millimetres.
+    double getSafeHeightUp() const;
+    double getAAxisSafeHeight() const;
+    double getTouchPlateThickness() const;
+    double getAAxisLatheRadius() const;
+    double getAAxisLatheRadius2() const;
+    double getProbeMaxTravel() const;
+    void CheckStepJog(int axis, int direction);
+    // Single-axis absolute move that does not wait: the probing move.
+    void setStepCoordinates(const TAxes &target, int axis);
+    void JogCNC(double speedInches, const TAxes &vector, int32_t mask, int32_t mode);
+    void MoveAwayFromMaterial();
+    void JogCloserToMaterial();
+    void GotoAxesForVirtualRun(TAxes target);
+    void MoveToZeroButtonClickTask();
+    // Waits for the motion to end; a lost connection ends the wait with a message and an error.
+    void waitWhileMoving();
+    bool connectionLossReported = false;
+
+    // -- coordinates and offsets --
     void setPosition(const TAxes &position);
     void setOffset(const TAxes &offset);
+    enum class OffsetDialog { Hidden, Shown };
+    void setOffset(OffsetDialog dialog);
+    void setOffset();
+    void setCoordinateToZero(int32_t mask);
+    void setAxisToZero(int axis, TAxes probed);
+    void ZeroXButtonClickTask();
+    void ZeroYButtonClickTask();
+    void ZeroZButtonClickTask();
+    void ZeroAButtonClickTask();
+    void ZeroXYZButtonClickTask();
+    void setCoordinatesButtonClickTask();
+
+    // -- touch plate and probing --
+    TAxes getOffset(int axis, RiseFirst rise, ProbeDirection direction);
+    double getTapOffPoint(int axis, RiseFirst rise, ProbeDirection direction);
+    TAxes getTapOffPointAxes(int axis, RiseFirst rise, ProbeDirection direction);
+    void setTapOffPointToZero(int axis, ProbeDirection direction);
+    void setTapOffPointToZero();
+    void setMaterialCenter();
+    bool touchplateCircuitComplete();
+    bool TouchPlateTestFailed();
+    void ResetProbePolarity();
+    // The override the operator had chosen, put back after a probing move.
+    int32_t feedRateToRestore = 100;
+
+    // -- main window handlers: each disables `sender` and the run enable while it works --
+    void MoveToZeroExecute(QObject *sender);
+    void DetectTouchPlateExecute(QObject *sender);
+    void CenterClick(QObject *sender);
+    void SetOffsetClick(QObject *sender);
+    void SetCoordinatesClick();
+    void ZeroButtonClick(int32_t mask);
     // END machine block
 
     // ---- TCommandStackClient ----
@@ -142,6 +221,10 @@ public:
     bool initialSetupComplete() const;
     // The starting point of the run progress: the first positive line number after a run start.
     int32_t RunStartLine = 0;
+
+    // The preview and the waiting window, when the program's windows exist.
+    TToolpathPreview *preview() const;
+    TWaitingForm *waitingWindow() const;
 
     const Environment &environment() const { return m_environment; }
     TControlPanelForm *form() const { return m_form; }

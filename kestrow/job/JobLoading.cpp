@@ -5,7 +5,13 @@
 #include "app/ControlPanelForm.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
+#include "app/ApplicationWindows.h"
+#include "controller/DrovoApiEntries.h"
 #include "core/Exceptions.h"
+#include "core/HandleEvents.h"
+#include "gcode/GCodeDisplayDockable.h"
+#include "gcode/ToolpathPreview.h"
+#include "job/WaitingForm.h"
 #include "settings/PreferencesObject.h"
 
 #include <QFile>
@@ -81,4 +87,116 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path)
         m_form->setFileName(QStringLiteral("File: ") + GCodeFileName);
         m_form->FileIsLoaded = true;
     }
+}
+
+TToolpathPreview *TControlPanelCommands::preview() const
+{
+    if (m_form == nullptr || m_form->windows() == nullptr || !m_form->windows()->GCodeDisplay)
+        return nullptr;
+    return &m_form->windows()->GCodeDisplay->preview();
+}
+
+TWaitingForm *TControlPanelCommands::waitingWindow() const
+{
+    if (m_form == nullptr || m_form->windows() == nullptr)
+        return nullptr;
+    return m_form->windows()->WaitingForm.get();
+}
+
+void TControlPanelCommands::LoadWaitWindow()
+{
+    if (m_form) {
+        m_form->setFileName(QStringLiteral("File: ") + GCodeFileName);
+        m_form->repaint();
+    }
+    if (TWaitingForm *waiting = waitingWindow()) {
+        waiting->setFileName(GCodeFileName);
+        waiting->show();
+    }
+    handleEvents(3);
+}
+
+void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, bool raiseIt)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SoftStopException &) {
+    } catch (const HardStopException &) {
+    } catch (const QuitApplicationException &) {
+    } catch (const Exception &e) {
+        if (!raiseIt)
+            return;
+        if (e.message().contains(QStringLiteral("drovogcodecompiler"), Qt::CaseInsensitive)) {
+            AppMustClose = true;
+            throw Exception(e.message() + QStringLiteral("\r\n\r\nApplication Must Close to clear memory.")
+                            + QStringLiteral(" Please restart controller and reset USB plug on PC before restarting "
+                                             "control panel."));
+        }
+        throw;
+    }
+}
+
+bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
+{
+    struct HideWaiting {
+        TWaitingForm *window;
+        ~HideWaiting()
+        {
+            if (window)
+                window->hide();
+        }
+    } hideWaiting{waitingWindow()};
+
+    bool loaded = false;
+    try {
+        CommandStack->stopMovement = false;
+        TToolpathPreview *view = preview();
+        const bool setupComplete = view && view->VirtualSetupComplete;
+        const bool fileLoaded = view && view->VirtualFileLoaded;
+        const bool formHasFile = m_form && m_form->FileIsLoaded;
+        if (path.size() > 4 && (!formHasFile || (VirtualZeroOn && setupComplete && !fileLoaded) || (fileLoaded && !VirtualZeroOn)))
+            Preferences->CurrentFileTemp.clear();
+        LoadWaitWindow();
+
+        TDrovoPathBuffer buffer;
+        StringToStringStructure(path, buffer);
+        int32_t result = drovoApiMotionStreamStartLoad(buffer.data());
+        if (result != 0) {
+            handleEvents(3);
+            if (CommandStack->Status.IsConnected == 0)
+                ConnectAndGetStatus();
+            result = drovoApiMotionStreamStartLoad(buffer.data());
+        }
+        // A load that started is in progress at the controller once the status says so; read it first,
+        // or the wait below would end before it began.
+        CommandStack->updateStatus();
+        CommandStack->WaitWhile(TCommandStack::WhileLoadInProgress);
+        CommandStack->updateStatus();
+
+        // Only the controller's word counts: a started load can still fail to compile.
+        const TStatusStructure &status = CommandStack->Status;
+        if (status.MotionStreamIsLoaded != 0) {
+            PromptToLoadFile = false;
+            if (m_form) {
+                const QString text = QStringLiteral("File: ") + GCodeFileName + FormatDuration(status.MotionStreamJobDuration);
+                m_form->setFileName(text);
+                m_form->FileIsLoaded = true;
+                m_form->highlightGCodeLine(1);
+            }
+            if (view)
+                view->VirtualFileLoaded = setupComplete && VirtualZeroOn;
+            Preferences->CurrentFileTemp = path;
+            loaded = true;
+        } else {
+            const QString reason = QString::fromLocal8Bit(status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
+            Q_UNUSED(result);
+            // The compiler itself failed: the same road as a failure raised inside the load.
+            if (reason.contains(QStringLiteral("drovogcodecompiler"), Qt::CaseInsensitive))
+                throw Exception(QStringLiteral("load error: ") + reason);
+            Dialogs::instance().tell(QStringLiteral("load error: ") + reason, QStringLiteral("Load Error"), DialogKind::Error);
+        }
+    } catch (...) {
+        LoadGCodeException(std::current_exception(), true);
+    }
+    return loaded;
 }
