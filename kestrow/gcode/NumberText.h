@@ -65,7 +65,7 @@ inline std::optional<double> parsePlain(const char *b, const char *e)
 // ten rounds correctly. Anything else (blanks, exponent, long digits, odd marks) is left to the
 // general path by returning nullopt.
 template <class Ch>
-std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
+inline std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
 {
     static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -100,14 +100,11 @@ std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t
     return negative ? -value : value;
 }
 
-// The whole getDouble(getRegionValue(text, "0"), "0") in one pass without heap allocation: the
-// first mark found and the locale's separator both act as the point; any other mark, a second
-// point or a stray character makes the text no number. Blank text reads as 0.
+// The general path of readDecimal, kept out of line so the common short number pays nothing
+// for its buffer.
 template <class Ch>
-std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
+[[gnu::noinline]] std::optional<double> readGeneralDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
 {
-    if (auto quick = readShortDecimal(text, localeSeparator))
-        return quick;
     text = trimmed(text);
     if (text.empty())
         return 0.0;
@@ -142,6 +139,18 @@ std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16_t loca
             *p++ = static_cast<char>(c);
     }
     return parsePlain(out, p);
+}
+
+
+// The whole getDouble(getRegionValue(text, "0"), "0") in one pass without heap allocation: the
+// first mark found and the locale's separator both act as the point; any other mark, a second
+// point or a stray character makes the text no number. Blank text reads as 0.
+template <class Ch>
+inline std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
+{
+    if (auto quick = readShortDecimal(text, localeSeparator))
+        return quick;
+    return readGeneralDecimal(text, localeSeparator);
 }
 
 } // namespace NumberText
