@@ -1,0 +1,194 @@
+// Loading a file through the preview: the three passes and what the owner's hooks see, the header
+// values, block boundaries, and the files that must not bring the program down.
+
+#include "kestrow/gcode/DisplayTestSupport.h"
+
+#include "gcode/GCodeLines.h"
+#include "gcode/GValue.h"
+
+#include "core/Exceptions.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace DisplayTest;
+
+namespace {
+
+const QColor LineColour{128, 0, 0};
+
+QString errorOf(PreviewHarness &h, const QString &path)
+{
+    try {
+        h.preview->DisplayController(path);
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return {};
+}
+
+TEST(DisplayPreviewTest, headerGivesMaterialSizeAndZeroCorner)
+{
+    const struct {
+        const char *file;
+        TZeroLocation zero;
+        const char *material;
+    } cases[] = {
+        {"header_bottom_left.tap", ZeroFrontLeft, "X=24 Y=18"},
+        // A blank before ")" stays in the corner's text, which then matches no corner.
+        {"header_blank_before_paren.tap", ZeroCenter, "X=24 Y=18"},
+        // Without a size line the toolpath's own size is shown.
+        {"header_top_right.tap", ZeroTopRight, "X=5 Y=4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        PreviewHarness h;
+        EXPECT_EQ(h.preview->materialSizeText(), QStringLiteral("NA"));
+        h.preview->DisplayController(dataFile(QString::fromLatin1(c.file)));
+        EXPECT_EQ(h.preview->ZeroLocation, c.zero);
+        EXPECT_EQ(h.preview->materialSizeText(), QString::fromLatin1(c.material));
+    }
+}
+
+TEST(DisplayPreviewTest, loadRunsTheHooksInOrder)
+{
+    PreviewHarness h;
+    QStringList calls;
+    TToolpathHooks hooks;
+    hooks.showLines = [&](const TGCodeLines &lines) { calls << QStringLiteral("showLines %1").arg(lines.count()); };
+    hooks.checkVirtual = [&] {
+        calls << QStringLiteral("checkVirtual viewable=%1").arg(h.preview->FileIsViewable);
+    };
+    hooks.UpdateUnits = [&] { calls << QStringLiteral("UpdateUnits"); };
+    hooks.writeWorkingFiles = [&] { calls << QStringLiteral("writeWorkingFiles"); };
+    h.preview->setHooks(hooks);
+    h.preview->DisplayController(dataFile(QStringLiteral("square.tap")));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("showLines 6"), QStringLiteral("checkVirtual viewable=1"),
+                                  QStringLiteral("UpdateUnits"), QStringLiteral("writeWorkingFiles")}));
+    EXPECT_TRUE(h.preview->ScanSetupComplete());
+    EXPECT_TRUE(h.preview->FileIsViewable);
+}
+
+// An error in the drawn passes still lets the working files be written, then travels on.
+TEST(DisplayPreviewTest, workingFilesAreWrittenWhenADrawnPassFails)
+{
+    PreviewHarness h;
+    bool written = false;
+    TToolpathHooks hooks;
+    hooks.checkVirtual = [] { throw Exception(QStringLiteral("virtual table broken")); };
+    hooks.writeWorkingFiles = [&] { written = true; };
+    h.preview->setHooks(hooks);
+    EXPECT_EQ(errorOf(h, dataFile(QStringLiteral("square.tap"))), QStringLiteral("virtual table broken"));
+    EXPECT_TRUE(written);
+}
+
+TEST(DisplayPreviewTest, badNumberIsRefusedWithTheChainOfPrefixes)
+{
+    PreviewHarness h;
+    bool written = false;
+    TToolpathHooks hooks;
+    hooks.writeWorkingFiles = [&] { written = true; };
+    h.preview->setHooks(hooks);
+    const QString error = errorOf(h, dataFile(QStringLiteral("bad_number.tap")));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error in FastDisplay. Error in ProcessFile. "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("XY1"))) << error.toStdString();
+    // The header pass failed: the later steps of the load do not run.
+    EXPECT_FALSE(written);
+}
+
+// The last block of 20,002 lines holds one line and is not drawn; with one more line it is.
+TEST(DisplayPreviewTest, blockOfOneLineIsReadButNotDrawn)
+{
+    for (int extra : {1, 2}) {
+        SCOPED_TRACE(extra);
+        QByteArray text = "G0 X0 Y0\n";
+        for (int i = 1; i < 20000; ++i)
+            text += "G1 X0 Y0\n";
+        text += "G1 X10 Y0\n"; // line 20,001, the end of the first block
+        for (int i = 0; i < extra; ++i)
+            text += "G1 X10 Y10\n";
+        PreviewHarness h;
+        h.show(text);
+        ASSERT_EQ(h.preview->GCodeList().count(), 20001 + extra);
+        // The extents include the last line either way: it was read.
+        EXPECT_DOUBLE_EQ(h.preview->CurPos().MaxTravel[1], 10);
+        EXPECT_EQ(h.image().pixelColor(200, 298), LineColour);
+        EXPECT_EQ(h.image().pixelColor(348, 150), extra == 1 ? White : LineColour);
+    }
+}
+
+TEST(DisplayPreviewTest, smallAndOddFilesLoadWithoutDrawing)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"empty", ""},
+        {"one line", "G1 X5 Y5\n"},
+        {"comments only", "( nothing )\n( to draw )\n"},
+        {"no line end", "G1 X5 Y5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewHarness h;
+        EXPECT_NO_THROW(h.show(c.text));
+        EXPECT_TRUE(h.preview->FileIsViewable);
+        EXPECT_EQ(countColour(h.image(), LineColour), 0);
+    }
+}
+
+TEST(DisplayPreviewTest, binaryFileIsRefusedWithThePrefixedError)
+{
+    QByteArray text("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; i < 4096; ++i)
+        text.append(static_cast<char>((i * 37) & 0xFF));
+    PreviewHarness h;
+    const QString error = errorOf(h, h.write(text, QStringLiteral("picture.tap")));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error in FastDisplay. Error in ProcessFile. "))) << error.toStdString();
+}
+
+TEST(DisplayPreviewTest, vanishedFileIsReportedAndTheLastPictureStays)
+{
+    PreviewHarness h;
+    const QString path = h.write("G0 X0 Y0\nG1 X10 Y10\n");
+    h.preview->DisplayController(path);
+    QFile::remove(path);
+    const QString error = errorOf(h, path);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(h.preview->GCodeList().count(), 0);
+    // A redraw of nothing does not fail either.
+    EXPECT_NO_THROW(h.preview->FastDisplay());
+}
+
+TEST(DisplayPreviewTest, pathWithNonAsciiCharactersLoads)
+{
+    PreviewHarness h;
+    ASSERT_TRUE(QDir(h.dir.path()).mkdir(QStringLiteral("Fräs-Ω")));
+    const QString path = h.write(QByteArray("( Würfel )\nG0 X0 Y0\nG1 X10 Y0\nG1 X10 Y10\n"),
+                                 QStringLiteral("Fräs-Ω/Würfel.tap"));
+    h.preview->DisplayController(path);
+    EXPECT_EQ(h.preview->GCodeList().count(), 4);
+    EXPECT_EQ(h.image().pixelColor(200, 298), LineColour);
+}
+
+// A unit switch in the file is asked once, in the header pass, and applied through the hook.
+TEST(DisplayPreviewTest, unitSwitchReachesTheOwner)
+{
+    PreviewHarness h(EuMillimeter);
+    auto dialogs = std::make_unique<AcceptAllDialogs>();
+    AcceptAllDialogs *shown = dialogs.get();
+    auto previous = Dialogs::install(std::move(dialogs));
+    int updates = 0;
+    TToolpathHooks hooks;
+    hooks.UpdateUnits = [&] { ++updates; };
+    h.preview->setHooks(hooks);
+    h.show("G20\nG0 X0 Y0\nG1 X1 Y1\n");
+    Dialogs::install(std::move(previous));
+    EXPECT_EQ(shown->shown.size(), 1);
+    EXPECT_EQ(h.kvx.UnitSize, UsInches);
+    // Once for the switch, once at the end of the load.
+    EXPECT_EQ(updates, 2);
+}
+
+} // namespace
