@@ -361,9 +361,15 @@ public:
     bool virtualTableActive() const override { return virtualOn; }
     bool aAxisActive() const override { return aAxisOn; }
     void appendVirtualLine(const QString &line) override { events << QStringLiteral("v text ") + line; }
-    void AddVirtualLine(int index) override { events << QStringLiteral("v %1 X=%2").arg(index).arg(m_reader.CurPos.X); }
+    void AddVirtualLine(int index) override
+    {
+        events << QStringLiteral("v %1 X=%2 %3").arg(index).arg(m_reader.CurPos.X).arg(m_reader.CurPos.Text);
+    }
     void appendAAxisLine(const QString &line) override { events << QStringLiteral("a text ") + line; }
-    void AddFourthAxisLine(int index) override { events << QStringLiteral("a %1 X=%2").arg(index).arg(m_reader.CurPos.X); }
+    void AddFourthAxisLine(int index) override
+    {
+        events << QStringLiteral("a %1 X=%2 %3").arg(index).arg(m_reader.CurPos.X).arg(m_reader.CurPos.Text);
+    }
 
     bool virtualOn = false;
     bool aAxisOn = false;
@@ -382,16 +388,17 @@ TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms)
     EXPECT_TRUE(transforms.events.isEmpty()) << "the header pass feeds no transform";
 
     h.displayPass();
-    EXPECT_EQ(transforms.events, (QStringList{QStringLiteral("v 0 X=1"), QStringLiteral("v text M3 S1000"),
+    // A move is read first (normalised: G0 became G00), then handed over by its table entry.
+    EXPECT_EQ(transforms.events, (QStringList{QStringLiteral("v 0 X=1 G00 X1 Y2"), QStringLiteral("v text M3 S1000"),
                                              QStringLiteral("v text  g1 X3"), QStringLiteral("v text "),
-                                             QStringLiteral("v 4 X=4")}));
+                                             QStringLiteral("v 4 X=4 G1 X4")}));
 
     transforms.events.clear();
     transforms.virtualOn = false;
     transforms.aAxisOn = true;
     h.displayPass();
     EXPECT_EQ(transforms.events.size(), 5);
-    EXPECT_EQ(transforms.events.first(), QStringLiteral("a 0 X=1"));
+    EXPECT_EQ(transforms.events.first(), QStringLiteral("a 0 X=1 G00 X1 Y2"));
 }
 
 TEST(GCodeLinesTest, splitsAtEveryKindOfLineEnd)
