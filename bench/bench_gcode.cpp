@@ -25,8 +25,7 @@ constexpr int Lines = 1'000'000;
 
 // A post-processor's output: header comments, then rapid moves, plunges, long G1 runs with four
 // decimals and now and then an arc by I and J.
-QByteArray camFile()
-{
+QByteArray camFile() {
     QByteArray text;
     text.reserve(Lines * 32);
     text += "%\n( Job: bench )\n( X= 24.0000, Y= 18.0000, Z= 0.7500 )\n";
@@ -44,32 +43,29 @@ QByteArray camFile()
         else if (kind == 1)
             n = std::snprintf(line, sizeof line, "G1 Z%.4f F600.0\n", depth(random));
         else if (kind % 7 == 0)
-            n = std::snprintf(line, sizeof line, "G%d X%.4f Y%.4f I%.4f J%.4f\n", 2 + kind % 2, coordinate(random),
-                              coordinate(random), depth(random), -depth(random));
+            n = std::snprintf(line, sizeof line, "G%d X%.4f Y%.4f I%.4f J%.4f\n", 2 + kind % 2,
+                              coordinate(random), coordinate(random), depth(random), -depth(random));
         else
-            n = std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f Z%.4f\n", coordinate(random), coordinate(random),
-                              depth(random));
+            n = std::snprintf(line, sizeof line, "G1 X%.4f Y%.4f Z%.4f\n", coordinate(random),
+                              coordinate(random), depth(random));
         text.append(line, n);
         ++written;
     }
     return text;
 }
 
-const QByteArray &file()
-{
+const QByteArray &file() {
     static const QByteArray text = camFile();
     return text;
 }
 
-void reportMemory(benchmark::State &state)
-{
+void reportMemory(benchmark::State &state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_ProcessFile_1M(benchmark::State &state)
-{
+void BM_ProcessFile_1M(benchmark::State &state) {
     TKVX kvx;
     kvx.UnitSize = EuMillimeter;
     TGCodeLines lines;
@@ -86,8 +82,7 @@ void BM_ProcessFile_1M(benchmark::State &state)
     reportMemory(state);
 }
 
-void BM_Floor_1M(benchmark::State &state)
-{
+void BM_Floor_1M(benchmark::State &state) {
     const QByteArray &text = file();
     std::vector<double> values(static_cast<std::size_t>(Lines) * 4);
     std::vector<char> letters(values.size());
@@ -96,7 +91,8 @@ void BM_Floor_1M(benchmark::State &state)
         const char *end = p + text.size();
         std::size_t slot = 0;
         while (p < end) {
-            const char *lineEnd = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char *lineEnd =
+                static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (!lineEnd)
                 lineEnd = end;
             std::size_t inLine = 0;

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <limits>
 
-void TGCodeLines::loadFromFile(const QString &path)
-{
+void TGCodeLines::loadFromFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
@@ -18,8 +17,7 @@ void TGCodeLines::loadFromFile(const QString &path)
     setText(std::move(bytes));
 }
 
-void TGCodeLines::setText(QByteArray text)
-{
+void TGCodeLines::setText(QByteArray text) {
     clear();
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
@@ -47,22 +45,21 @@ void TGCodeLines::setText(QByteArray text)
         }
         const qsizetype length = stop - start;
         if (length > std::numeric_limits<uint32_t>::max())
-            throw Exception(QStringLiteral("A line of the file is too long (line %1)").arg(m_starts.size() + 1));
+            throw Exception(
+                QStringLiteral("A line of the file is too long (line %1)").arg(m_starts.size() + 1));
         m_starts.push_back(start);
         m_lengths.push_back(static_cast<uint32_t>(length));
         start = next;
     }
 }
 
-void TGCodeLines::clear()
-{
+void TGCodeLines::clear() {
     m_text.clear();
     m_starts.clear();
     m_lengths.clear();
 }
 
-QString TGCodeLines::line(int n) const
-{
+QString TGCodeLines::line(int n) const {
     const std::string_view bytes = lineBytes(n);
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

@@ -22,8 +22,7 @@ public:
     int count() const { return static_cast<int>(m_starts.size()); }
     bool isEmpty() const { return m_starts.empty(); }
     // Line n (0-based) without its line end.
-    std::string_view lineBytes(int n) const
-    {
+    std::string_view lineBytes(int n) const {
         return std::string_view(m_text.constData() + m_starts[static_cast<std::size_t>(n)],
                                 m_lengths[static_cast<std::size_t>(n)]);
     }

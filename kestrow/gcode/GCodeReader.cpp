@@ -22,23 +22,18 @@ namespace {
 
 const QString ProcessFilePrefix = QStringLiteral("Error in ProcessFile. ");
 
-std::u16string_view viewOf(const QString &text)
-{
+std::u16string_view viewOf(const QString &text) {
     return {reinterpret_cast<const char16_t *>(text.constData()), static_cast<std::size_t>(text.size())};
 }
 
-template <class Ch>
-QString toQString(std::basic_string_view<Ch> text)
-{
+template <class Ch> QString toQString(std::basic_string_view<Ch> text) {
     if constexpr (sizeof(Ch) == 1)
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     else
         return QString(reinterpret_cast<const QChar *>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
-template <class Ch>
-void assignText(QString &target, std::basic_string_view<Ch> text)
-{
+template <class Ch> void assignText(QString &target, std::basic_string_view<Ch> text) {
     if constexpr (sizeof(Ch) == 1) {
         // The line is ASCII here; widening into the kept buffer avoids an allocation per line.
         target.resize(static_cast<qsizetype>(text.size()));
@@ -50,16 +45,13 @@ void assignText(QString &target, std::basic_string_view<Ch> text)
     }
 }
 
-template <class Ch>
-char16_t upper(Ch c)
-{
+template <class Ch> char16_t upper(Ch c) {
     const auto u = static_cast<char16_t>(c);
     return (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 32) : u;
 }
 
 // Delphi-style Mid: n characters from 1-based position p; empty when nothing is in range.
-QString mid(const QString &s, qsizetype p, qsizetype n)
-{
+QString mid(const QString &s, qsizetype p, qsizetype n) {
     if (n <= 0)
         return {};
     if (p < 1)
@@ -70,8 +62,7 @@ QString mid(const QString &s, qsizetype p, qsizetype n)
 }
 
 // Rethrows stop requests as they are; anything else gains the pass's prefix.
-[[noreturn]] void rethrowWithPrefix(const QString &prefix)
-{
+[[noreturn]] void rethrowWithPrefix(const QString &prefix) {
     try {
         throw;
     } catch (const SoftStopException &) {
@@ -91,23 +82,20 @@ QString mid(const QString &s, qsizetype p, qsizetype n)
 
 TGCodeReader::TGCodeReader(TKVX &kvx)
     : m_kvx(kvx)
-    , m_table(std::make_unique<TLineTable>())
-{
+    , m_table(std::make_unique<TLineTable>()) {
     m_normalised.reserve(256);
 }
 
 TGCodeReader::~TGCodeReader() = default;
 
-void TGCodeReader::resetForNewFile()
-{
+void TGCodeReader::resetForNewFile() {
     CurPos.setDefaults();
     OriginX = OriginY = 0;
     Origin.clear();
     Dia = 0;
 }
 
-void TGCodeReader::readPass(const std::function<void(int first, int last)> &afterBlock)
-{
+void TGCodeReader::readPass(const std::function<void(int first, int last)> &afterBlock) {
     m_table->clear();
     if (!m_lines)
         return;
@@ -122,18 +110,17 @@ void TGCodeReader::readPass(const std::function<void(int first, int last)> &afte
     }
 }
 
-void TGCodeReader::ProcessFile(int first, int last)
-{
+void TGCodeReader::ProcessFile(int first, int last) {
     if (!m_lines)
         throw Exception(ProcessFilePrefix + QStringLiteral("No file is loaded."));
     if (last < first)
         return;
     if (first < 0 || last >= m_lines->count() || last - first > MaxBlockSpan)
-        throw Exception(ProcessFilePrefix
-                        + QStringLiteral("Lines %1 to %2 are no block of this file of %3 lines.")
-                              .arg(first + 1)
-                              .arg(last + 1)
-                              .arg(m_lines->count()));
+        throw Exception(ProcessFilePrefix +
+                        QStringLiteral("Lines %1 to %2 are no block of this file of %3 lines.")
+                            .arg(first + 1)
+                            .arg(last + 1)
+                            .arg(m_lines->count()));
     const char16_t separator = localeDecimalSeparator();
     m_blockFirstLine = first + 1;
     try {
@@ -144,8 +131,7 @@ void TGCodeReader::ProcessFile(int first, int last)
     }
 }
 
-void TGCodeReader::readFileLine(int n, int index, char16_t separator)
-{
+void TGCodeReader::readFileLine(int n, int index, char16_t separator) {
     const std::string_view raw = m_lines->lineBytes(n);
 
     // Normalise as the transforms expect to see the line: "G0 " becomes "G00 ", and each pair of
@@ -170,18 +156,20 @@ void TGCodeReader::readFileLine(int n, int index, char16_t separator)
     bool needsNormalising = false;
     for (const char *blank = static_cast<const char *>(std::memchr(data, ' ', rawSize)); blank;) {
         const std::size_t at = static_cast<std::size_t>(blank - data);
-        if ((at + 1 < rawSize && data[at + 1] == ' ')
-            || (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))) {
+        if ((at + 1 < rawSize && data[at + 1] == ' ') ||
+            (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))) {
             needsNormalising = true;
             break;
         }
-        blank = at + 1 < rawSize ? static_cast<const char *>(std::memchr(blank + 1, ' ', rawSize - at - 1)) : nullptr;
+        blank = at + 1 < rawSize ? static_cast<const char *>(std::memchr(blank + 1, ' ', rawSize - at - 1))
+                                 : nullptr;
     }
     std::string_view line = raw;
     if (needsNormalising) {
         m_normalised.clear();
         for (std::size_t i = 0; i < rawSize;) {
-            if ((raw[i] == 'G' || raw[i] == 'g') && i + 2 < rawSize && raw[i + 1] == '0' && raw[i + 2] == ' ') {
+            if ((raw[i] == 'G' || raw[i] == 'g') && i + 2 < rawSize && raw[i + 1] == '0' &&
+                raw[i + 2] == ' ') {
                 m_normalised.append("G00 ");
                 i += 3;
             } else {
@@ -218,7 +206,8 @@ void TGCodeReader::readFileLine(int n, int index, char16_t separator)
 
     if (!ScanSetupComplete && n <= LastHeaderLine) {
         m_currentHeaderLine = n + 1;
-        ProcessGCodeHeader(ascii ? QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())) : wide);
+        ProcessGCodeHeader(ascii ? QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()))
+                                 : wide);
         m_currentHeaderLine = 0;
     }
 
@@ -240,8 +229,7 @@ void TGCodeReader::readFileLine(int n, int index, char16_t separator)
     }
 }
 
-void TGCodeReader::handToTransforms(const QString &normalisedLine, int index)
-{
+void TGCodeReader::handToTransforms(const QString &normalisedLine, int index) {
     const bool isMove = !normalisedLine.trimmed().isEmpty() && normalisedLine.front() == u'G';
     if (m_transforms->virtualTableActive()) {
         if (isMove)
@@ -257,8 +245,7 @@ void TGCodeReader::handToTransforms(const QString &normalisedLine, int index)
     }
 }
 
-void TGCodeReader::ProcessGCode(const QString &line, int index)
-{
+void TGCodeReader::ProcessGCode(const QString &line, int index) {
     if (index < 0 || index >= TLineTable::BlockSize)
         throw Exception(ProcessFilePrefix + QStringLiteral("Table entry %1 does not exist.").arg(index));
     try {
@@ -269,8 +256,7 @@ void TGCodeReader::ProcessGCode(const QString &line, int index)
 }
 
 template <class Ch>
-void TGCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t separator)
-{
+void TGCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t separator) {
     using NumberText::trimmed;
     const auto i = static_cast<std::size_t>(index);
     TLineTable &table = *m_table;
@@ -356,8 +342,7 @@ void TGCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_
     }
 }
 
-void TGCodeReader::switchUnits(int gNumber)
-{
+void TGCodeReader::switchUnits(int gNumber) {
     if (gNumber == 20 && m_kvx.UnitSize != UsInches) {
         Dialogs::instance().tell(
             QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."),
@@ -368,7 +353,8 @@ void TGCodeReader::switchUnits(int gNumber)
             m_updateUnits();
     } else if (gNumber == 21 && m_kvx.UnitSize != EuMillimeter) {
         Dialogs::instance().tell(
-            QStringLiteral("Your Unit Size has been changed to Millimeters to match the tap file being loaded."),
+            QStringLiteral(
+                "Your Unit Size has been changed to Millimeters to match the tap file being loaded."),
             QStringLiteral("Unit Size"), DialogKind::Information);
         m_kvx.UnitSize = EuMillimeter;
         qCInfo(lcGCode) << "file switches the display unit to millimetres";
@@ -377,8 +363,7 @@ void TGCodeReader::switchUnits(int gNumber)
     }
 }
 
-void TGCodeReader::findGCodeLimits(int axis, double value, double margin)
-{
+void TGCodeReader::findGCodeLimits(int axis, double value, double margin) {
     const auto a = static_cast<std::size_t>(axis);
     // Only positive values raise the maximum: a toolpath wholly below zero leaves it unseen.
     if (value > 0 && value > CurPos.MaxTravel[a])
@@ -393,8 +378,7 @@ void TGCodeReader::findGCodeLimits(int axis, double value, double margin)
     }
 }
 
-double TGCodeReader::headerNumber(const QString &text) const
-{
+double TGCodeReader::headerNumber(const QString &text) const {
     try {
         return getDouble(text, QStringLiteral("0"));
     } catch (const NumberFormatError &e) {
@@ -404,8 +388,7 @@ double TGCodeReader::headerNumber(const QString &text) const
     }
 }
 
-void TGCodeReader::ProcessGCodeHeader(const QString &line)
-{
+void TGCodeReader::ProcessGCodeHeader(const QString &line) {
     try {
         // Positions are 1-based as the post-processor's layout is described.
         const qsizetype a = line.indexOf(QLatin1String("( X=")) + 1;

@@ -74,8 +74,7 @@ public:
 
 private:
     void readFileLine(int n, int index, char16_t separator);
-    template <class Ch>
-    void readWords(std::basic_string_view<Ch> line, int index, char16_t separator);
+    template <class Ch> void readWords(std::basic_string_view<Ch> line, int index, char16_t separator);
     void switchUnits(int gNumber);
     void handToTransforms(const QString &normalisedLine, int index);
     double headerNumber(const QString &text) const;

@@ -1,7 +1,6 @@
 #include "gcode/GValue.h"
 
-void TGValue::setDefaults()
-{
+void TGValue::setDefaults() {
     G = X = x1 = xImage = MaxZoomX = axOffset = 0;
     Y = y1 = yImage = MaxZoomY = ayOffset = 0;
     Z = F = A = I = iImage = 0;

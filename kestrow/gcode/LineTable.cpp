@@ -1,7 +1,6 @@
 #include "gcode/LineTable.h"
 
-void TLineTable::clear()
-{
+void TLineTable::clear() {
     aX.fill(0);
     aY.fill(0);
     aZ.fill(0);
@@ -13,8 +12,7 @@ void TLineTable::clear()
     aGType.fill(0);
 }
 
-void TLineTable::clearBlock()
-{
+void TLineTable::clearBlock() {
     aF.fill(0);
     aG.fill(-1);
 }

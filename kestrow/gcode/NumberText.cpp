@@ -6,14 +6,12 @@
 
 #include <charconv>
 
-char16_t localeDecimalSeparator()
-{
+char16_t localeDecimalSeparator() {
     const QString point = QLocale().decimalPoint();
     return point.size() == 1 ? point.front().unicode() : u'.';
 }
 
-QString getRegionValue(const QString &s, const QString &defaultText)
-{
+QString getRegionValue(const QString &s, const QString &defaultText) {
     QString text = s.trimmed();
     if (text.isEmpty())
         return defaultText;
@@ -37,11 +35,10 @@ QString getRegionValue(const QString &s, const QString &defaultText)
     return text;
 }
 
-double getDouble(const QString &s, const QString &defaultText)
-{
+double getDouble(const QString &s, const QString &defaultText) {
     // A default written with the other separator must not fail where the operator typed nothing.
-    const QString region = s.trimmed().isEmpty() ? getRegionValue(defaultText, defaultText)
-                                                  : getRegionValue(s, defaultText);
+    const QString region =
+        s.trimmed().isEmpty() ? getRegionValue(defaultText, defaultText) : getRegionValue(s, defaultText);
     const char16_t separator = localeDecimalSeparator();
     // The region text carries the locale's separator; read it strictly in the locale's terms.
     const QString trimmedText = region.trimmed();
@@ -64,8 +61,7 @@ double getDouble(const QString &s, const QString &defaultText)
     return *value;
 }
 
-QString getGCodeFormat(double x)
-{
+QString getGCodeFormat(double x) {
     // to_chars, not printf: the C locale follows the operator's setting once Qt has started.
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 4);

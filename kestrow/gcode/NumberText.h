@@ -24,11 +24,11 @@ char16_t localeDecimalSeparator();
 
 namespace NumberText {
 
-inline bool isBlank(char16_t c) { return c <= u' '; }
+inline bool isBlank(char16_t c) {
+    return c <= u' ';
+}
 
-template <class Ch>
-std::basic_string_view<Ch> trimmed(std::basic_string_view<Ch> t)
-{
+template <class Ch> std::basic_string_view<Ch> trimmed(std::basic_string_view<Ch> t) {
     std::size_t b = 0, e = t.size();
     while (b < e && isBlank(static_cast<char16_t>(t[b])))
         ++b;
@@ -37,14 +37,12 @@ std::basic_string_view<Ch> trimmed(std::basic_string_view<Ch> t)
     return t.substr(b, e - b);
 }
 
-inline bool isDecimalMark(char16_t c)
-{
+inline bool isDecimalMark(char16_t c) {
     return c == u'\'' || c == u';' || c == u':' || c == u'.' || c == u',' || c == u'`';
 }
 
 // Reads a plain decimal number whose point is "." (optional sign, digits, point, exponent).
-inline std::optional<double> parsePlain(const char *b, const char *e)
-{
+inline std::optional<double> parsePlain(const char *b, const char *e) {
     bool negative = false;
     if (b < e && (*b == '+' || *b == '-')) {
         negative = *b == '-';
@@ -65,9 +63,8 @@ inline std::optional<double> parsePlain(const char *b, const char *e)
 // ten rounds correctly. Anything else (blanks, exponent, long digits, odd marks) is left to the
 // general path by returning nullopt.
 template <class Ch>
-inline std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
-{
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+inline std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -103,8 +100,8 @@ inline std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, c
 // The general path of readDecimal, kept out of line so the common short number pays nothing
 // for its buffer.
 template <class Ch>
-[[gnu::noinline]] std::optional<double> readGeneralDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
-{
+[[gnu::noinline]] std::optional<double> readGeneralDecimal(std::basic_string_view<Ch> text,
+                                                           char16_t localeSeparator) {
     text = trimmed(text);
     if (text.empty())
         return 0.0;
@@ -141,13 +138,11 @@ template <class Ch>
     return parsePlain(out, p);
 }
 
-
 // The whole getDouble(getRegionValue(text, "0"), "0") in one pass without heap allocation: the
 // first mark found and the locale's separator both act as the point; any other mark, a second
 // point or a stray character makes the text no number. Blank text reads as 0.
 template <class Ch>
-inline std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator)
-{
+inline std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator) {
     if (auto quick = readShortDecimal(text, localeSeparator))
         return quick;
     return readGeneralDecimal(text, localeSeparator);

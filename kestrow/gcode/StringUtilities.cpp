@@ -10,8 +10,7 @@ enum class Sign { Allowed, Refused };
 
 constexpr char16_t Enter = 13;
 
-void filterKey(QString text, const QString &selText, int selStart, QChar &key, Sign sign)
-{
+void filterKey(QString text, const QString &selText, int selStart, QChar &key, Sign sign) {
     // The selection is what the key replaces, so it no longer counts against the key.
     if (!selText.isEmpty())
         text.remove(selText, Qt::CaseInsensitive);
@@ -36,18 +35,15 @@ void filterKey(QString text, const QString &selText, int selStart, QChar &key, S
 
 } // namespace
 
-void KeyPressForFloatNeg(const QString &Text, const QString &SelText, int SelStart, QChar &Key)
-{
+void KeyPressForFloatNeg(const QString &Text, const QString &SelText, int SelStart, QChar &Key) {
     filterKey(Text, SelText, SelStart, Key, Sign::Allowed);
 }
 
-void KeyPressForFloatPos(const QString &Text, const QString &SelText, int SelStart, QChar &Key)
-{
+void KeyPressForFloatPos(const QString &Text, const QString &SelText, int SelStart, QChar &Key) {
     filterKey(Text, SelText, SelStart, Key, Sign::Refused);
 }
 
-QString subStr(const QString &s, int start, int count)
-{
+QString subStr(const QString &s, int start, int count) {
     if (start < 1)
         start = 1;
     if (start > s.size())

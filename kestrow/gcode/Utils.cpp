@@ -3,8 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-double TUtils::CANON_ANGLE(double CX, double CY, double PX, double PY)
-{
+double TUtils::CANON_ANGLE(double CX, double CY, double PX, double PY) {
     const double dx = PX - CX;
     const double dy = PY - CY;
     // Straight up, down, left or right is decided by sign so that atan never sees a zero divisor.
@@ -20,8 +19,7 @@ double TUtils::CANON_ANGLE(double CX, double CY, double PX, double PY)
     return a;
 }
 
-double TUtils::Distance2d(double x1, double y1, double x2, double y2)
-{
+double TUtils::Distance2d(double x1, double y1, double x2, double y2) {
     const double s = (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2);
     return s <= 0 ? 0.0 : std::sqrt(s);
 }

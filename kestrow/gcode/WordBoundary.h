@@ -8,9 +8,7 @@
 
 namespace WordBoundary {
 
-template <class Ch>
-constexpr bool isLetter(Ch c)
-{
+template <class Ch> constexpr bool isLetter(Ch c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
@@ -18,9 +16,7 @@ constexpr bool isLetter(Ch c)
 // first character and its number at least one character, so only positions from 3 on (1-based)
 // can end it: X1.5Y2 splits before Y, a blank or letter at position 2 does not split. A ";"
 // ends the word before it from position 2 on, as the rest of the line is a comment.
-template <class Ch>
-constexpr std::size_t wordEnd(std::basic_string_view<Ch> t)
-{
+template <class Ch> constexpr std::size_t wordEnd(std::basic_string_view<Ch> t) {
     const std::size_t length = t.size();
     if (length >= 2 && t[1] == Ch(';'))
         return 1;

@@ -14,14 +14,12 @@ const QString MakerFolder = QStringLiteral("/CNC by Corvane/");
 const QString StorageFolder = QStringLiteral("Pikora CP 2.1/");
 const QString StartupFolder = QStringLiteral("Startup/");
 
-bool folderExists(const QString &path)
-{
+bool folderExists(const QString &path) {
     return QFileInfo(path).isDir();
 }
 
 // One level only: the program never builds a whole missing chain in someone else's root.
-void createFolder(const QString &path)
-{
+void createFolder(const QString &path) {
     if (folderExists(path))
         return;
     if (!QDir().mkdir(path))
@@ -30,8 +28,7 @@ void createFolder(const QString &path)
 
 // Copies through a temporary file in the target's folder and a rename, so a reader never sees
 // half a file; a rename does not replace a file that appeared meanwhile unless asked to.
-bool copyFile(const QString &source, const QString &target, KeepExisting keep)
-{
+bool copyFile(const QString &source, const QString &target, KeepExisting keep) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -39,7 +36,8 @@ bool copyFile(const QString &source, const QString &target, KeepExisting keep)
     if (!temporary.open())
         return false;
     const QByteArray content = in.readAll();
-    if (in.error() != QFileDevice::NoError || temporary.write(content) != content.size() || !temporary.flush())
+    if (in.error() != QFileDevice::NoError || temporary.write(content) != content.size() ||
+        !temporary.flush())
         return false;
     temporary.close();
     if (keep == KeepExisting::No)
@@ -53,8 +51,7 @@ bool copyFile(const QString &source, const QString &target, KeepExisting keep)
 
 } // namespace
 
-QString folderName(TPaths paths)
-{
+QString folderName(TPaths paths) {
     switch (paths) {
     case TPaths::App:
     case TPaths::App21:
@@ -73,8 +70,7 @@ QString folderName(TPaths paths)
     return QStringLiteral("/CNC by Corvane/Pikora CP 2.1/");
 }
 
-QString getDocumentsPath(DocumentsRoot root, const QString &folder, const QString &probe)
-{
+QString getDocumentsPath(DocumentsRoot root, const QString &folder, const QString &probe) {
     // An unreported shared root is empty; gluing a folder to it would name a folder at the top of
     // the file system, so it is never chosen.
     const QString shared = StorageRoots::sharedDocuments();
@@ -83,69 +79,56 @@ QString getDocumentsPath(DocumentsRoot root, const QString &folder, const QStrin
     return StorageRoots::userDocuments() + folder;
 }
 
-QString ApplicationStoragePath(TPaths paths, DocumentsRoot root, const QString &sub)
-{
+QString ApplicationStoragePath(TPaths paths, DocumentsRoot root, const QString &sub) {
     return getDocumentsPath(root, folderName(paths), sub) + sub;
 }
 
-QString StartupPath(TPaths paths, DocumentsRoot root)
-{
+QString StartupPath(TPaths paths, DocumentsRoot root) {
     return ApplicationStoragePath(paths, root, StartupFolder);
 }
 
-QString PreferencesFileWithPath(TPaths paths, DocumentsRoot root)
-{
+QString PreferencesFileWithPath(TPaths paths, DocumentsRoot root) {
     return StartupPath(paths, root) + QStringLiteral("CPPref.ini");
 }
 
-QString HotKeysFileWithPath(TPaths paths, DocumentsRoot root)
-{
+QString HotKeysFileWithPath(TPaths paths, DocumentsRoot root) {
     return StartupPath(paths, root) + QStringLiteral("HotKeys.kvx");
 }
 
-QString favoritesFileWithPath(TPaths paths)
-{
+QString favoritesFileWithPath(TPaths paths) {
     return StartupPath(paths, DocumentsRoot::User) + QStringLiteral("favorites.kvx");
 }
 
-QString recentFileWithPath(TPaths paths)
-{
+QString recentFileWithPath(TPaths paths) {
     return StartupPath(paths, DocumentsRoot::User) + QStringLiteral("recentFiles.kvx");
 }
 
-QString VirtualPointsFileWithPath(TPaths paths)
-{
+QString VirtualPointsFileWithPath(TPaths paths) {
     return StartupPath(paths, DocumentsRoot::User) + QStringLiteral("vtc.kvx");
 }
 
-QString VirtualFileWithPath(TPaths paths)
-{
+QString VirtualFileWithPath(TPaths paths) {
     return StartupPath(paths, DocumentsRoot::User) + QStringLiteral("vTemp.tap");
 }
 
-QString WorkingFileWithPath(TPaths paths)
-{
+QString WorkingFileWithPath(TPaths paths) {
     return StartupPath(paths, DocumentsRoot::User) + QStringLiteral("wTemp.tap");
 }
 
-QString AdsFileWithPath(TPaths paths, DocumentsRoot root)
-{
+QString AdsFileWithPath(TPaths paths, DocumentsRoot root) {
     return StartupPath(paths, root) + QStringLiteral("Announcements.kvx");
 }
 
-QString ReleaseNotesFileWithPath(TPaths paths, DocumentsRoot root)
-{
+QString ReleaseNotesFileWithPath(TPaths paths, DocumentsRoot root) {
     return ApplicationStoragePath(paths, root, QString()) + QStringLiteral("Documents/ReleaseNotes.txt");
 }
 
-QString ConfigurationFileWithPath(const QString &modelDigits)
-{
-    return StartupPath(TPaths::App, DocumentsRoot::User) + QStringLiteral("ControlPanel") + modelDigits
-           + QStringLiteral(".config");
+QString ConfigurationFileWithPath(const QString &modelDigits) {
+    return StartupPath(TPaths::App, DocumentsRoot::User) + QStringLiteral("ControlPanel") + modelDigits +
+           QStringLiteral(".config");
 }
 
-QString checkFolders(TPaths paths)
-{
+QString checkFolders(TPaths paths) {
     // A fresh account may have no documents folder yet; without it nothing could be kept.
     const QString userRoot = StorageRoots::userDocuments();
     if (!userRoot.isEmpty() && !folderExists(userRoot) && !QDir().mkpath(userRoot))
@@ -158,7 +141,8 @@ QString checkFolders(TPaths paths)
     const QString userStorage = userMaker + StorageFolder;
     createFolder(userStorage);
     createFolder(userStorage + StartupFolder);
-    const QString storage = folderExists(sharedMaker + StorageFolder) ? sharedMaker + StorageFolder : userStorage;
+    const QString storage =
+        folderExists(sharedMaker + StorageFolder) ? sharedMaker + StorageFolder : userStorage;
     createFolder(storage + StartupFolder);
     if (folderExists(userStorage)) {
         checkFile(QStringLiteral("HotKeys.kvx"), paths, KeepExisting::Yes);
@@ -167,8 +151,7 @@ QString checkFolders(TPaths paths)
     return storage;
 }
 
-void checkFile(const QString &fileName, TPaths paths, KeepExisting keep)
-{
+void checkFile(const QString &fileName, TPaths paths, KeepExisting keep) {
     const QString target = StartupPath(paths, DocumentsRoot::Shared) + fileName;
     if (QFileInfo::exists(target))
         return;

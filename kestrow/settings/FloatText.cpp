@@ -2,8 +2,7 @@
 
 #include <QLocale>
 
-QString floatText(double value)
-{
+QString floatText(double value) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', 15);

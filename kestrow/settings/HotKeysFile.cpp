@@ -24,8 +24,7 @@ constexpr int32_t VkDown = 40;
 constexpr int32_t VkAdd = 107;
 constexpr int32_t VkSubtract = 109;
 
-constexpr int32_t ctrl(char letter)
-{
+constexpr int32_t ctrl(char letter) {
     return THotKeysRec::CtrlKey + letter;
 }
 
@@ -33,8 +32,7 @@ const QString Title = QStringLiteral("Hot Keys");
 
 } // namespace
 
-void LoadHotKeysDefault(THotKeysRec &r)
-{
+void LoadHotKeysDefault(THotKeysRec &r) {
     r.JogXPos1 = VkRight;
     r.JogXNeg1 = VkLeft;
     r.JogYPos1 = VkUp;
@@ -55,26 +53,25 @@ void LoadHotKeysDefault(THotKeysRec &r)
     r.Continue1 = ctrl('U');
     r.EStop1 = ctrl('E');
     r.IncreaseFro1 = 0;
-    for (int32_t THotKeysRec::*field : {&THotKeysRec::JogXPos2, &THotKeysRec::JogXNeg2, &THotKeysRec::JogYPos2,
-                                        &THotKeysRec::JogYNeg2, &THotKeysRec::JogZPos2, &THotKeysRec::JogZNeg2,
-                                        &THotKeysRec::JogAPos2, &THotKeysRec::JogANeg2, &THotKeysRec::JogSpeedPos2,
-                                        &THotKeysRec::JogSpeedNeg2, &THotKeysRec::StepPos2, &THotKeysRec::StepNeg2,
-                                        &THotKeysRec::MoveToZero2, &THotKeysRec::LoadGCode2,
-                                        &THotKeysRec::DetectTouchPlate2, &THotKeysRec::RunFile2, &THotKeysRec::Pause2,
-                                        &THotKeysRec::Continue2, &THotKeysRec::EStop2, &THotKeysRec::IncreaseFro2})
+    for (int32_t THotKeysRec::*field :
+         {&THotKeysRec::JogXPos2,     &THotKeysRec::JogXNeg2,    &THotKeysRec::JogYPos2,
+          &THotKeysRec::JogYNeg2,     &THotKeysRec::JogZPos2,    &THotKeysRec::JogZNeg2,
+          &THotKeysRec::JogAPos2,     &THotKeysRec::JogANeg2,    &THotKeysRec::JogSpeedPos2,
+          &THotKeysRec::JogSpeedNeg2, &THotKeysRec::StepPos2,    &THotKeysRec::StepNeg2,
+          &THotKeysRec::MoveToZero2,  &THotKeysRec::LoadGCode2,  &THotKeysRec::DetectTouchPlate2,
+          &THotKeysRec::RunFile2,     &THotKeysRec::Pause2,      &THotKeysRec::Continue2,
+          &THotKeysRec::EStop2,       &THotKeysRec::IncreaseFro2})
         r.*field = 0;
 }
 
-void SaveHotKeysInfo(const THotKeysRec &record, const QString &path)
-{
+void SaveHotKeysInfo(const THotKeysRec &record, const QString &path) {
     const QByteArray bytes = record.serialize();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 
-void LoadHotKeysInfo(THotKeysRec &record, const QString &path)
-{
+void LoadHotKeysInfo(THotKeysRec &record, const QString &path) {
     QFile file(path);
     QString replacedNote;
     if (file.exists()) {
@@ -91,7 +88,8 @@ void LoadHotKeysInfo(THotKeysRec &record, const QString &path)
         }
         // Treated as absent, so a damaged file cannot feed random keys to the machine.
         qCWarning(lcSettings) << path << "holds" << bytes.size() << "bytes, not one hot keys record";
-        replacedNote = QStringLiteral("The HotKeys File was damaged and has been replaced by the default hot keys.");
+        replacedNote =
+            QStringLiteral("The HotKeys File was damaged and has been replaced by the default hot keys.");
     }
     LoadHotKeysDefault(record);
     try {

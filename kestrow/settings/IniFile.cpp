@@ -7,16 +7,14 @@
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
-{
+bool sameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
 IniFile::IniFile(QString path)
-    : m_path(std::move(path))
-{
+    : m_path(std::move(path)) {
     QFile file(m_path);
     if (!file.exists())
         return;
@@ -50,8 +48,7 @@ IniFile::IniFile(QString path)
     }
 }
 
-qsizetype IniFile::findEntry(const QString &section, const QString &key) const
-{
+qsizetype IniFile::findEntry(const QString &section, const QString &key) const {
     bool inSection = false;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const Line &line = m_lines[i];
@@ -63,19 +60,16 @@ qsizetype IniFile::findEntry(const QString &section, const QString &key) const
     return -1;
 }
 
-bool IniFile::valueExists(const QString &section, const QString &key) const
-{
+bool IniFile::valueExists(const QString &section, const QString &key) const {
     return findEntry(section, key) >= 0;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
-{
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const {
     const qsizetype at = findEntry(section, key);
     return at < 0 ? defaultValue : m_lines[static_cast<std::size_t>(at)].value;
 }
 
-int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
-{
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const {
     const QString text = readString(section, key, QString()).trimmed();
     if (text.isEmpty())
         return defaultValue;
@@ -90,13 +84,11 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
     return ok ? value : defaultValue;
 }
 
-bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
-{
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const {
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
-{
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
     m_modified = true;
     const qsizetype at = findEntry(section, key);
     if (at >= 0) {
@@ -138,26 +130,22 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
 }
 
-void IniFile::writeInteger(const QString &section, const QString &key, int value)
-{
+void IniFile::writeInteger(const QString &section, const QString &key, int value) {
     writeString(section, key, QString::number(value));
 }
 
-void IniFile::writeBool(const QString &section, const QString &key, bool value)
-{
+void IniFile::writeBool(const QString &section, const QString &key, bool value) {
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void IniFile::deleteKey(const QString &section, const QString &key)
-{
+void IniFile::deleteKey(const QString &section, const QString &key) {
     for (qsizetype at = findEntry(section, key); at >= 0; at = findEntry(section, key)) {
         m_lines.erase(m_lines.begin() + at);
         m_modified = true;
     }
 }
 
-void IniFile::save()
-{
+void IniFile::save() {
     QByteArray bytes;
     for (const Line &line : m_lines) {
         bytes += line.text.toUtf8();

@@ -10,7 +10,8 @@
 #include <QString>
 
 extern "C" {
-Q_DECL_EXPORT int DetermineInstallationFolderPath(int useShared, const char *probe, char *buffer, int bufferSize);
+Q_DECL_EXPORT int DetermineInstallationFolderPath(int useShared, const char *probe, char *buffer,
+                                                  int bufferSize);
 Q_DECL_EXPORT int DetermineInstallationProgramsPath(char *buffer, int bufferSize);
 }
 

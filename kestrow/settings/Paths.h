@@ -6,7 +6,7 @@
 #include <cstdint>
 
 enum class TPaths : std::uint8_t {
-    App = 0,   // the current folder
+    App = 0, // the current folder
     App1 = 1,
     App2 = 2,
     App11 = 3,

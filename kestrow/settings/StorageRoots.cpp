@@ -8,8 +8,7 @@ std::optional<QString> StorageRoots::s_shared;
 
 namespace {
 
-QString withoutTrailingSeparator(QString root)
-{
+QString withoutTrailingSeparator(QString root) {
     root = QDir::fromNativeSeparators(root.trimmed());
     while (root.size() > 1 && root.endsWith(u'/'))
         root.chop(1);
@@ -18,28 +17,24 @@ QString withoutTrailingSeparator(QString root)
 
 } // namespace
 
-QString StorageRoots::userDocuments()
-{
+QString StorageRoots::userDocuments() {
     if (s_user)
         return withoutTrailingSeparator(*s_user);
     return withoutTrailingSeparator(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
-QString StorageRoots::sharedDocuments()
-{
+QString StorageRoots::sharedDocuments() {
     if (s_shared)
         return withoutTrailingSeparator(*s_shared);
     return withoutTrailingSeparator(qEnvironmentVariable("KESTROW_SHARED_DOCUMENTS"));
 }
 
-void StorageRoots::configure(std::optional<QString> userDocuments, std::optional<QString> sharedDocuments)
-{
+void StorageRoots::configure(std::optional<QString> userDocuments, std::optional<QString> sharedDocuments) {
     s_user = std::move(userDocuments);
     s_shared = std::move(sharedDocuments);
 }
 
-void StorageRoots::useSystemRoots()
-{
+void StorageRoots::useSystemRoots() {
     s_user.reset();
     s_shared.reset();
 }

@@ -7,12 +7,11 @@
 
 #include <array>
 
-TUnitsDisplay UpdateUnits(TKVX &kvx, TScanPanelValues *scanPanel)
-{
+TUnitsDisplay UpdateUnits(TKVX &kvx, TScanPanelValues *scanPanel) {
     std::array<QString *, 6> fields{};
     std::array<double, 6> millimetres{};
     if (scanPanel) {
-        fields = {&scanPanel->limitX, &scanPanel->limitY, &scanPanel->limitZ,
+        fields = {&scanPanel->limitX,    &scanPanel->limitY,    &scanPanel->limitZ,
                   &scanPanel->stepSizeX, &scanPanel->stepSizeY, &scanPanel->velocity};
         // Read in the unit they were typed in, before the conversion changes.
         for (std::size_t i = 0; i < fields.size(); ++i)

@@ -14,8 +14,7 @@ namespace {
 // Real files switch units freely; the corpus run accepts every message and only counts them.
 class AcceptingDialogs final : public Dialogs {
 public:
-    DialogButton ask(const QString &, const QString &, DialogKind, DialogButtons) override
-    {
+    DialogButton ask(const QString &, const QString &, DialogKind, DialogButtons) override {
         ++shown;
         return DialogButton::Ok;
     }
@@ -26,8 +25,7 @@ public:
 
 // Every real file either reads through all three passes or is refused with the prefixed error
 // that names a word of the failing line and that line's number.
-TEST(CorpusTest, everyFileReadsOrIsRefusedCleanly)
-{
+TEST(CorpusTest, everyFileReadsOrIsRefusedCleanly) {
     LocaleGuard locale(LocaleGuard::point());
     auto dialogs = std::make_unique<AcceptingDialogs>();
     AcceptingDialogs *accepting = dialogs.get();
@@ -58,7 +56,8 @@ TEST(CorpusTest, everyFileReadsOrIsRefusedCleanly)
             ASSERT_LE(line, h.lines.count());
             // The quoted word is on that line as the reader saw it: normalised and upper-cased.
             QString seen = h.lines.line(line - 1).toUpper();
-            seen.replace(QStringLiteral("G0 "), QStringLiteral("G00 ")).replace(QStringLiteral("  "), QStringLiteral(" "));
+            seen.replace(QStringLiteral("G0 "), QStringLiteral("G00 "))
+                .replace(QStringLiteral("  "), QStringLiteral(" "));
             EXPECT_TRUE(seen.contains(m.captured(1))) << e.what() << " / " << seen.toStdString();
         }
     }

@@ -22,8 +22,7 @@ protected:
     ReaderHarness h;
 
     const TLineTable &table() const { return h.reader.table(); }
-    static QByteArray numberedLines(int count, const QByteArray &filler = "G1 X1 Y1")
-    {
+    static QByteArray numberedLines(int count, const QByteArray &filler = "G1 X1 Y1") {
         QByteArray text;
         for (int i = 0; i < count; ++i)
             text += filler + "\n";
@@ -39,8 +38,7 @@ struct LineCase {
     double i = 0, j = 0, f = 0, a = 0;
 };
 
-TEST_F(GCodeReaderTest, readsTheWordsOfOneLine)
-{
+TEST_F(GCodeReaderTest, readsTheWordsOfOneLine) {
     const LineCase cases[] = {
         {"G0 is read as G00", "G0 X1 Y2", 0, 1, 2, 0},
         {"words without blanks", "G1X1.5Y-2", 1, 1.5, -2, 0},
@@ -88,8 +86,7 @@ TEST_F(GCodeReaderTest, readsTheWordsOfOneLine)
     }
 }
 
-TEST_F(GCodeReaderTest, firstCharacterAndTextOfTheLine)
-{
+TEST_F(GCodeReaderTest, firstCharacterAndTextOfTheLine) {
     h.load("G1 X1\n\n (note)\nM3\n  G0  X2  \n");
     EXPECT_EQ(table().aGType[0], u'G');
     EXPECT_EQ(table().aGType[1], u' ');
@@ -99,8 +96,7 @@ TEST_F(GCodeReaderTest, firstCharacterAndTextOfTheLine)
     EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("G00 X2"));
 }
 
-TEST_F(GCodeReaderTest, wordsKeepTheirLastValueAcrossLines)
-{
+TEST_F(GCodeReaderTest, wordsKeepTheirLastValueAcrossLines) {
     h.load("G1 X1 Y2 Z3 F100\nG1 X4\nX5\n");
     EXPECT_EQ(h.reader.CurPos.X, 5);
     EXPECT_EQ(h.reader.CurPos.Y, 2);
@@ -117,8 +113,7 @@ struct ErrorCase {
     const char *message;
 };
 
-TEST_F(GCodeReaderTest, aWordThatIsNoNumberStopsThePassNamingWordAndLine)
-{
+TEST_F(GCodeReaderTest, aWordThatIsNoNumberStopsThePassNamingWordAndLine) {
     const QByteArray eleven = numberedLines(11);
     const ErrorCase cases[] = {
         {"two points", eleven + "G1 X1.2.3 Y4\n", "'X1.2.3' is not a number (line 12)"},
@@ -135,32 +130,28 @@ TEST_F(GCodeReaderTest, aWordThatIsNoNumberStopsThePassNamingWordAndLine)
             ADD_FAILURE() << "no error";
         } catch (const Exception &e) {
             // Once from the line, once from the block.
-            EXPECT_EQ(e.message(), QStringLiteral("Error in ProcessFile. Error in ProcessFile. ") + QString::fromLatin1(c.message));
+            EXPECT_EQ(e.message(), QStringLiteral("Error in ProcessFile. Error in ProcessFile. ") +
+                                       QString::fromLatin1(c.message));
         }
     }
 }
 
-TEST_F(GCodeReaderTest, anErrorEndsTheBlockAtTheFailingLine)
-{
+TEST_F(GCodeReaderTest, anErrorEndsTheBlockAtTheFailingLine) {
     EXPECT_THROW(h.load("G1 X1\nG1 X2..\nG1 X3\n"), Exception);
     EXPECT_EQ(h.reader.CurPos.X, 1);
     EXPECT_EQ(table().aX[2], 0);
 }
 
-TEST_F(GCodeReaderTest, M3AmongTheFirstLinesMarksTheStartLine)
-{
+TEST_F(GCodeReaderTest, M3AmongTheFirstLinesMarksTheStartLine) {
     const struct {
         const char *name;
         int at; // 0-based line of the M3 line
         const char *text;
         int startline;
     } cases[] = {
-        {"twelfth line", 11, "M3", 12},
-        {"with a spindle speed", 11, "M3 S1000", 26},
-        {"written M03", 11, "M03", 26},
-        {"line 26 is too late", 26, "M3", 26},
-        {"line 25 is not", 25, "M3", 26},
-        {"first line", 0, "M3", 1},
+        {"twelfth line", 11, "M3", 12},   {"with a spindle speed", 11, "M3 S1000", 26},
+        {"written M03", 11, "M03", 26},   {"line 26 is too late", 26, "M3", 26},
+        {"line 25 is not", 25, "M3", 26}, {"first line", 0, "M3", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +165,7 @@ TEST_F(GCodeReaderTest, M3AmongTheFirstLinesMarksTheStartLine)
     EXPECT_EQ(h.reader.CurPos.startline, 3);
 }
 
-TEST_F(GCodeReaderTest, extentsOfMovesAndCuts)
-{
+TEST_F(GCodeReaderTest, extentsOfMovesAndCuts) {
     h.load("G0 X-5 Y2 Z1\nG1 X3 Y-4 Z-1\nG0 X10 Y9\n");
     const TGValue &p = h.reader.CurPos;
     EXPECT_EQ(p.MinTravel, (std::array<double, 3>{-5, -4, -1}));
@@ -186,8 +176,7 @@ TEST_F(GCodeReaderTest, extentsOfMovesAndCuts)
     EXPECT_EQ(p.MaxCut, (std::array<double, 3>{3, -4, -1}));
 }
 
-TEST_F(GCodeReaderTest, aToolpathWhollyBelowZeroLeavesTheMaximumUnseen)
-{
+TEST_F(GCodeReaderTest, aToolpathWhollyBelowZeroLeavesTheMaximumUnseen) {
     h.load("G0 X-5 Y-1\nG1 X-2 Y-3\n");
     EXPECT_EQ(h.reader.CurPos.MaxTravel[0], TGValue::NoExtentMax);
     EXPECT_EQ(h.reader.CurPos.MaxTravel[1], TGValue::NoExtentMax);
@@ -197,8 +186,7 @@ TEST_F(GCodeReaderTest, aToolpathWhollyBelowZeroLeavesTheMaximumUnseen)
     EXPECT_EQ(h.reader.CurPos.MaxTravel[2], TGValue::NoExtentMax);
 }
 
-TEST_F(GCodeReaderTest, anArcWidensTheExtentsAroundTheTableEntryBeforeIt)
-{
+TEST_F(GCodeReaderTest, anArcWidensTheExtentsAroundTheTableEntryBeforeIt) {
     // The previous entry's X and Y are taken as the arc's start; here the J-only line left them 0,
     // so the extents widen around (0, 0) by half the distance to the end point.
     h.load("G1 X10 Y10\nJ1\nG2 X16 Y18 J1\n");
@@ -211,8 +199,7 @@ TEST_F(GCodeReaderTest, anArcWidensTheExtentsAroundTheTableEntryBeforeIt)
     EXPECT_EQ(h.reader.CurPos.MinTravel[0], 1);
 }
 
-TEST_F(GCodeReaderTest, headerCommentsGiveMaterialSizeCornerAndDiameter)
-{
+TEST_F(GCodeReaderTest, headerCommentsGiveMaterialSizeCornerAndDiameter) {
     const struct {
         const char *name;
         const char *line;
@@ -225,7 +212,8 @@ TEST_F(GCodeReaderTest, headerCommentsGiveMaterialSizeCornerAndDiameter)
         {"size without Y", "( X= 24.0000 )", 0, 0, "", 0},
         {"corner", "( XY Origin for Material = Bottom Left Corner)", 0, 0, "Bottom Left Corner", 0},
         // The text is not trimmed: a blank before ")" stays and matches no corner later.
-        {"corner with a blank", "( XY Origin for Material = Top Right Corner )", 0, 0, "Top Right Corner ", 0},
+        {"corner with a blank", "( XY Origin for Material = Top Right Corner )", 0, 0, "Top Right Corner ",
+         0},
         {"cylinder", "( Cylinder Dia = 2.5000 )", 0, 0, "", 2.5},
     };
     for (const auto &c : cases) {
@@ -238,8 +226,7 @@ TEST_F(GCodeReaderTest, headerCommentsGiveMaterialSizeCornerAndDiameter)
     }
 }
 
-TEST_F(GCodeReaderTest, headersAreReadOnlyInTheFirstNineLinesOfTheFirstPass)
-{
+TEST_F(GCodeReaderTest, headersAreReadOnlyInTheFirstNineLinesOfTheFirstPass) {
     h.load(numberedLines(9) + "( X= 24.0000, Y= 18.0000, Z= 0.7500 )\n");
     EXPECT_EQ(h.reader.OriginX, 0);
     h.load(numberedLines(8) + "( X= 24.0000, Y= 18.0000, Z= 0.7500 )\n");
@@ -249,22 +236,23 @@ TEST_F(GCodeReaderTest, headersAreReadOnlyInTheFirstNineLinesOfTheFirstPass)
     EXPECT_EQ(h.reader.OriginX, 0);
 }
 
-TEST_F(GCodeReaderTest, aHeaderNumberThatIsNoNumberFailsTheLoad)
-{
+TEST_F(GCodeReaderTest, aHeaderNumberThatIsNoNumberFailsTheLoad) {
     try {
         h.load("%\n( X= abc, Y= 1.0, Z= 2.0 )\n");
         FAIL() << "no error";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Error in ProcessFile. Error in ProcessFile. 'abc' is not a number (line 2)"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Error in ProcessFile. Error in ProcessFile. 'abc' is not a number (line 2)"));
     }
 }
 
-TEST_F(GCodeReaderTest, G21EarlyInABlockSwitchesTheUnitOnce)
-{
+TEST_F(GCodeReaderTest, G21EarlyInABlockSwitchesTheUnitOnce) {
     int updates = 0;
     h.reader.setUpdateUnits([&] { ++updates; });
     h.kvx.UnitSize = UsInches;
-    m_dialogs->expect(QStringLiteral("Your Unit Size has been changed to Millimeters to match the tap file being loaded."));
+    m_dialogs->expect(
+        QStringLiteral("Your Unit Size has been changed to Millimeters to match the tap file being loaded."));
     // 0-based line 9: the tenth line.
     h.load(numberedLines(9) + "G21\nG1 X1\n");
     EXPECT_EQ(h.kvx.UnitSize, EuMillimeter);
@@ -275,8 +263,7 @@ TEST_F(GCodeReaderTest, G21EarlyInABlockSwitchesTheUnitOnce)
     EXPECT_EQ(updates, 1);
 }
 
-TEST_F(GCodeReaderTest, G21LateInABlockLeavesTheUnit)
-{
+TEST_F(GCodeReaderTest, G21LateInABlockLeavesTheUnit) {
     int updates = 0;
     h.reader.setUpdateUnits([&] { ++updates; });
     h.kvx.UnitSize = UsInches;
@@ -285,18 +272,17 @@ TEST_F(GCodeReaderTest, G21LateInABlockLeavesTheUnit)
     EXPECT_EQ(updates, 0);
 }
 
-TEST_F(GCodeReaderTest, G20SwitchesToInches)
-{
+TEST_F(GCodeReaderTest, G20SwitchesToInches) {
     h.kvx.UnitSize = EuMillimeter;
-    m_dialogs->expect(QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."));
+    m_dialogs->expect(
+        QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."));
     h.load("G20\nG1 X1\n");
     EXPECT_EQ(h.kvx.UnitSize, UsInches);
     // The conversion factor is UpdateUnits' business, not the reader's.
     EXPECT_EQ(h.kvx.UnitConversion, 1.0);
 }
 
-TEST_F(GCodeReaderTest, longFilesAreReadInBlocksOf20001Lines)
-{
+TEST_F(GCodeReaderTest, longFilesAreReadInBlocksOf20001Lines) {
     QByteArray file = numberedLines(20001, "G1 X1 Y1");
     file += "G0 X7\n";
     std::vector<std::pair<int, int>> blocks;
@@ -324,8 +310,7 @@ TEST_F(GCodeReaderTest, longFilesAreReadInBlocksOf20001Lines)
     }
 }
 
-TEST_F(GCodeReaderTest, ProcessFileRefusesARangeThatIsNoBlock)
-{
+TEST_F(GCodeReaderTest, ProcessFileRefusesARangeThatIsNoBlock) {
     h.load(numberedLines(3));
     EXPECT_THROW(h.reader.ProcessFile(0, 3), Exception);
     EXPECT_THROW(h.reader.ProcessFile(-1, 1), Exception);
@@ -333,8 +318,7 @@ TEST_F(GCodeReaderTest, ProcessFileRefusesARangeThatIsNoBlock)
     EXPECT_EQ(table().aX[1], 1);
 }
 
-TEST_F(GCodeReaderTest, ProcessGCodeReadsOneTextLine)
-{
+TEST_F(GCodeReaderTest, ProcessGCodeReadsOneTextLine) {
     h.reader.ProcessGCode(QStringLiteral("G2 X1,5 Y2 I3 J4"), 7);
     EXPECT_EQ(table().aG[7], 2);
     EXPECT_EQ(table().aX[7], 1.5);
@@ -342,8 +326,7 @@ TEST_F(GCodeReaderTest, ProcessGCodeReadsOneTextLine)
     EXPECT_THROW(h.reader.ProcessGCode(QStringLiteral("G1 X1"), TLineTable::BlockSize), Exception);
 }
 
-TEST_F(GCodeReaderTest, textOutsideASCIIIsReadAlike)
-{
+TEST_F(GCodeReaderTest, textOutsideASCIIIsReadAlike) {
     h.load("G1 X1 (Fräse 3 mm)\nG1 Y2 (é)\n");
     EXPECT_EQ(table().aX[0], 1);
     EXPECT_EQ(table().aG[1], 1);
@@ -357,17 +340,16 @@ TEST_F(GCodeReaderTest, textOutsideASCIIIsReadAlike)
 // Records what the later passes hand over, and the parse state each transform sees.
 class RecordingTransforms : public TGCodeLineTransforms {
 public:
-    explicit RecordingTransforms(const TGCodeReader &reader) : m_reader(reader) {}
+    explicit RecordingTransforms(const TGCodeReader &reader)
+        : m_reader(reader) {}
     bool virtualTableActive() const override { return virtualOn; }
     bool aAxisActive() const override { return aAxisOn; }
     void appendVirtualLine(const QString &line) override { events << QStringLiteral("v text ") + line; }
-    void AddVirtualLine(int index) override
-    {
+    void AddVirtualLine(int index) override {
         events << QStringLiteral("v %1 X=%2 %3").arg(index).arg(m_reader.CurPos.X).arg(m_reader.CurPos.Text);
     }
     void appendAAxisLine(const QString &line) override { events << QStringLiteral("a text ") + line; }
-    void AddFourthAxisLine(int index) override
-    {
+    void AddFourthAxisLine(int index) override {
         events << QStringLiteral("a %1 X=%2 %3").arg(index).arg(m_reader.CurPos.X).arg(m_reader.CurPos.Text);
     }
 
@@ -379,8 +361,7 @@ private:
     const TGCodeReader &m_reader;
 };
 
-TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms)
-{
+TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms) {
     RecordingTransforms transforms(h.reader);
     h.reader.setTransforms(&transforms);
     transforms.virtualOn = true;
@@ -389,9 +370,10 @@ TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms)
 
     h.displayPass();
     // A move is read first (normalised: G0 became G00), then handed over by its table entry.
-    EXPECT_EQ(transforms.events, (QStringList{QStringLiteral("v 0 X=1 G00 X1 Y2"), QStringLiteral("v text M3 S1000"),
-                                             QStringLiteral("v text  g1 X3"), QStringLiteral("v text "),
-                                             QStringLiteral("v 4 X=4 G1 X4")}));
+    EXPECT_EQ(transforms.events,
+              (QStringList{QStringLiteral("v 0 X=1 G00 X1 Y2"), QStringLiteral("v text M3 S1000"),
+                           QStringLiteral("v text  g1 X3"), QStringLiteral("v text "),
+                           QStringLiteral("v 4 X=4 G1 X4")}));
 
     transforms.events.clear();
     transforms.virtualOn = false;
@@ -401,8 +383,7 @@ TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms)
     EXPECT_EQ(transforms.events.first(), QStringLiteral("a 0 X=1 G00 X1 Y2"));
 }
 
-TEST(GCodeLinesTest, splitsAtEveryKindOfLineEnd)
-{
+TEST(GCodeLinesTest, splitsAtEveryKindOfLineEnd) {
     const struct {
         const char *name;
         QByteArray text;
@@ -428,8 +409,7 @@ TEST(GCodeLinesTest, splitsAtEveryKindOfLineEnd)
     }
 }
 
-TEST(GCodeLinesTest, aMissingFileIsAnErrorNamingIt)
-{
+TEST(GCodeLinesTest, aMissingFileIsAnErrorNamingIt) {
     TGCodeLines lines;
     try {
         lines.loadFromFile(QStringLiteral("/nonexistent/job.tap"));

@@ -7,7 +7,10 @@
 
 class LocaleGuard {
 public:
-    explicit LocaleGuard(const QLocale &locale) : m_previous(QLocale()) { QLocale::setDefault(locale); }
+    explicit LocaleGuard(const QLocale &locale)
+        : m_previous(QLocale()) {
+        QLocale::setDefault(locale);
+    }
     ~LocaleGuard() { QLocale::setDefault(m_previous); }
     LocaleGuard(const LocaleGuard &) = delete;
     LocaleGuard &operator=(const LocaleGuard &) = delete;

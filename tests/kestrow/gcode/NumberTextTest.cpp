@@ -55,8 +55,7 @@ protected:
     LocaleGuard m_locale{GetParam()};
 };
 
-TEST_P(NumberTextTest, getDoubleReadsAnyMarkAndRefusesTheRest)
-{
+TEST_P(NumberTextTest, getDoubleReadsAnyMarkAndRefusesTheRest) {
     for (const ReadCase &c : readCases) {
         SCOPED_TRACE(c.name);
         if (c.value) {
@@ -69,8 +68,7 @@ TEST_P(NumberTextTest, getDoubleReadsAnyMarkAndRefusesTheRest)
 
 // The reader's one-pass version must agree with getDouble(getRegionValue(...)) on every text,
 // or the preview and the number fields would disagree about the same file.
-TEST_P(NumberTextTest, fastReaderAgreesWithGetDouble)
-{
+TEST_P(NumberTextTest, fastReaderAgreesWithGetDouble) {
     const char16_t separator = localeDecimalSeparator();
     for (const ReadCase &c : readCases) {
         SCOPED_TRACE(c.name);
@@ -92,12 +90,14 @@ TEST_P(NumberTextTest, fastReaderAgreesWithGetDouble)
     }
 }
 
-TEST_P(NumberTextTest, getRegionValueTurnsTheMarkIntoTheLocaleSeparator)
-{
+TEST_P(NumberTextTest, getRegionValueTurnsTheMarkIntoTheLocaleSeparator) {
     const QString sep{QChar(localeDecimalSeparator())};
-    EXPECT_EQ(getRegionValue(QStringLiteral(" 1,5 "), QStringLiteral("0")), QStringLiteral("1") + sep + QStringLiteral("5"));
-    EXPECT_EQ(getRegionValue(QStringLiteral("1;5"), QStringLiteral("0")), QStringLiteral("1") + sep + QStringLiteral("5"));
-    EXPECT_EQ(getRegionValue(QStringLiteral(".5"), QStringLiteral("0")), QStringLiteral("0") + sep + QStringLiteral("5"));
+    EXPECT_EQ(getRegionValue(QStringLiteral(" 1,5 "), QStringLiteral("0")),
+              QStringLiteral("1") + sep + QStringLiteral("5"));
+    EXPECT_EQ(getRegionValue(QStringLiteral("1;5"), QStringLiteral("0")),
+              QStringLiteral("1") + sep + QStringLiteral("5"));
+    EXPECT_EQ(getRegionValue(QStringLiteral(".5"), QStringLiteral("0")),
+              QStringLiteral("0") + sep + QStringLiteral("5"));
     EXPECT_EQ(getRegionValue(QStringLiteral("12"), QStringLiteral("0")), QStringLiteral("12"));
     EXPECT_EQ(getRegionValue(QStringLiteral("  "), QStringLiteral("7")), QStringLiteral("7"));
     // Every occurrence of the mark is turned, so a doubled mark stays visibly wrong.
@@ -105,14 +105,12 @@ TEST_P(NumberTextTest, getRegionValueTurnsTheMarkIntoTheLocaleSeparator)
               QStringLiteral("1") + sep + QStringLiteral("2") + sep + QStringLiteral("3"));
 }
 
-TEST_P(NumberTextTest, getDoubleOfBlankGivesTheDefault)
-{
+TEST_P(NumberTextTest, getDoubleOfBlankGivesTheDefault) {
     EXPECT_DOUBLE_EQ(getDouble(QString(), QStringLiteral("0,25")), 0.25);
     EXPECT_DOUBLE_EQ(getDouble(QStringLiteral(" "), QStringLiteral("4.25")), 4.25);
 }
 
-TEST_P(NumberTextTest, conversionErrorNamesTheText)
-{
+TEST_P(NumberTextTest, conversionErrorNamesTheText) {
     try {
         getDouble(QStringLiteral(" 1.2.3 "), QStringLiteral("0"));
         FAIL() << "no error";
@@ -121,13 +119,12 @@ TEST_P(NumberTextTest, conversionErrorNamesTheText)
     }
 }
 
-TEST_P(NumberTextTest, getGCodeFormatIgnoresTheLocale)
-{
+TEST_P(NumberTextTest, getGCodeFormatIgnoresTheLocale) {
     const struct {
         double value;
         const char *text;
     } cases[] = {
-        {1.5, "1.5000"},   {-0.25, "-0.2500"},     {0, "0.0000"},          {12345.67891, "12345.6789"},
+        {1.5, "1.5000"},        {-0.25, "-0.2500"},   {0, "0.0000"},       {12345.67891, "12345.6789"},
         {1e7, "10000000.0000"}, {-0.00001, "0.0000"}, {0.00005, "0.0001"}, {2.5e-5, "0.0000"},
     };
     for (const auto &c : cases) {
@@ -137,7 +134,9 @@ TEST_P(NumberTextTest, getGCodeFormatIgnoresTheLocale)
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, NumberTextTest,
-                         ::testing::Values(LocaleGuard::point(), LocaleGuard::comma()),
-                         [](const auto &info) { return info.param.decimalPoint() == QStringLiteral(",") ? std::string("Comma") : std::string("Point"); });
+                         ::testing::Values(LocaleGuard::point(), LocaleGuard::comma()), [](const auto &info) {
+                             return info.param.decimalPoint() == QStringLiteral(",") ? std::string("Comma")
+                                                                                     : std::string("Point");
+                         });
 
 } // namespace

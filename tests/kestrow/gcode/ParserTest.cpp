@@ -10,28 +10,27 @@
 
 namespace {
 
-TEST(ParserTest, getEndPointFindsTheFirstWord)
-{
+TEST(ParserTest, getEndPointFindsTheFirstWord) {
     const struct {
         const char *text;
         int end;
     } cases[] = {
-        {"G1 X2", 3},         // up to and with the blank
-        {"G1X1.5Y-2", 2},     // a letter at position 3 ends the word
-        {"X1.5Y2", 4},        //
-        {"X 1.5", 5},         // a blank at position 2 does not end the word
-        {"XY1", 3},           // nor does a letter at position 2: the word is XY1
-        {"G00 X1", 4},        //
-        {"X1", 2},            // short words end at their length
-        {"X", 1},             //
-        {"", 0},              //
-        {"   G1 X2  ", 3},    // measured on the trimmed text
-        {"X1(move)", 2},      // a parenthesis ends the word
-        {"X10)", 3},          //
-        {"X1;cut", 2},        // so does a semicolon
-        {"X;cut", 1},         // even right after the letter: the rest is a comment
-        {"N10G1", 3},         //
-        {"%", 1},             //
+        {"G1 X2", 3},      // up to and with the blank
+        {"G1X1.5Y-2", 2},  // a letter at position 3 ends the word
+        {"X1.5Y2", 4},     //
+        {"X 1.5", 5},      // a blank at position 2 does not end the word
+        {"XY1", 3},        // nor does a letter at position 2: the word is XY1
+        {"G00 X1", 4},     //
+        {"X1", 2},         // short words end at their length
+        {"X", 1},          //
+        {"", 0},           //
+        {"   G1 X2  ", 3}, // measured on the trimmed text
+        {"X1(move)", 2},   // a parenthesis ends the word
+        {"X10)", 3},       //
+        {"X1;cut", 2},     // so does a semicolon
+        {"X;cut", 1},      // even right after the letter: the rest is a comment
+        {"N10G1", 3},      //
+        {"%", 1},          //
     };
     TParser parser;
     for (const auto &c : cases) {
@@ -40,8 +39,7 @@ TEST(ParserTest, getEndPointFindsTheFirstWord)
     }
 }
 
-TEST(ParserTest, MoveToNextGcodeKeepsTheRightPart)
-{
+TEST(ParserTest, MoveToNextGcodeKeepsTheRightPart) {
     TParser parser;
     EXPECT_EQ(parser.MoveToNextGcode(QStringLiteral("G1 X2"), 3), QStringLiteral("X2"));
     EXPECT_EQ(parser.MoveToNextGcode(QStringLiteral("G1 X2"), 0), QStringLiteral("G1 X2"));
@@ -49,16 +47,20 @@ TEST(ParserTest, MoveToNextGcodeKeepsTheRightPart)
     EXPECT_EQ(parser.MoveToNextGcode(QStringLiteral("G1"), 9), QString());
 }
 
-TEST(UtilsTest, CANON_ANGLEIsCounterClockwiseFromPlusX)
-{
+TEST(UtilsTest, CANON_ANGLEIsCounterClockwiseFromPlusX) {
     const double pi = std::numbers::pi;
     const struct {
         const char *name;
         double px, py, angle;
     } cases[] = {
-        {"right", 1, 0, 0},         {"up", 0, 1, pi / 2},          {"left", -1, 0, pi},
-        {"down", 0, -1, 3 * pi / 2}, {"lower right", 1, -1, 7 * pi / 4}, {"upper left", -1, 1, 3 * pi / 4},
-        {"lower left", -1, -1, 5 * pi / 4}, {"centre itself", 0, 0, pi / 2},
+        {"right", 1, 0, 0},
+        {"up", 0, 1, pi / 2},
+        {"left", -1, 0, pi},
+        {"down", 0, -1, 3 * pi / 2},
+        {"lower right", 1, -1, 7 * pi / 4},
+        {"upper left", -1, 1, 3 * pi / 4},
+        {"lower left", -1, -1, 5 * pi / 4},
+        {"centre itself", 0, 0, pi / 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,15 +70,13 @@ TEST(UtilsTest, CANON_ANGLEIsCounterClockwiseFromPlusX)
     }
 }
 
-TEST(UtilsTest, Distance2d)
-{
+TEST(UtilsTest, Distance2d) {
     EXPECT_DOUBLE_EQ(TUtils::Distance2d(0, 0, 3, 4), 5);
     EXPECT_DOUBLE_EQ(TUtils::Distance2d(1, 1, 1, 1), 0);
     EXPECT_DOUBLE_EQ(TUtils::Distance2d(-1, 2, 2, -2), 5);
 }
 
-TEST(KVXTest, FormatAxisWritesFixedDecimalsWithTheLocaleSeparator)
-{
+TEST(KVXTest, FormatAxisWritesFixedDecimalsWithTheLocaleSeparator) {
     {
         LocaleGuard locale(LocaleGuard::point());
         EXPECT_EQ(TKVX::FormatAxis(1.5, AxisText::Display), QStringLiteral("1.500"));
@@ -90,14 +90,14 @@ TEST(KVXTest, FormatAxisWritesFixedDecimalsWithTheLocaleSeparator)
     EXPECT_EQ(TKVX::FormatAxis(12345.5, AxisText::Full), QStringLiteral("12345,50000000"));
 }
 
-TEST(KVXTest, FormatXyzaShowsADisplayUnitAndAOnlyWhenSet)
-{
+TEST(KVXTest, FormatXyzaShowsADisplayUnitAndAOnlyWhenSet) {
     LocaleGuard locale(LocaleGuard::point());
     TKVX kvx;
     kvx.UnitSize = EuMillimeter;
     kvx.UnitConversion = 1.0;
     EXPECT_EQ(kvx.FormatXyza({1, 2, 3, 0}, AxisText::Display), QStringLiteral("X=1.000 Y=2.000 Z=3.000"));
-    EXPECT_EQ(kvx.FormatXyza({1, 2, 3, 90}, AxisText::Display), QStringLiteral("X=1.000 Y=2.000 Z=3.000 A=90.000"));
+    EXPECT_EQ(kvx.FormatXyza({1, 2, 3, 90}, AxisText::Display),
+              QStringLiteral("X=1.000 Y=2.000 Z=3.000 A=90.000"));
 
     // In inches the lengths are divided for display; A stays in degrees; the full text is unconverted.
     kvx.UnitSize = UsInches;
@@ -108,8 +108,7 @@ TEST(KVXTest, FormatXyzaShowsADisplayUnitAndAOnlyWhenSet)
               QStringLiteral("X=25.40000000 Y=0.00000000 Z=0.00000000"));
 }
 
-TEST(KVXTest, GlobalInstanceIsCreatedOnceAndFreed)
-{
+TEST(KVXTest, GlobalInstanceIsCreatedOnceAndFreed) {
     TKVX::releaseGlobal();
     EXPECT_EQ(TKVX::global(), nullptr);
     TKVX &first = TKVX::ensureGlobal();

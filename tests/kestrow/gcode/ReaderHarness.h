@@ -14,24 +14,22 @@
 
 class ReaderHarness {
 public:
-    explicit ReaderHarness(TUnitSize unit = EuMillimeter) : reader(kvx)
-    {
+    explicit ReaderHarness(TUnitSize unit = EuMillimeter)
+        : reader(kvx) {
         kvx.UnitSize = unit;
         kvx.UnitConversion = unit == UsInches ? 25.4 : 1.0;
         reader.setLines(&lines);
     }
 
     // The header pass of a load.
-    void load(const QByteArray &text)
-    {
+    void load(const QByteArray &text) {
         lines.setText(text);
         reader.ScanSetupComplete = false;
         reader.resetForNewFile();
         reader.readPass();
         reader.ScanSetupComplete = true;
     }
-    void loadFile(const QString &path)
-    {
+    void loadFile(const QString &path) {
         lines.loadFromFile(path);
         reader.ScanSetupComplete = false;
         reader.resetForNewFile();

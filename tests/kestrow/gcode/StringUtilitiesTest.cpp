@@ -16,8 +16,7 @@ struct KeyCase {
     bool positiveAccepts;
 };
 
-TEST(StringUtilitiesTest, keyFiltersKeepNumberFieldsNumeric)
-{
+TEST(StringUtilitiesTest, keyFiltersKeepNumberFieldsNumeric) {
     LocaleGuard locale(LocaleGuard::point());
     const KeyCase cases[] = {
         {"second separator", "1.5", "", 3, u'.', false, false},
@@ -50,8 +49,7 @@ TEST(StringUtilitiesTest, keyFiltersKeepNumberFieldsNumeric)
     }
 }
 
-TEST(StringUtilitiesTest, keyFiltersFollowTheLocaleSeparator)
-{
+TEST(StringUtilitiesTest, keyFiltersFollowTheLocaleSeparator) {
     LocaleGuard locale(LocaleGuard::comma());
     QChar key(u',');
     KeyPressForFloatPos(QStringLiteral("12"), {}, 2, key);
@@ -63,8 +61,7 @@ TEST(StringUtilitiesTest, keyFiltersFollowTheLocaleSeparator)
     EXPECT_TRUE(key.isNull());
 }
 
-TEST(StringUtilitiesTest, subStrIsOneBasedTrimmedAndClipped)
-{
+TEST(StringUtilitiesTest, subStrIsOneBasedTrimmedAndClipped) {
     const struct {
         const char *name;
         int start, count;

@@ -17,11 +17,12 @@ protected:
     ScriptedDialogsGuard m_dialogs;
     QTemporaryDir m_dir;
     QString path() const { return m_dir.path() + QStringLiteral("/HotKeys.kvx"); }
-    static int32_t at(const QByteArray &bytes, int offset) { return qFromLittleEndian<int32_t>(bytes.constData() + offset); }
+    static int32_t at(const QByteArray &bytes, int offset) {
+        return qFromLittleEndian<int32_t>(bytes.constData() + offset);
+    }
 };
 
-TEST_F(HotKeysFileTest, aMissingFileGetsTheDefaultsWrittenAtTheirOffsets)
-{
+TEST_F(HotKeysFileTest, aMissingFileGetsTheDefaultsWrittenAtTheirOffsets) {
     THotKeysRec record;
     LoadHotKeysInfo(record, path());
     const QByteArray bytes = TempRoots::readFile(path());
@@ -30,9 +31,9 @@ TEST_F(HotKeysFileTest, aMissingFileGetsTheDefaultsWrittenAtTheirOffsets)
         int offset;
         int32_t key;
     } defaults[] = {
-        {0, 39},      {8, 37},      {16, 38},     {24, 40},     {32, 33},     {40, 34},     {48, 33},
-        {56, 34},     {64, 36},     {72, 35},     {80, 107},    {88, 109},    {96, 12},     {104, 0x404C},
-        {112, 0x4044}, {120, 0x4052}, {128, 0x4050}, {136, 0x4055}, {144, 0x4045}, {152, 0},   {200, 0},
+        {0, 39},       {8, 37},       {16, 38},      {24, 40},      {32, 33},      {40, 34}, {48, 33},
+        {56, 34},      {64, 36},      {72, 35},      {80, 107},     {88, 109},     {96, 12}, {104, 0x404C},
+        {112, 0x4044}, {120, 0x4052}, {128, 0x4050}, {136, 0x4055}, {144, 0x4045}, {152, 0}, {200, 0},
     };
     for (const auto &d : defaults) {
         SCOPED_TRACE(d.offset);
@@ -42,8 +43,7 @@ TEST_F(HotKeysFileTest, aMissingFileGetsTheDefaultsWrittenAtTheirOffsets)
     EXPECT_EQ(record.EStop1, 0x4045);
 }
 
-TEST_F(HotKeysFileTest, everyFieldSurvivesSaveAndLoad)
-{
+TEST_F(HotKeysFileTest, everyFieldSurvivesSaveAndLoad) {
     THotKeysRec record;
     int32_t value = 1;
     for (int32_t THotKeysRec::*field : THotKeysRec::fields())
@@ -58,8 +58,7 @@ TEST_F(HotKeysFileTest, everyFieldSurvivesSaveAndLoad)
     EXPECT_EQ(loaded, record);
 }
 
-TEST_F(HotKeysFileTest, aFileOfAnotherSizeIsReplacedByTheDefaultsAndReportedOnce)
-{
+TEST_F(HotKeysFileTest, aFileOfAnotherSizeIsReplacedByTheDefaultsAndReportedOnce) {
     const struct {
         const char *name;
         QByteArray content;
@@ -84,8 +83,7 @@ TEST_F(HotKeysFileTest, aFileOfAnotherSizeIsReplacedByTheDefaultsAndReportedOnce
     }
 }
 
-TEST_F(HotKeysFileTest, aFailedWriteIsReportedAndTheDefaultsStay)
-{
+TEST_F(HotKeysFileTest, aFailedWriteIsReportedAndTheDefaultsStay) {
     TempRoots::writeFile(m_dir.path() + QStringLiteral("/plain"), "x");
     m_dialogs->expect(QStringLiteral("Could not save HotKeys File. Could not write "));
     THotKeysRec record;
@@ -94,8 +92,7 @@ TEST_F(HotKeysFileTest, aFailedWriteIsReportedAndTheDefaultsStay)
     EXPECT_THROW(SaveHotKeysInfo(record, m_dir.path() + QStringLiteral("/plain/HotKeys.kvx")), Exception);
 }
 
-TEST_F(HotKeysFileTest, defaultsLeaveTheFieldsFromDecreaseFroOn)
-{
+TEST_F(HotKeysFileTest, defaultsLeaveTheFieldsFromDecreaseFroOn) {
     THotKeysRec record;
     for (int32_t THotKeysRec::*field : THotKeysRec::fields())
         record.*field = 77;
@@ -107,8 +104,7 @@ TEST_F(HotKeysFileTest, defaultsLeaveTheFieldsFromDecreaseFroOn)
     EXPECT_EQ(record.JogANeg1, 34);
 }
 
-TEST(HotKeysRecTest, deserializeRefusesAnyOtherSize)
-{
+TEST(HotKeysRecTest, deserializeRefusesAnyOtherSize) {
     EXPECT_FALSE(THotKeysRec::deserialize(QByteArray(207, 0)));
     EXPECT_FALSE(THotKeysRec::deserialize(QByteArray(209, 0)));
     ASSERT_TRUE(THotKeysRec::deserialize(QByteArray(208, 0)));

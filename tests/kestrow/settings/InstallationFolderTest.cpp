@@ -14,22 +14,20 @@
 
 namespace {
 
-TEST(InstallationFolderTest, theSharedRootOnlyWhereTheProbeExists)
-{
+TEST(InstallationFolderTest, theSharedRootOnlyWhereTheProbeExists) {
     TempRoots roots(TempRoots::Shared::Present);
     EXPECT_EQ(installationFolderPath(DocumentsRoot::Shared, QStringLiteral("/CNC by Corvane")), roots.user());
     TempRoots::makeFolder(roots.sharedRoot() + QStringLiteral("/CNC by Corvane"));
-    EXPECT_EQ(installationFolderPath(DocumentsRoot::Shared, QStringLiteral("/CNC by Corvane")), roots.sharedRoot());
+    EXPECT_EQ(installationFolderPath(DocumentsRoot::Shared, QStringLiteral("/CNC by Corvane")),
+              roots.sharedRoot());
     EXPECT_EQ(installationFolderPath(DocumentsRoot::User, QStringLiteral("/CNC by Corvane")), roots.user());
 }
 
-TEST(InstallationFolderTest, programsPathIsTheExecutablesFolder)
-{
+TEST(InstallationFolderTest, programsPathIsTheExecutablesFolder) {
     EXPECT_EQ(installationProgramsPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/"));
 }
 
-TEST(InstallationFolderTest, cInterfaceWritesIntoTheCallersBuffer)
-{
+TEST(InstallationFolderTest, cInterfaceWritesIntoTheCallersBuffer) {
     TempRoots roots(TempRoots::Shared::Present);
     const QByteArray expected = QFile::encodeName(roots.user());
     const int length = DetermineInstallationFolderPath(0, nullptr, nullptr, 0);
@@ -50,13 +48,13 @@ TEST(InstallationFolderTest, cInterfaceWritesIntoTheCallersBuffer)
 
 // The names outside tools look up in the running program must be in the executable's dynamic
 // symbol table, undecorated.
-std::set<std::string> definedDynamicSymbols(const QString &path)
-{
+std::set<std::string> definedDynamicSymbols(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray image = file.readAll();
-    if (image.size() < static_cast<qsizetype>(sizeof(Elf64_Ehdr)) || std::memcmp(image.constData(), ELFMAG, SELFMAG) != 0)
+    if (image.size() < static_cast<qsizetype>(sizeof(Elf64_Ehdr)) ||
+        std::memcmp(image.constData(), ELFMAG, SELFMAG) != 0)
         return {};
     Elf64_Ehdr header;
     std::memcpy(&header, image.constData(), sizeof header);
@@ -67,7 +65,8 @@ std::set<std::string> definedDynamicSymbols(const QString &path)
         if (section.sh_type != SHT_DYNSYM)
             continue;
         Elf64_Shdr strings;
-        std::memcpy(&strings, image.constData() + header.e_shoff + section.sh_link * header.e_shentsize, sizeof strings);
+        std::memcpy(&strings, image.constData() + header.e_shoff + section.sh_link * header.e_shentsize,
+                    sizeof strings);
         for (Elf64_Xword at = 0; at + sizeof(Elf64_Sym) <= section.sh_size; at += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, image.constData() + section.sh_offset + at, sizeof symbol);
@@ -78,8 +77,7 @@ std::set<std::string> definedDynamicSymbols(const QString &path)
     return names;
 }
 
-TEST(InstallationFolderTest, theProgramExportsBothFunctionsByName)
-{
+TEST(InstallationFolderTest, theProgramExportsBothFunctionsByName) {
     const QString program = QStringLiteral(KESTROW_BIN_DIR "/kestrow");
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "the kestrow program is not built in " KESTROW_BIN_DIR;

@@ -19,8 +19,7 @@ protected:
     ScriptedDialogsGuard m_dialogs;
     LocaleGuard m_locale{LocaleGuard::point()};
     QTemporaryDir m_dir;
-    TPreferencesObject::Files files() const
-    {
+    TPreferencesObject::Files files() const {
         return {m_dir.path() + QStringLiteral("/CPPref.ini"), m_dir.path() + QStringLiteral("/HotKeys.kvx")};
     }
     void writeIni(const QByteArray &content) const { TempRoots::writeFile(files().preferences, content); }
@@ -31,8 +30,7 @@ protected:
     static QByteArray currentPosition() { return "CurrentPosition=X=1.00000000 Y=2.00000000 Z=3.00000000\n"; }
 };
 
-TEST_F(PreferencesObjectTest, defaults)
-{
+TEST_F(PreferencesObjectTest, defaults) {
     auto p = load();
     EXPECT_EQ(p->ColorArc, 32896);
     EXPECT_EQ(p->ColorLine, 128);
@@ -47,28 +45,36 @@ TEST_F(PreferencesObjectTest, defaults)
     EXPECT_EQ(p->HotKeysInfo.LoadGCode1, 0x404C);
 }
 
-TEST_F(PreferencesObjectTest, aFirstRunWritesTheDefaultsAndDropsTheShortPosition)
-{
+TEST_F(PreferencesObjectTest, aFirstRunWritesTheDefaultsAndDropsTheShortPosition) {
     load();
     const IniFile file = ini();
     ASSERT_TRUE(file.existed());
     const struct {
         const char *section, *key, *value;
     } written[] = {
-        {"Values", "ColorArc", "32896"},        {"Values", "ColorLine", "128"},
-        {"File", "CurrentFileTap", ""},         {"Values", "DefaultStepValueIN", "0.1"},
-        {"Values", "DefaultStepValueMM", "5"},  {"Values", "DefaultUnit", "0"},
-        {"Values", "GridLineSpacing", "1"},     {"Values", "MouseMovesOn", "1"},
-        {"Values", "PauseCanContinue", "0"},    {"Values", "SafeHeightUp", "0.125"},
-        {"Values", "TouchPlateThickness", "0.375"}, {"Values", "ScanStepSizeX", "0.0325"},
-        {"Values", "ScanVelocity", "100"},      {"Position", "MainFormHeight", "614"},
-        {"Position", "MainFormWidth", "964"},   {"Position", "MainFormWindowState", "0"},
+        {"Values", "ColorArc", "32896"},
+        {"Values", "ColorLine", "128"},
+        {"File", "CurrentFileTap", ""},
+        {"Values", "DefaultStepValueIN", "0.1"},
+        {"Values", "DefaultStepValueMM", "5"},
+        {"Values", "DefaultUnit", "0"},
+        {"Values", "GridLineSpacing", "1"},
+        {"Values", "MouseMovesOn", "1"},
+        {"Values", "PauseCanContinue", "0"},
+        {"Values", "SafeHeightUp", "0.125"},
+        {"Values", "TouchPlateThickness", "0.375"},
+        {"Values", "ScanStepSizeX", "0.0325"},
+        {"Values", "ScanVelocity", "100"},
+        {"Position", "MainFormHeight", "614"},
+        {"Position", "MainFormWidth", "964"},
+        {"Position", "MainFormWindowState", "0"},
     };
     for (const auto &w : written) {
         SCOPED_TRACE(w.key);
         EXPECT_TRUE(file.valueExists(QString::fromLatin1(w.section), QString::fromLatin1(w.key)));
-        EXPECT_EQ(file.readString(QString::fromLatin1(w.section), QString::fromLatin1(w.key), QStringLiteral("?")),
-                  QString::fromLatin1(w.value));
+        EXPECT_EQ(
+            file.readString(QString::fromLatin1(w.section), QString::fromLatin1(w.key), QStringLiteral("?")),
+            QString::fromLatin1(w.value));
     }
     // "X=0.0 Y=0.0 Z=0.0" is shorter than a current position text, so it is removed again.
     EXPECT_FALSE(file.valueExists(QStringLiteral("Position"), QStringLiteral("CurrentPosition")));
@@ -77,8 +83,7 @@ TEST_F(PreferencesObjectTest, aFirstRunWritesTheDefaultsAndDropsTheShortPosition
     EXPECT_FALSE(file.valueExists(QStringLiteral("Values"), QStringLiteral("BorderSize")));
 }
 
-TEST_F(PreferencesObjectTest, oldKeysAreReadBeforeTheirSuccessors)
-{
+TEST_F(PreferencesObjectTest, oldKeysAreReadBeforeTheirSuccessors) {
     const struct {
         const char *name;
         QByteArray values;
@@ -87,10 +92,12 @@ TEST_F(PreferencesObjectTest, oldKeysAreReadBeforeTheirSuccessors)
         int arc;
     } cases[] = {
         {"old keys only",
-         "TouchPlateWidth=0.25\nLatheRadius=3\nSpindleRadius=0.7\nLatheChuckDepth=5\nSpindleAlignment=Left to Right (along X)\nArcColor=255\n",
+         "TouchPlateWidth=0.25\nLatheRadius=3\nSpindleRadius=0.7\nLatheChuckDepth=5\nSpindleAlignment=Left "
+         "to Right (along X)\nArcColor=255\n",
          0.25, 3, 0.7, 5, "Left to Right (along X)", 255},
         {"both: the successor wins",
-         "TouchPlateWidth=0.25\nTouchPlateThickness=0.5\nLatheRadius=3\nLatheChuckRadius=4\nSpindleRadius=0.7\n"
+         "TouchPlateWidth=0.25\nTouchPlateThickness=0.5\nLatheRadius=3\nLatheChuckRadius=4\nSpindleRadius=0."
+         "7\n"
          "LatheChuckRadius2=0.8\nLatheChuckDepth=5\nLatheDistanceToCutPoint=6\nSpindleAlignment=x\n"
          "LatheAlignment=Front to Back (along Y)\nArcColor=255\nColorArc=16\n",
          0.5, 4, 0.8, 6, "Front to Back (along Y)", 16},
@@ -108,9 +115,9 @@ TEST_F(PreferencesObjectTest, oldKeysAreReadBeforeTheirSuccessors)
     }
 }
 
-TEST_F(PreferencesObjectTest, savePreferencesRemovesRetiredKeysAndKeepsUnknownOnes)
-{
-    writeIni("[Values]\nTouchPlateWidth=0.25\nBitDiameter=3\nMyOwnKey=kept\nLatheMotor=1\n[File]\nImageZeroX=1\n");
+TEST_F(PreferencesObjectTest, savePreferencesRemovesRetiredKeysAndKeepsUnknownOnes) {
+    writeIni(
+        "[Values]\nTouchPlateWidth=0.25\nBitDiameter=3\nMyOwnKey=kept\nLatheMotor=1\n[File]\nImageZeroX=1\n");
     auto p = load();
     EXPECT_EQ(p->TouchPlateThickness, 0.25);
     p->SavePreferences();
@@ -118,13 +125,14 @@ TEST_F(PreferencesObjectTest, savePreferencesRemovesRetiredKeysAndKeepsUnknownOn
     for (const char *key : {"TouchPlateWidth", "BitDiameter", "LatheMotor"})
         EXPECT_FALSE(file.valueExists(QStringLiteral("Values"), QString::fromLatin1(key))) << key;
     EXPECT_FALSE(file.valueExists(QStringLiteral("File"), QStringLiteral("ImageZeroX")));
-    EXPECT_EQ(file.readString(QStringLiteral("Values"), QStringLiteral("MyOwnKey"), {}), QStringLiteral("kept"));
-    EXPECT_EQ(file.readString(QStringLiteral("Values"), QStringLiteral("TouchPlateThickness"), {}), QStringLiteral("0.25"));
+    EXPECT_EQ(file.readString(QStringLiteral("Values"), QStringLiteral("MyOwnKey"), {}),
+              QStringLiteral("kept"));
+    EXPECT_EQ(file.readString(QStringLiteral("Values"), QStringLiteral("TouchPlateThickness"), {}),
+              QStringLiteral("0.25"));
     EXPECT_EQ(load()->TouchPlateThickness, 0.25);
 }
 
-TEST_F(PreferencesObjectTest, floatsReadUnderEitherSeparator)
-{
+TEST_F(PreferencesObjectTest, floatsReadUnderEitherSeparator) {
     const struct {
         const char *name;
         QLocale locale;
@@ -142,22 +150,22 @@ TEST_F(PreferencesObjectTest, floatsReadUnderEitherSeparator)
     }
 }
 
-TEST_F(PreferencesObjectTest, floatsAreWrittenWithTheUsersSeparator)
-{
+TEST_F(PreferencesObjectTest, floatsAreWrittenWithTheUsersSeparator) {
     LocaleGuard locale(LocaleGuard::comma());
     auto p = load();
     p->SafeHeightUp = 1234.5;
     p->SavePreferences();
-    EXPECT_EQ(ini().readString(QStringLiteral("Values"), QStringLiteral("SafeHeightUp"), {}), QStringLiteral("1234,5"));
+    EXPECT_EQ(ini().readString(QStringLiteral("Values"), QStringLiteral("SafeHeightUp"), {}),
+              QStringLiteral("1234,5"));
     EXPECT_EQ(p->getXyzStringOfZero(), QStringLiteral("X=0,0 Y=0,0 Z=0,0"));
     // And read back by an operator with the other setting.
     LocaleGuard point(LocaleGuard::point());
     EXPECT_EQ(load()->SafeHeightUp, 1234.5);
 }
 
-TEST_F(PreferencesObjectTest, storedTextThatIsNoNumberKeepsTheDefault)
-{
-    writeIni("[Values]\nSafeHeightUp=1.2.3\nScanVelocity=fast\nDefaultUnit=7\nGridLineSpacing=0\nMouseMovesOn=yes\n"
+TEST_F(PreferencesObjectTest, storedTextThatIsNoNumberKeepsTheDefault) {
+    writeIni("[Values]\nSafeHeightUp=1.2.3\nScanVelocity=fast\nDefaultUnit=7\nGridLineSpacing="
+             "0\nMouseMovesOn=yes\n"
              "VirtualLimit=x\nCollectionArea=5\n");
     auto p = load();
     EXPECT_EQ(p->SafeHeightUp, 0.125);
@@ -170,8 +178,7 @@ TEST_F(PreferencesObjectTest, storedTextThatIsNoNumberKeepsTheDefault)
     EXPECT_EQ(p->CollectionArea, CollectionOff);
 }
 
-TEST_F(PreferencesObjectTest, windowGeometryIsClamped)
-{
+TEST_F(PreferencesObjectTest, windowGeometryIsClamped) {
     const struct {
         const char *name;
         int height, left, width, middle, state;
@@ -187,9 +194,14 @@ TEST_F(PreferencesObjectTest, windowGeometryIsClamped)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        writeIni(QStringLiteral("[Position]\nMainFormHeight=%1\nMainFormLeft=%2\nMainFormWidth=%3\nMainFormMiddle=%4\n"
-                                "MainFormWindowState=%5\nMainFormTop=-3\n")
-                     .arg(c.height).arg(c.left).arg(c.width).arg(c.middle).arg(c.state)
+        writeIni(QStringLiteral(
+                     "[Position]\nMainFormHeight=%1\nMainFormLeft=%2\nMainFormWidth=%3\nMainFormMiddle=%4\n"
+                     "MainFormWindowState=%5\nMainFormTop=-3\n")
+                     .arg(c.height)
+                     .arg(c.left)
+                     .arg(c.width)
+                     .arg(c.middle)
+                     .arg(c.state)
                      .toUtf8());
         auto p = load();
         EXPECT_EQ(p->MainFormHeight, c.expHeight);
@@ -201,8 +213,7 @@ TEST_F(PreferencesObjectTest, windowGeometryIsClamped)
     }
 }
 
-TEST_F(PreferencesObjectTest, saveSettingsStoresTheStateThatSurvivesARestart)
-{
+TEST_F(PreferencesObjectTest, saveSettingsStoresTheStateThatSurvivesARestart) {
     writeIni("[Position]\nMainFormPanel3=5\nMainFormWindowState=2\n[File]\nImageZeroY=1\n");
     auto p = load();
     p->CurrentFileTap = QStringLiteral("/jobs/sign.tap");
@@ -210,7 +221,8 @@ TEST_F(PreferencesObjectTest, saveSettingsStoresTheStateThatSurvivesARestart)
     p->VirtualCounter = 3;
     p->SaveSettings(10, 20, 700, 1300, 600, 1);
     IniFile file = ini();
-    EXPECT_EQ(file.readString(QStringLiteral("File"), QStringLiteral("CurrentFileTap"), {}), QStringLiteral("/jobs/sign.tap"));
+    EXPECT_EQ(file.readString(QStringLiteral("File"), QStringLiteral("CurrentFileTap"), {}),
+              QStringLiteral("/jobs/sign.tap"));
     EXPECT_EQ(file.readInteger(QStringLiteral("Values"), QStringLiteral("VirtualCounter"), 0), 3);
     EXPECT_EQ(file.readInteger(QStringLiteral("Position"), QStringLiteral("MainFormTop"), 0), 10);
     EXPECT_EQ(file.readInteger(QStringLiteral("Position"), QStringLiteral("MainFormWidth"), 0), 1300);
@@ -232,10 +244,11 @@ TEST_F(PreferencesObjectTest, saveSettingsStoresTheStateThatSurvivesARestart)
     EXPECT_EQ(ini().readInteger(QStringLiteral("Position"), QStringLiteral("MainFormWidth"), 0), 1300);
 }
 
-TEST_F(PreferencesObjectTest, anOldPositionFormatSkipsTheKeysThatGoWithIt)
-{
-    writeIni("[Position]\nCurrentPosition=X=1.0 Y=2.0 Z=3.0\nCurrentOffset=X=9.00000000 Y=9.00000000 Z=9.00000000\n"
-             "[Values]\nLatheDistanceToCutPoint=7\nLatheCutDepthOffset=1\nVirtualCutDepthOffset=2\nImageZeroX=3\n");
+TEST_F(PreferencesObjectTest, anOldPositionFormatSkipsTheKeysThatGoWithIt) {
+    writeIni("[Position]\nCurrentPosition=X=1.0 Y=2.0 Z=3.0\nCurrentOffset=X=9.00000000 Y=9.00000000 "
+             "Z=9.00000000\n"
+             "[Values]\nLatheDistanceToCutPoint=7\nLatheCutDepthOffset=1\nVirtualCutDepthOffset="
+             "2\nImageZeroX=3\n");
     auto p = load();
     EXPECT_EQ(p->CurrentPosition, QStringLiteral("X=0.0 Y=0.0 Z=0.0"));
     EXPECT_EQ(p->CurrentOffset, QStringLiteral("X=0.0 Y=0.0 Z=0.0"));
@@ -246,15 +259,17 @@ TEST_F(PreferencesObjectTest, anOldPositionFormatSkipsTheKeysThatGoWithIt)
     EXPECT_FALSE(file.valueExists(QStringLiteral("Values"), QStringLiteral("LatheCutDepthOffset")));
     EXPECT_FALSE(file.valueExists(QStringLiteral("Values"), QStringLiteral("ImageZeroX")));
     // Not removed by the format test: it stays until SavePreferences writes the value held.
-    EXPECT_EQ(file.readString(QStringLiteral("Values"), QStringLiteral("LatheDistanceToCutPoint"), {}), QStringLiteral("7"));
+    EXPECT_EQ(file.readString(QStringLiteral("Values"), QStringLiteral("LatheDistanceToCutPoint"), {}),
+              QStringLiteral("7"));
     p->SavePreferences();
-    EXPECT_EQ(ini().readString(QStringLiteral("Values"), QStringLiteral("LatheDistanceToCutPoint"), {}), QStringLiteral("4.25"));
+    EXPECT_EQ(ini().readString(QStringLiteral("Values"), QStringLiteral("LatheDistanceToCutPoint"), {}),
+              QStringLiteral("4.25"));
 }
 
-TEST_F(PreferencesObjectTest, aCurrentPositionFormatReadsTheKeysThatGoWithIt)
-{
-    writeIni("[Position]\n" + currentPosition()
-             + "AAxisFrontEnd=X=0.00000000 Y=1.00000000 Z=2.00000000\n[Values]\nLatheDistanceToCutPoint=7\nImageZeroX=3\n");
+TEST_F(PreferencesObjectTest, aCurrentPositionFormatReadsTheKeysThatGoWithIt) {
+    writeIni("[Position]\n" + currentPosition() +
+             "AAxisFrontEnd=X=0.00000000 Y=1.00000000 "
+             "Z=2.00000000\n[Values]\nLatheDistanceToCutPoint=7\nImageZeroX=3\n");
     auto p = load();
     EXPECT_EQ(p->CurrentPosition, QStringLiteral("X=1.00000000 Y=2.00000000 Z=3.00000000"));
     EXPECT_EQ(p->AAxisFrontEnd, QStringLiteral("X=0.00000000 Y=1.00000000 Z=2.00000000"));
@@ -262,19 +277,22 @@ TEST_F(PreferencesObjectTest, aCurrentPositionFormatReadsTheKeysThatGoWithIt)
     EXPECT_EQ(p->ImageZeroX, 3);
 }
 
-TEST_F(PreferencesObjectTest, mountAndRouterPositions)
-{
+TEST_F(PreferencesObjectTest, mountAndRouterPositions) {
     auto p = load();
     const struct {
         const char *router, *side, *alignment;
         TMountPosition mount;
         TRouterPosition position;
     } cases[] = {
-        {"Horizontal (Sideways)", "Left", "Front to Back (along Y)", MountedSidewaysLatheOnLeft, MountedSideways},
-        {"Horizontal (Sideways)", "Right", "Left to Right (along X)", MountedSidewaysLatheOnRight, MountedSideways},
+        {"Horizontal (Sideways)", "Left", "Front to Back (along Y)", MountedSidewaysLatheOnLeft,
+         MountedSideways},
+        {"Horizontal (Sideways)", "Right", "Left to Right (along X)", MountedSidewaysLatheOnRight,
+         MountedSideways},
         {"Horizontal (Sideways)", "right", "Left to Right (along X)", UnMounted, MountedSideways},
-        {"Vertical (Top-Down)", "Left", "Left to Right (along X)", MountedUprightLatheOnDeckAlongX, MountedUpright},
-        {"Vertical (Top-Down)", "Left", "Front to Back (along Y)", MountedUprightLatheOnDeckAlongY, MountedUpright},
+        {"Vertical (Top-Down)", "Left", "Left to Right (along X)", MountedUprightLatheOnDeckAlongX,
+         MountedUpright},
+        {"Vertical (Top-Down)", "Left", "Front to Back (along Y)", MountedUprightLatheOnDeckAlongY,
+         MountedUpright},
         {"Vertical (Top-Down)", "Left", "Diagonal", UnMounted, MountedUpright},
         {"Upside down", "Left", "Front to Back (along Y)", UnMounted, NoRouter},
     };
@@ -288,16 +306,14 @@ TEST_F(PreferencesObjectTest, mountAndRouterPositions)
     }
 }
 
-TEST_F(PreferencesObjectTest, newFeaturesNeedBothTestSwitches)
-{
+TEST_F(PreferencesObjectTest, newFeaturesNeedBothTestSwitches) {
     writeIni("[Test]\nNextVersion=1\n");
     EXPECT_FALSE(load()->useNewFeatures());
     writeIni("[Test]\nNextVersion=1\nCorvaneOnly=1\n");
     EXPECT_TRUE(load()->useNewFeatures());
 }
 
-TEST_F(PreferencesObjectTest, strToHexAndGetReal)
-{
+TEST_F(PreferencesObjectTest, strToHexAndGetReal) {
     EXPECT_EQ(TPreferencesObject::strToHex(QStringLiteral("008080")), 32896);
     EXPECT_EQ(TPreferencesObject::strToHex(QStringLiteral("$FF")), 255);
     EXPECT_EQ(TPreferencesObject::strToHex(QStringLiteral("ffffff")), 0xFFFFFF);
@@ -306,8 +322,7 @@ TEST_F(PreferencesObjectTest, strToHexAndGetReal)
     EXPECT_EQ(TPreferencesObject::getReal(12, QStringLiteral("05")), QStringLiteral("12.05"));
 }
 
-TEST_F(PreferencesObjectTest, aFolderThatCannotBeWrittenKeepsDefaultsAndReportsSaves)
-{
+TEST_F(PreferencesObjectTest, aFolderThatCannotBeWrittenKeepsDefaultsAndReportsSaves) {
     // The preferences file's folder is a plain file: nothing can be written there.
     TempRoots::writeFile(m_dir.path() + QStringLiteral("/blocked"), "x");
     const TPreferencesObject::Files blocked{m_dir.path() + QStringLiteral("/blocked/CPPref.ini"),

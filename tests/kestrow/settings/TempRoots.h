@@ -13,8 +13,7 @@ class TempRoots {
 public:
     enum class Shared { Present, Absent };
 
-    explicit TempRoots(Shared shared = Shared::Present)
-    {
+    explicit TempRoots(Shared shared = Shared::Present) {
         QDir(m_dir.path()).mkpath(QStringLiteral("user/Documents"));
         if (shared == Shared::Present)
             QDir(m_dir.path()).mkpath(QStringLiteral("shared"));
@@ -29,15 +28,13 @@ public:
     QString base() const { return m_dir.path(); }
 
     static void makeFolder(const QString &path) { QDir().mkpath(path); }
-    static void writeFile(const QString &path, const QByteArray &content)
-    {
+    static void writeFile(const QString &path, const QByteArray &content) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(content);
     }
-    static QByteArray readFile(const QString &path)
-    {
+    static QByteArray readFile(const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

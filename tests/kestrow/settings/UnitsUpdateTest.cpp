@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(UnitsUpdateTest, switchesConversionAndTexts)
-{
+TEST(UnitsUpdateTest, switchesConversionAndTexts) {
     TKVX kvx;
     kvx.UnitSize = EuMillimeter;
     const TUnitsDisplay mm = UpdateUnits(kvx, nullptr);
@@ -28,14 +27,13 @@ TEST(UnitsUpdateTest, switchesConversionAndTexts)
     EXPECT_EQ(in.velocityUnits, QStringLiteral(" in/min"));
 }
 
-TEST(UnitsUpdateTest, anOpenScanPanelKeepsItsPhysicalSizes)
-{
+TEST(UnitsUpdateTest, anOpenScanPanelKeepsItsPhysicalSizes) {
     LocaleGuard locale(LocaleGuard::point());
     TKVX kvx;
     kvx.UnitSize = UsInches;
     kvx.UnitConversion = 25.4;
-    TScanPanelValues panel{QStringLiteral("5"), QStringLiteral("2,5"), QStringLiteral("1"),
-                           QStringLiteral("0.0325"), QStringLiteral(""), QStringLiteral("100")};
+    TScanPanelValues panel{QStringLiteral("5"),      QStringLiteral("2,5"), QStringLiteral("1"),
+                           QStringLiteral("0.0325"), QStringLiteral(""),    QStringLiteral("100")};
     kvx.UnitSize = EuMillimeter;
     UpdateUnits(kvx, &panel);
     EXPECT_EQ(panel.limitX, QStringLiteral("127"));
