@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QSignalBlocker>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -178,10 +180,11 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
     froRow->addWidget(new QLabel(QStringLiteral("FRO"), pane));
     m_froScrollBar = new QScrollBar(Qt::Horizontal, pane);
     m_froScrollBar->setRange(0, 75);
+    m_froScrollBar->setPageStep(5);
     m_froScrollBar->setToolTip(QStringLiteral("Feed rate override"));
-    notYetAvailable(m_froScrollBar);
     froRow->addWidget(m_froScrollBar, 1);
     m_froLabel = new QLabel(QStringLiteral("100%"), pane);
+    connect(m_froScrollBar, &QScrollBar::valueChanged, this, &TControlPanelForm::FroScrollBarChange);
     froRow->addWidget(m_froLabel);
     layout->addLayout(froRow);
 
@@ -235,9 +238,15 @@ void TControlPanelForm::buildMiddlePane(QWidget *pane)
     m_btnEStop->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
     for (QPushButton *button : {m_btnRun, m_btnContinue, m_btnPause, m_btnEStop}) {
         button->setMinimumHeight(44);
-        notYetAvailable(button);
         runRow->addWidget(button);
     }
+    notYetAvailable(m_btnRun);
+    m_btnContinue->setEnabled(false);
+    m_btnPause->setEnabled(false);
+    // The emergency stop is never disabled: it must work whatever the program thinks is going on.
+    connect(m_btnEStop, &QPushButton::pressed, this, &TControlPanelForm::actEStopExecute);
+    connect(m_btnPause, &QPushButton::clicked, this, &TControlPanelForm::actPauseExecute);
+    connect(m_btnContinue, &QPushButton::clicked, this, &TControlPanelForm::actContinueExecute);
     layout->addLayout(runRow);
 }
 
@@ -400,6 +409,54 @@ void TControlPanelForm::stopJobStopwatch()
 {
     if (TimeRunning)
         TimeRunning->StopTimer();
+}
+
+void TControlPanelForm::restartJobStopwatch()
+{
+    if (!TimeRunning)
+        return;
+    TimeRunning->ResetTimer();
+    setStatusPanel(1, QStringLiteral("Total Time: ") + TimeRunning->GetTotalTime());
+    TimeRunning->StartTimer();
+}
+
+void TControlPanelForm::startJobStopwatch()
+{
+    if (TimeRunning)
+        TimeRunning->StartTimer();
+}
+
+void TControlPanelForm::MoveCursorOverControl(QWidget *control)
+{
+    if (control == nullptr || !control->isVisible() || !m_commands->getPreferences().MouseMovesOn)
+        return;
+    QCursor::setPos(control->mapToGlobal(control->rect().center()));
+}
+
+void TControlPanelForm::moveCursorToPause()
+{
+    MoveCursorOverControl(m_btnPause);
+}
+
+void TControlPanelForm::moveCursorToContinue()
+{
+    MoveCursorOverControl(m_btnContinue);
+}
+
+int TControlPanelForm::feedRateSliderPosition() const
+{
+    return m_froScrollBar->value();
+}
+
+void TControlPanelForm::setFeedRateSliderPosition(int position)
+{
+    const QSignalBlocker quiet(m_froScrollBar);
+    m_froScrollBar->setValue(position);
+}
+
+void TControlPanelForm::setFeedRateLabel(const QString &text)
+{
+    m_froLabel->setText(text);
 }
 
 void TControlPanelForm::setFileName(const QString &text)
@@ -656,4 +713,30 @@ void TControlPanelForm::actLoadGCodeExecute()
     m_commands->RefreshStatusAndControls();
     m_btnLoad->setEnabled(m_commands->Enables & Load);
     m_actLoadGCode->setEnabled(m_commands->Enables & Load);
+}
+
+void TControlPanelForm::FroScrollBarChange()
+{
+    m_commands->CommandStack->RunCommand([this] { m_commands->setFeedRateOverride(); });
+}
+
+void TControlPanelForm::actPauseExecute()
+{
+    m_btnPause->setEnabled(false);
+    m_commands->CommandStack->RunCommand([this] { m_commands->PerformPause(); });
+    m_commands->RefreshStatusAndControls();
+}
+
+void TControlPanelForm::actContinueExecute()
+{
+    m_btnContinue->setEnabled(false);
+    EnableRun = false;
+    m_commands->CommandStack->RunCommand([this] { m_commands->ContinueButtonClickTask(); });
+    EnableRun = true;
+    m_commands->RefreshStatusAndControls();
+}
+
+void TControlPanelForm::actEStopExecute()
+{
+    m_commands->CncEStop();
 }

@@ -57,6 +57,17 @@ public:
     void setPauseContinueEnabled(bool pause, bool resume);
     void highlightGCodeLine(int line);
     void stopJobStopwatch();
+    // Resets and starts the stopwatch of a new run.
+    void restartJobStopwatch();
+    void startJobStopwatch();
+    void moveCursorToPause();
+    void moveCursorToContinue();
+    // Moves the pointer to the control's centre when the operator wants that (MouseMovesOn).
+    void MoveCursorOverControl(QWidget *control);
+    int feedRateSliderPosition() const;
+    // Moves the slider without running the feed-rate task of a hand move.
+    void setFeedRateSliderPosition(int position);
+    void setFeedRateLabel(const QString &text);
     void setFileName(const QString &text);
 
     // A file handed over by a later instance: loaded at once, without a question.
@@ -89,6 +100,10 @@ public:
     void showInRightPane(QWidget *window);
     QList<QWidget *> dockedWindows() const;
     void actLoadGCodeExecute();
+    void actPauseExecute();
+    void actContinueExecute();
+    void actEStopExecute();
+    void FroScrollBarChange();
     void tabGCodeClick();
     void tabJogClick();
     void tabScanClick();

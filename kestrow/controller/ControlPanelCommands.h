@@ -126,6 +126,20 @@ public:
     // Stops end the load quietly; other errors gain what the operator must do and go on.
     void LoadGCodeException(const std::exception_ptr &error, bool raiseIt);
 
+    // ---- running a job ----
+    void PerformRun();
+    void PerformPause();
+    void ContinueButtonClickTask();
+    void PerformStop();
+    void CncEStop();
+    // Clears the controller's stop masks; false when it refused twice.
+    bool setStopMode();
+    bool setStopMode(const std::array<int32_t, 6> &stopMasks);
+    int32_t setFeedRateOverride(int32_t percent);
+    int32_t setFeedRateOverride();
+    void AdjustFeedRateOverrideDec();
+    void AdjustFeedRateOverrideInc();
+
     // ---- machine positioning and probing (moves, coordinates and offsets, touch plate) ----
     // BEGIN machine block: declarations of the positioning and probing methods live here.
     enum class ClearanceCheck { Always, SkipWhenInPlace };
@@ -185,6 +199,8 @@ public:
     TAxes getOffset(int axis, RiseFirst rise, ProbeDirection direction);
     double getTapOffPoint(int axis, RiseFirst rise, ProbeDirection direction);
     TAxes getTapOffPointAxes(int axis, RiseFirst rise, ProbeDirection direction);
+    // The armed move from `from` and the way back; `nothingProbed` when it made no contact.
+    TAxes probeFrom(const TAxes &from, int axis, ProbeDirection direction, bool plateUsed, const TAxes &nothingProbed);
     void setTapOffPointToZero(int axis, ProbeDirection direction);
     void setTapOffPointToZero();
     void setMaterialCenter();
