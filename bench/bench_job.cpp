@@ -98,6 +98,7 @@ struct Fixture {
     {
         display->DisplayController(path);
         text->setLines(display->GCodeList());
+        QApplication::processEvents();
         text->GCodeSynEdit()->viewport()->repaint();
         display->PanelImage()->repaint();
     }
