@@ -127,6 +127,8 @@ public:
     void LoadGCodeException(const std::exception_ptr &error, bool raiseIt);
 
     // ---- running a job ----
+    // The checks before a run, then the run as a task.
+    void actRunFileExecute();
     void PerformRun();
     void PerformPause();
     void ContinueButtonClickTask();
@@ -246,6 +248,8 @@ public:
     TControlPanelForm *form() const { return m_form; }
 
 private:
+    // Moves back to the start when the run ended normally or the operator says so; a hard stop never moves.
+    void finishRun(bool afterHardStop);
     void connectionLoop();
     bool controllerIdValid() const;
 

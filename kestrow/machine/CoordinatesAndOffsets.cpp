@@ -2,11 +2,45 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include "machine/MachineHelpers.h"
+#include "machine/SetCoordinatesForm.h"
+#include "machine/SetOffsetForm.h"
+
+#include "app/ControlPanelForm.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
+#include "gcode/KVX.h"
+#include "gcode/NumberFormatError.h"
+#include "gcode/NumberText.h"
+#include "settings/PreferencesObject.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+constexpr double ProbedOriginCoordinate = 0.2999;
+
+QString linearUnitText()
+{
+    return TKVX::ensureGlobal().UnitSize == UsInches ? QStringLiteral("inches") : QStringLiteral("millimeters");
+}
+
+// The strict reading of a typed coordinate: a box that holds no number is an error, not a zero.
+double typedNumber(const QLineEdit *edit)
+{
+    if (edit->text().trimmed().isEmpty())
+        throw NumberFormatError(QStringLiteral("'' is not a number"));
+    return getDouble(edit->text(), QStringLiteral("0"));
+}
+
+} // namespace
 
 void TControlPanelCommands::setPosition(const TAxes &position)
 {
+    // FIXME the A-axis line's end points are saved here (AAxisFrontEnd, AAxisRearEnd) once the
+    // line exists; it arrives with the A-axis transform.
     const TAxes present = CommandStack->getPosition();
     const bool differs = present[0] != position[0] || present[1] != position[1] || present[2] != position[2]
                          || (AAxisOn && present[3] != position[3]);
@@ -18,6 +52,7 @@ void TControlPanelCommands::setPosition(const TAxes &position)
         if (result == 0)
             PromptToDetectTouchplate = false;
     }
+    setOffset();
 }
 
 void TControlPanelCommands::setOffset(const TAxes &offset)
@@ -37,5 +72,80 @@ void TControlPanelCommands::setOffset(const TAxes &offset)
     CommandStack->updateStatus();
     gCodeStartingPoint = runOffset;
     PromptToLoadFile = true;
+    if (AAxisOn && runOffset[0] != 0 && runOffset[1] != 0 && runOffset[2] != 0)
+        Preferences->CurrentOffset = TKVX::ensureGlobal().FormatXyza(runOffset, AxisText::Full);
 }
 
+void TControlPanelCommands::setOffset(OffsetDialog dialog)
+{
+    const double u = TKVX::ensureGlobal().UnitConversion;
+    TSetOffsetForm form(m_form);
+    form.setValues({machine::shortestText(runOffset[0] / u), machine::shortestText(runOffset[1] / u),
+                    machine::shortestText(runOffset[2] / u), machine::shortestText(runOffset[3])});
+    form.setUnitText(linearUnitText());
+    const bool aRow = machine::checkBoxOn(m_form, machine::FourthAxisBox);
+    form.setAAxisRowVisible(aRow);
+    if (dialog == OffsetDialog::Shown && form.exec() != QDialog::Accepted)
+        return;
+    TAxes p = CommandStack->getPosition();
+    for (int i = 0; i < 3; ++i)
+        p[i] = getDouble(form.edit(i)->text(), QStringLiteral("0")) * u;
+    p[3] = aRow ? getDouble(form.edit(3)->text(), QStringLiteral("0")) : 0.0;
+    setOffset(p);
+}
+
+void TControlPanelCommands::setOffset()
+{
+    // FIXME the automatic A-axis offset needs the A-axis line (ReadyToRun, PivotPoint, the point
+    // at the cut distance); it arrives with the A-axis transform. Until then no line is ever
+    // ready to run, which is exactly when this does nothing.
+}
+
+void TControlPanelCommands::setCoordinateToZero(int32_t mask)
+{
+    TAxes p = CommandStack->getPosition();
+    for (int i = 0; i < 4; ++i)
+        if (mask & (1 << i))
+            p[i] = 0.0;
+    setPosition(p);
+}
+
+void TControlPanelCommands::setAxisToZero(int axis, TAxes probed)
+{
+    CommandStack->RunCommand([this] { CommandStack->updateStatus(); });
+    waitWhileMoving();
+    TAxes c = CommandStack->getPosition();
+    // FIXME in virtual mode the surface height under the probed point (the mesh) is taken off
+    // probed Z; the mesh arrives with the virtual table, and until then no surface is set.
+    // The probed point becomes 0.2999, not 0: a job's first cut at Z 0 then just clears the surface.
+    c[axis] = c[axis] + ProbedOriginCoordinate - probed[axis];
+    setPosition(c);
+}
+
+void TControlPanelCommands::ZeroXButtonClickTask() { setCoordinateToZero(AxesMaskX); }
+void TControlPanelCommands::ZeroYButtonClickTask() { setCoordinateToZero(AxesMaskY); }
+void TControlPanelCommands::ZeroZButtonClickTask() { setCoordinateToZero(AxesMaskZ); }
+void TControlPanelCommands::ZeroAButtonClickTask() { setCoordinateToZero(AxesMaskA); }
+void TControlPanelCommands::ZeroXYZButtonClickTask() { setCoordinateToZero(AxesMaskXYZA); }
+
+void TControlPanelCommands::setCoordinatesButtonClickTask()
+{
+    TSetCoordinatesForm form(m_form);
+    const TAxes present = CommandStack->getPosition();
+    std::array<QString, 4> texts;
+    for (int i = 0; i < 4; ++i)
+        texts[i] = m_form ? m_form->coordinateLabel(i)->text().trimmed()
+                          : TKVX::ensureGlobal().FormatAxis(i, present, AxisText::Display).trimmed();
+    form.setValues(texts);
+    form.setUnitText(linearUnitText());
+    form.setAAxisRowVisible(AAxisOn);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const double scale = TKVX::ensureGlobal().UnitSize == UsInches ? 25.4 : 1.0;
+    TAxes p = CommandStack->getPosition();
+    for (int i = 0; i < 3; ++i)
+        p[i] = typedNumber(form.edit(i)) * scale;
+    p[3] = typedNumber(form.edit(3));
+    setPosition(p);
+    RefreshStatusAndControls();
+}

@@ -199,6 +199,8 @@ void TPreferencesObject::Load()
     StartupLastFilePrompt = ini.readBool(Values, QStringLiteral("StartupLastFilePrompt"), StartupLastFilePrompt);
     TouchPlateThickness = readFloat(ini, Values, QStringLiteral("TouchPlateWidth"), TouchPlateThickness);
     TouchPlateThickness = readFloat(ini, Values, QStringLiteral("TouchPlateThickness"), TouchPlateThickness);
+    // 4 inches in whichever unit the lengths are stored in.
+    ProbeMaxTravel = readFloat(ini, Values, QStringLiteral("ProbeMaxTravel"), DefaultUnit == UsInches ? 4.0 : 101.6);
     ScanLimitX = readFloat(ini, Values, QStringLiteral("ScanLimitX"), ScanLimitX);
     ScanLimitY = readFloat(ini, Values, QStringLiteral("ScanLimitY"), ScanLimitY);
     ScanLimitZ = readFloat(ini, Values, QStringLiteral("ScanLimitZ"), ScanLimitZ);
@@ -290,6 +292,7 @@ void TPreferencesObject::SavePreferences()
     ini.writeInteger(Values, QStringLiteral("CollectionArea"), CollectionArea);
     ini.writeBool(Values, QStringLiteral("StartupLastFilePrompt"), StartupLastFilePrompt);
     ini.writeString(Values, QStringLiteral("TouchPlateThickness"), floatText(TouchPlateThickness));
+    ini.writeString(Values, QStringLiteral("ProbeMaxTravel"), floatText(ProbeMaxTravel));
     ini.writeString(Values, QStringLiteral("SafeHeightUp"), floatText(SafeHeightUp));
     ini.writeString(Values, QStringLiteral("SafeHeightAAxis"), floatText(SafeHeightAAxis));
     ini.writeString(Values, QStringLiteral("LatheDistanceToCutPoint"), floatText(LatheDistanceToCutPoint));

@@ -65,6 +65,9 @@ public:
     bool ShowUpdatePromptOnStart = true;
     bool StartupLastFilePrompt = true;
     double TouchPlateThickness = 0.375;
+    // The furthest a probing move may travel, in the default unit: a plate whose wire is off
+    // must not let the bit be driven into the table.
+    double ProbeMaxTravel = 4.0;
     double ScanLimitX = 5.0;
     double ScanLimitY = 5.0;
     double ScanLimitZ = 2.0;
