@@ -161,6 +161,8 @@ void TControlPanelCommands::CheckStepJog(int axis, int direction)
 
 void TControlPanelCommands::waitWhileMoving()
 {
+    // The record still holds the read from before the move was sent; waiting on it would end at once.
+    CommandStack->updateStatus();
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
     if (CommandStack->Status.IsConnected) {
         connectionLossReported = false;

@@ -89,7 +89,9 @@ private:
 
 class MachineFixture : public ::testing::Test {
 protected:
-    explicit MachineFixture(QByteArray simIni = {}, QByteArray preferences = {})
+    // `simIni` adds simulator sections; `preferences` replaces the plate and travel lines.
+    explicit MachineFixture(QByteArray simIni = {},
+                            QByteArray preferences = "TouchPlateThickness=3\nProbeMaxTravel=101.6\n")
         : m_simIni(std::move(simIni))
         , m_preferences(std::move(preferences))
     {
@@ -97,11 +99,10 @@ protected:
 
     void SetUp() override
     {
-        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=60\n[Probe]\nPlateThickness=3\n" + m_simIni);
+        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=60\n" + m_simIni);
         QFile prefs(m_startup.filePath(QStringLiteral("CPPref.ini")));
         ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-        prefs.write("[Values]\nDefaultUnit=1\nTouchPlateThickness=3\nSafeHeightUp=10\nProbeMaxTravel=101.6\n"
-                    + m_preferences);
+        prefs.write("[Values]\nDefaultUnit=1\nSafeHeightUp=10\n" + m_preferences);
         prefs.close();
         TControlPanelCommands::Environment e;
         e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
