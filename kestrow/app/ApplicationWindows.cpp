@@ -1,6 +1,7 @@
 #include "app/ApplicationWindows.h"
 
 #include "app/AdsForm.h"
+#include "app/ControlPanelForm.h"
 #include "app/ReleaseNotesForm.h"
 #include "controller/DebugPanel.h"
 #include "diagnostics/DiagnosticForm.h"
@@ -31,16 +32,17 @@ const char *const TApplicationWindows::CreationOrder[21] = {
     "TfrmGCode",
 };
 
-TApplicationWindows::TApplicationWindows(QWidget *mainWindow)
+TApplicationWindows::TApplicationWindows(TControlPanelForm *mainWindow)
 {
-    // None is parented to the main window: this object owns them, and the main window outlives them.
-    Q_UNUSED(mainWindow);
+    // None is parented to the main window: this object owns them. Windows that act on the machine
+    // work through the controller object the main window holds.
+    TControlPanelCommands &commands = *mainWindow->commands();
     PasswordForm = std::make_unique<TPasswordForm>();
     SetCoordinatesForm = std::make_unique<TSetCoordinatesForm>();
     UpdateFirmwareForm = std::make_unique<TUpdateFirmwareForm>();
     PreferencesForm = std::make_unique<TPreferencesForm>();
     ScanPrompt = std::make_unique<TfrmScanPrompt>();
-    TouchPlateTest = std::make_unique<TfrmTouchPlateTest>();
+    TouchPlateTest = std::make_unique<TfrmTouchPlateTest>(commands);
     AdsForm = std::make_unique<TAdsForm>();
     ReleaseNotesForm = std::make_unique<TReleaseNotesForm>();
     WaitingForm = std::make_unique<TWaitingForm>();

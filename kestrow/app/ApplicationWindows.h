@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class QWidget;
+class TControlPanelForm;
 class TPasswordForm;
 class TSetCoordinatesForm;
 class TUpdateFirmwareForm;
@@ -30,7 +30,7 @@ class TfrmGCode;
 
 class TApplicationWindows {
 public:
-    explicit TApplicationWindows(QWidget *mainWindow);
+    explicit TApplicationWindows(TControlPanelForm *mainWindow);
     ~TApplicationWindows();
     TApplicationWindows(const TApplicationWindows &) = delete;
     TApplicationWindows &operator=(const TApplicationWindows &) = delete;

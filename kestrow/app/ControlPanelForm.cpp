@@ -240,7 +240,7 @@ void TControlPanelForm::buildMiddlePane(QWidget *pane)
         button->setMinimumHeight(44);
         runRow->addWidget(button);
     }
-    notYetAvailable(m_btnRun);
+    connect(m_btnRun, &QPushButton::clicked, this, &TControlPanelForm::actRunFileExecute);
     m_btnContinue->setEnabled(false);
     m_btnPause->setEnabled(false);
     // The emergency stop is never disabled: it must work whatever the program thinks is going on.
@@ -739,4 +739,14 @@ void TControlPanelForm::actContinueExecute()
 void TControlPanelForm::actEStopExecute()
 {
     m_commands->CncEStop();
+}
+
+void TControlPanelForm::actRunFileExecute()
+{
+    m_btnRun->setEnabled(false);
+    EnableRun = false;
+    m_commands->RefreshStatusAndControls();
+    guarded([this] { m_commands->actRunFileExecute(); });
+    EnableRun = true;
+    m_commands->RefreshStatusAndControls();
 }

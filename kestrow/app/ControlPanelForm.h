@@ -100,6 +100,7 @@ public:
     void showInRightPane(QWidget *window);
     QList<QWidget *> dockedWindows() const;
     void actLoadGCodeExecute();
+    void actRunFileExecute();
     void actPauseExecute();
     void actContinueExecute();
     void actEStopExecute();

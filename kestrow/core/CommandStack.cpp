@@ -124,29 +124,41 @@ void TCommandStack::WaitWhile(int32_t condition)
         if (stopMovement)
             HandleSoftStop();
 
-        const int32_t kind = ExceptionClassSavedDuringProcessMessages;
-        if (kind == SavedNone)
-            continue;
-        ExceptionClassSavedDuringProcessMessages = SavedNone;
-        const QString message = ExceptionMessageSavedDuringProcessMessages;
-        if (kind == SavedSoftStop || stopMovement) {
-            m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
-            throw SoftStopException(message);
-        }
-        if (kind == SavedHardStop) {
-            m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
-            throw HardStopException(message);
-        }
-        if (kind == SavedQuit) {
-            IsApplicationRunning = false;
-            drovoApiDisconnect();
-            m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
-            throw QuitApplicationException(message);
-        }
-        const QString text = QStringLiteral("exception: ") + message;
-        m_client.PodLog(QStringLiteral("raising saved exception: ") + text);
-        throw Exception(text);
+        raiseSavedException();
     }
+}
+
+void TCommandStack::PollStatus()
+{
+    ExceptionClassSavedDuringProcessMessages = SavedNone;
+    updateStatus();
+    raiseSavedException();
+}
+
+void TCommandStack::raiseSavedException()
+{
+    const int32_t kind = ExceptionClassSavedDuringProcessMessages;
+    if (kind == SavedNone)
+        return;
+    ExceptionClassSavedDuringProcessMessages = SavedNone;
+    const QString message = ExceptionMessageSavedDuringProcessMessages;
+    if (kind == SavedSoftStop || stopMovement) {
+        m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
+        throw SoftStopException(message);
+    }
+    if (kind == SavedHardStop) {
+        m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
+        throw HardStopException(message);
+    }
+    if (kind == SavedQuit) {
+        IsApplicationRunning = false;
+        drovoApiDisconnect();
+        m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
+        throw QuitApplicationException(message);
+    }
+    const QString text = QStringLiteral("exception: ") + message;
+    m_client.PodLog(QStringLiteral("raising saved exception: ") + text);
+    throw Exception(text);
 }
 
 void TCommandStack::updateStatus()

@@ -49,6 +49,9 @@ public:
     void WaitWhile(int32_t condition);
     bool EvaluateCondition(int32_t condition) const;
     void updateStatus();
+    // One status poll of a waiting task that is not inside WaitWhile: a stop saved by a task run
+    // during the poll is raised here, as WaitWhile would, instead of being lost.
+    void PollStatus();
     TAxes getPosition() const;
 
     TCommandState *CommandState();
@@ -61,6 +64,7 @@ public:
     void HandleSoftStop();
 
 private:
+    void raiseSavedException();
     void HandleException(const QString &name);
     void SaveException(const QString &message, int32_t kind);
     void handleAtDepth(int32_t kind, const QString &name, const QString &message);

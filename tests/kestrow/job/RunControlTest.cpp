@@ -1,0 +1,201 @@
+#include "app/ApplicationWindows.h"
+#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelCommands.h"
+#include "core/CommandStack.h"
+#include "settings/PreferencesObject.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimSettingsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A small job with rapids, feeds, both arc forms and an exit at clearance height.
+constexpr char SmallJob[] = "%\n(small job with arcs)\nG21 G90 G17\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-0.5 F600\n"
+                            "G1 X30 Y10\nG2 X40 Y20 I0 J10\nG3 X30 Y30 R10\nG1 X10 Y30\nG1 X10 Y10\nG0 Z5\nM5\nM30\n%\n";
+
+class RunControlTest : public ::testing::Test {
+protected:
+    void start(const QByteArray &simIni = {})
+    {
+        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=60\n" + simIni);
+        TControlPanelForm::Options o;
+        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
+        o.startupFolder = m_dir.path() + QLatin1Char('/');
+        form = std::make_unique<TControlPanelForm>(o);
+        ASSERT_FALSE(form->commands()->quitApplication);
+        windows = std::make_unique<TApplicationWindows>(form.get());
+        form->attachWindows(windows.get());
+        commands = form->commands();
+        commands->getPreferences().MouseMovesOn = false;
+    }
+    void TearDown() override
+    {
+        windows.reset();
+        form.reset();
+        sim.reset();
+    }
+    void load(const QByteArray &text)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("job-under-test.tap"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        commands->LoadGCodeFile(path);
+        ASSERT_EQ(commands->RunFileWithPath, path);
+    }
+    // Runs `action` once the run loop is waiting, as an operator's click would.
+    void whenRunning(std::function<void()> action, std::function<bool()> condition = {})
+    {
+        auto *poll = new QTimer(form.get());
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll, action, condition] {
+            const bool ready = condition ? condition()
+                                         : commands->RunState == 4 && commands->CommandStack->Status.IsMotionInProgress != 0;
+            if (!ready)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start();
+    }
+    TAxes position() const { return commands->CommandStack->getPosition(); }
+
+    ScriptedDialogsGuard dialogs;
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimSettingsFile> sim;
+    std::unique_ptr<TControlPanelForm> form;
+    std::unique_ptr<TApplicationWindows> windows;
+    TControlPanelCommands *commands = nullptr;
+};
+
+TEST_F(RunControlTest, ASmallJobRunsToItsEndAndTheMachineIsBackAtTheStart)
+{
+    start();
+    load(SmallJob);
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    int routerSeenOn = 0;
+    whenRunning([&] { routerSeenOn = drovoSimOutputPins() & 32; });
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(routerSeenOn, 32) << "the router output was on while the job ran";
+    EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
+    const TAxes end = position();
+    EXPECT_NEAR(end[0], commands->runOffset[0], 0.01);
+    EXPECT_NEAR(end[1], commands->runOffset[1], 0.01);
+    EXPECT_NEAR(end[2], commands->runOffset[2], 0.01);
+    EXPECT_FALSE(commands->PromptToLoadFile);
+}
+
+TEST_F(RunControlTest, CancellingTheStartStillAsksToMoveBack)
+{
+    start();
+    load(SmallJob);
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Cancel);
+    dialogs->expect(QStringLiteral("Press OK to move back to start position"), DialogButton::Cancel);
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(drovoSimOutputPins() & 32, 0);
+}
+
+TEST_F(RunControlTest, WithoutAKnownModelTheProgramNeverSwitchesTheRouterOn)
+{
+    start("[Identity]\nModelNumber=9999\n");
+    ASSERT_EQ(commands->WhatModelKind(), ModelNone);
+    load(SmallJob);
+    dialogs->expect(QStringLiteral("Please Turn On The Router and make sure the Touch Plate is removed.  Then Press OK"),
+                    DialogButton::Ok);
+    int pinsWhileRunning = -1;
+    whenRunning([&] { pinsWhileRunning = drovoSimOutputPins() & 32; });
+    commands->actRunFileExecute();
+    EXPECT_EQ(pinsWhileRunning, 0);
+}
+
+TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob)
+{
+    start();
+    load(SmallJob);
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    TAxes heldAt{};
+    bool pausedSeen = false;
+    whenRunning([&] {
+        form->actPauseExecute();
+        whenRunning(
+            [&] {
+                pausedSeen = true;
+                heldAt = position();
+                form->actContinueExecute();
+            },
+            [&] {
+                const TCommandState *bottom = commands->CommandStack->BottomCommandState();
+                return bottom && bottom->State == TCommandState::Paused;
+            });
+    });
+    commands->actRunFileExecute();
+    EXPECT_TRUE(pausedSeen);
+    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_NE(commands->CommandStack->Status.MotionStreamIsLoaded, 0);
+    // It stopped somewhere on the job's own ground, not at a stop of its own making.
+    EXPECT_LE(heldAt[0], 40.01);
+    EXPECT_LE(heldAt[1], 30.01);
+}
+
+// A program that begins with its tool change reaches it before the run loop first looks; that wait
+// used to be continued at once, without the operator.
+TEST_F(RunControlTest, AToolChangeWaitsForContinueAndResumesWithTheToolChangeContinuation)
+{
+    start();
+    load("G21 G90\nM6 T2\nG0 Z5\nG0 X5 Y5\nG1 Z-0.2 F600\nG1 X15\nG0 Z5\nM30\n");
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    bool waitedForTool = false;
+    whenRunning(
+        [&] {
+            waitedForTool = commands->CommandStack->Status.MotionStreamIsWaitingForToolChange != 0;
+            commands->RefreshStatusAndControls();
+            EXPECT_TRUE(commands->Enables & Continue) << "the operator can continue after changing the tool";
+            form->actContinueExecute();
+        },
+        [&] {
+            const TCommandState *bottom = commands->CommandStack->BottomCommandState();
+            return commands->RunState == 4 && bottom && bottom->State == TCommandState::Paused;
+        });
+    commands->actRunFileExecute();
+    EXPECT_TRUE(waitedForTool);
+    EXPECT_EQ(commands->RunState, 0);
+}
+
+TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion)
+{
+    start();
+    load(SmallJob);
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    whenRunning([&] { form->actEStopExecute(); });
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
+    EXPECT_EQ(drovoSimOutputPins() & 32, 0) << "the stop switches the router off";
+    EXPECT_TRUE(commands->StopTouchPlate);
+}
+
+TEST_F(RunControlTest, FeedRateOverrideReachesTheControllerAndTheLabelFollowsTheStatus)
+{
+    start();
+    form->setFeedRateSliderPosition(40);
+    commands->CommandStack->RunCommand([&] { EXPECT_EQ(commands->setFeedRateOverride(), 0); });
+    commands->CommandStack->updateStatus();
+    EXPECT_EQ(commands->CommandStack->Status.FeedRateOverride, 60);
+    commands->AdjustFeedRateOverrideInc();
+    commands->CommandStack->updateStatus();
+    EXPECT_EQ(commands->CommandStack->Status.FeedRateOverride, 61);
+    EXPECT_EQ(form->feedRateSliderPosition(), 39);
+}
+
+} // namespace
