@@ -22,8 +22,10 @@
 class QTimer;
 class TCommandStack;
 class TControlPanelForm;
+class THotKeysRec;
 class TPreferencesObject;
 class TToolpathPreview;
+class TGCodeLines;
 class TWaitingForm;
 
 enum TEnable : uint8_t {
@@ -123,6 +125,7 @@ public:
     // Hands a file to the controller to compile and waits for it; true when the controller holds it.
     bool LoadGCodeToDLL(const QString &path);
     void LoadWaitWindow();
+    void LoadGCodeFormStrings(const TGCodeLines &lines);
     // Stops end the load quietly; other errors gain what the operator must do and go on.
     void LoadGCodeException(const std::exception_ptr &error, bool raiseIt);
 
@@ -173,6 +176,87 @@ public:
     void CheckStepJog(int axis, int direction);
     // Single-axis absolute move that does not wait: the probing move.
     void setStepCoordinates(const TAxes &target, int axis);
+
+    // -- jogging (Jogging.cpp) --
+    static constexpr int JogAxisXY = 10;   // the diagonal: X and Y together
+    // One held request: a press made while a jog runs waits here for the running loop.
+    struct TJogRequest {
+        bool pending = false;
+        int axis = 0;
+        int direction = 0;
+    };
+    TJogRequest JogRequest;
+    // The jog panel's step edits: the panel shows them, the step tasks read and write them.
+    QString JogStepText = QStringLiteral("0.10");
+    QString JogAStepText = QStringLiteral("45.0");
+    bool JogButtonUp = true;
+    // Where the last step move goes, so a press during that move adds to it.
+    TAxes lastStepTarget{};
+    bool lastStepTargetSet = false;
+    // The panel's window, for "is the jog panel shown"; it clears this when it goes.
+    QWidget *JogPanelWindow = nullptr;
+    Q_SIGNAL void jogPanelChanged();
+    enum class TJogButton { XPos, XNeg, YPos, YNeg, ZPos, ZNeg, APos, ANeg, XYPosPos, XYPosNeg, XYNegPos, XYNegNeg };
+    void StartJog(int axis, int direction, int directionY);
+    void setStepJog(int axis, bool decrease, double step, bool decreaseY);
+    void setStepCoordinates(int axis, bool decrease, double step, bool decreaseY);
+    void StepIncreaseButtonMouseDownTask();
+    void StepDecreaseButtonMouseDownTask();
+    void StepMoveCheck(double &step);
+    void ChangeJogVelocityPercentage(int direction);
+    void setJogSpeed(TJogSpeed speed);
+    void JogMouseDownTask(TJogButton button);
+    void JogXPosMouseDownTask() { JogMouseDownTask(TJogButton::XPos); }
+    void JogXNegMouseDownTask() { JogMouseDownTask(TJogButton::XNeg); }
+    void JogYPosMouseDownTask() { JogMouseDownTask(TJogButton::YPos); }
+    void JogYNegMouseDownTask() { JogMouseDownTask(TJogButton::YNeg); }
+    void JogZPosMouseDownTask() { JogMouseDownTask(TJogButton::ZPos); }
+    void JogZNegMouseDownTask() { JogMouseDownTask(TJogButton::ZNeg); }
+    void JogAPosMouseDownTask() { JogMouseDownTask(TJogButton::APos); }
+    void JogANegMouseDownTask() { JogMouseDownTask(TJogButton::ANeg); }
+    void JogXYPosPosMouseDownTask() { JogMouseDownTask(TJogButton::XYPosPos); }
+    void JogXYPosNegMouseDownTask() { JogMouseDownTask(TJogButton::XYPosNeg); }
+    void JogXYNegPosMouseDownTask() { JogMouseDownTask(TJogButton::XYNegPos); }
+    void JogXYNegNegMouseDownTask() { JogMouseDownTask(TJogButton::XYNegNeg); }
+    // A jog button or key goes down / comes up: the task as a command-stack task, then the stop.
+    void JogPress(TJogButton button);
+    void JogRelease();
+    // The key or button that holds a jog can no longer be seen coming up (focus lost, a modal
+    // window, the window minimised): stop as a release would.
+    void stopJogIfActive();
+    bool jogPanelShown() const;
+
+    // -- hot keys (JoggingHotKeys.cpp); key codes are virtual-key codes, shift the modifier bits --
+    enum class THotKeyCommand {
+        None, DetectTouchPlate, DebugPanel, EStop, Diagnostics, EditConfiguration, ScanTab, LoadGCode, RunFile,
+        Pause, Continue, IncreaseFro, DecreaseFro, XZero, YZero, ZZero, ClearXYZ,
+        JogXPos, JogXNeg, JogYPos, JogYNeg, JogZPos, JogZNeg, JogAPos, JogANeg,
+        JogSpeedUp, JogSpeedDown, StepIncrease, StepDecrease, MoveToZero,
+    };
+    // What the dispatch sees of the program besides the key.
+    struct THotKeyState {
+        bool jogging = false;
+        bool jogPanelShown = false;
+        bool aAxisOn = false;
+        bool pauseCanContinue = false;
+        uint8_t enables = 0;   // TEnable bits: the main window's buttons follow them
+    };
+    struct THotKeyDecision {
+        THotKeyCommand command = THotKeyCommand::None;
+        bool handled = true;
+    };
+    // The fixed order of the table: the first match wins.
+    static THotKeyDecision hotKeyCommand(int32_t shortCut, const THotKeyState &state, const THotKeysRec &keys);
+    static bool isJogKey(int32_t shortCut, const THotKeysRec &keys);
+    THotKeyState hotKeyState() const;
+    void runHotKeyCommand(THotKeyCommand command);
+    // True when the key was handled. `autoRepeat`: the key was already down before this message.
+    bool CheckShortCut(int32_t key, int32_t shift, bool autoRepeat);
+    // True when the key must not reach the focused control.
+    bool CheckKeyDown(int32_t key, int32_t shift);
+    bool CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat);
+    // Virtual-key codes held down, as the key events told them.
+    QList<int32_t> heldKeys;
     void JogCNC(double speedInches, const TAxes &vector, int32_t mask, int32_t mode);
     void MoveAwayFromMaterial();
     void JogCloserToMaterial();

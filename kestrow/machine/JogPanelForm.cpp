@@ -1,8 +1,296 @@
 #include "machine/JogPanelForm.h"
 
+#include "machine/MachineHelpers.h"
+
+#include "core/CommandStack.h"
+#include "gcode/KVX.h"
+#include "gcode/NumberText.h"
+#include "gcode/StringUtilities.h"
+#include "settings/PreferencesObject.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Button = TControlPanelCommands::TJogButton;
+using Speed = TControlPanelCommands::TJogSpeed;
+
+struct ButtonPlace {
+    Button button;
+    const char *caption;
+    const char *name;
+    int row;
+    int column;
+};
+
+constexpr std::array<ButtonPlace, 12> Places{{
+    {Button::XPos, "X +", "JogXPos", 1, 2},
+    {Button::XNeg, "X -", "JogXNeg", 1, 0},
+    {Button::YPos, "Y +", "JogYPos", 0, 1},
+    {Button::YNeg, "Y -", "JogYNeg", 2, 1},
+    {Button::ZPos, "Z +", "JogZPos", 0, 3},
+    {Button::ZNeg, "Z -", "JogZNeg", 2, 3},
+    {Button::APos, "A +", "JogAPos", 0, 4},
+    {Button::ANeg, "A -", "JogANeg", 2, 4},
+    {Button::XYPosPos, "\u2197", "JogXYPosPos", 0, 2},
+    {Button::XYPosNeg, "\u2198", "JogXYPosNeg", 2, 2},
+    {Button::XYNegPos, "\u2196", "JogXYNegPos", 0, 0},
+    {Button::XYNegNeg, "\u2199", "JogXYNegNeg", 2, 0},
+}};
+
+constexpr std::array<std::pair<Speed, const char *>, 4> SpeedNames{{
+    {Speed::Fast, "Fast"}, {Speed::Medium, "Medium"}, {Speed::Slow, "Slow"}, {Speed::Step, "Step"}}};
+
+// Swallows keys that would make a step edit's text no positive number.
+class PositiveNumberFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (!edit || event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() != 1)
+            return false;
+        QChar key = text.front();
+        KeyPressForFloatPos(edit->text(), edit->selectedText(), edit->selectionStart() < 0 ? edit->cursorPosition() : edit->selectionStart(), key);
+        return key.isNull();
+    }
+};
+
+} // namespace
+
 TJogPanelForm::TJogPanelForm(QWidget *parent)
+    : TJogPanelForm(*TControlPanelCommands::instance(), parent)
+{
+}
+
+TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
     : QWidget(parent)
+    , m_commands(&commands)
 {
     setObjectName(QStringLiteral("TJogPanelForm"));
     setWindowTitle(QStringLiteral("Jog Panel"));
+    build();
+    m_commands->JogPanelWindow = this;
+    m_commands->JogButtonUp = true;
+    setUnitsOfMeasure();
+    if (m_edtStep->text().isEmpty() || m_edtStep->text() == QLatin1String("0"))
+        m_edtStep->setText(QStringLiteral("0") + QChar(localeDecimalSeparator()) + QStringLiteral("25"));
+    connect(m_commands, &TControlPanelCommands::jogPanelChanged, this, [this] { showState(); });
+    showState();
+}
+
+TJogPanelForm::~TJogPanelForm()
+{
+    if (m_commands->JogPanelWindow == this)
+        m_commands->JogPanelWindow = nullptr;
+}
+
+void TJogPanelForm::build()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *speeds = new QHBoxLayout;
+    for (size_t i = 0; i < SpeedNames.size(); ++i) {
+        auto *radio = new QRadioButton(QString::fromLatin1(SpeedNames[i].second), this);
+        radio->setObjectName(QStringLiteral("Jog%1RadioButton").arg(QLatin1String(SpeedNames[i].second)));
+        const Speed speed = SpeedNames[i].first;
+        connect(radio, &QRadioButton::clicked, this, [this, speed] { m_commands->setJogSpeed(speed); });
+        speeds->addWidget(radio);
+        m_speedButtons[i] = radio;
+    }
+    layout->addLayout(speeds);
+
+    auto *numberFilter = new PositiveNumberFilter(this);
+    auto *steps = new QHBoxLayout;
+    m_btnStepDecrease = new QPushButton(QStringLiteral("-"), this);
+    m_btnStepDecrease->setToolTip(QStringLiteral("Decrease the step size"));
+    m_btnStepIncrease = new QPushButton(QStringLiteral("+"), this);
+    m_btnStepIncrease->setToolTip(QStringLiteral("Increase the step size"));
+    m_edtStep = new QLineEdit(this);
+    m_edtStep->setObjectName(QStringLiteral("edtStep"));
+    m_edtStep->installEventFilter(numberFilter);
+    m_edtStep->installEventFilter(this);
+    steps->addWidget(m_btnStepDecrease);
+    steps->addWidget(m_edtStep);
+    steps->addWidget(m_btnStepIncrease);
+    m_lblAAxisStep = new QLabel(QStringLiteral("A Axis Step"), this);
+    m_edtAAxisStep = new QLineEdit(this);
+    m_edtAAxisStep->setObjectName(QStringLiteral("EdtAAxisStep"));
+    m_edtAAxisStep->installEventFilter(numberFilter);
+    m_edtAAxisStep->installEventFilter(this);
+    steps->addWidget(m_lblAAxisStep);
+    steps->addWidget(m_edtAAxisStep);
+    layout->addLayout(steps);
+
+    const auto stepTask = [this](void (TControlPanelCommands::*task)()) {
+        m_commands->setJogSpeed(Speed::Step);
+        m_commands->CommandStack->RunCommand([this, task] { (m_commands->*task)(); });
+    };
+    connect(m_btnStepIncrease, &QPushButton::pressed, this,
+            [stepTask] { stepTask(&TControlPanelCommands::StepIncreaseButtonMouseDownTask); });
+    connect(m_btnStepDecrease, &QPushButton::pressed, this,
+            [stepTask] { stepTask(&TControlPanelCommands::StepDecreaseButtonMouseDownTask); });
+    // Any change of the linear step, typed or not, means step jogging.
+    connect(m_edtStep, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_commands->JogStepText = text;
+        m_commands->setJogSpeed(Speed::Step);
+    });
+    connect(m_edtAAxisStep, &QLineEdit::textEdited, this, [this](const QString &text) { m_commands->JogAStepText = text; });
+
+    auto *grid = new QGridLayout;
+    for (const ButtonPlace &place : Places) {
+        auto *button = new QPushButton(QString::fromUtf8(place.caption), this);
+        button->setObjectName(QString::fromLatin1(place.name));
+        button->installEventFilter(this);
+        grid->addWidget(button, place.row, place.column);
+        m_jogButtons[static_cast<size_t>(place.button)] = button;
+    }
+    layout->addLayout(grid);
+    m_lblNote = new QLabel(QStringLiteral("* File Must be loaded after setting points"), this);
+    layout->addWidget(m_lblNote);
+
+    // The lathe end points are probed with the A axis; until that arrives the panels are shown
+    // disabled.
+    const auto lathePanel = [this, layout](const QString &name, const QStringList &buttons, const QStringList &indicators) {
+        auto *box = new QGroupBox(QStringLiteral("(Motor End)"), this);
+        box->setObjectName(name);
+        auto *row = new QGridLayout(box);
+        for (int i = 0; i < buttons.size(); ++i)
+            row->addWidget(new QPushButton(buttons[i], box), i / 2, i % 2);
+        for (int i = 0; i < indicators.size(); ++i)
+            row->addWidget(new QLabel(indicators[i], box), 2, i);
+        box->setEnabled(false);
+        box->hide();
+        layout->addWidget(box);
+        return box;
+    };
+    m_pnlFrontRear = lathePanel(QStringLiteral("pnlFrontRear"),
+                                {QStringLiteral("Move to Rear"), QStringLiteral("Set Rear"), QStringLiteral("Move to Front"),
+                                 QStringLiteral("Set Front")},
+                                {QStringLiteral("Rear"), QStringLiteral("Front")});
+    m_pnlLeftRight = lathePanel(QStringLiteral("pnlLeftRight"),
+                                {QStringLiteral("Move to Left"), QStringLiteral("Set Left"), QStringLiteral("Move to Right"),
+                                 QStringLiteral("Set Right")},
+                                {QStringLiteral("Left"), QStringLiteral("Right")});
+}
+
+void TJogPanelForm::showState()
+{
+    for (size_t i = 0; i < SpeedNames.size(); ++i)
+        m_speedButtons[i]->setChecked(SpeedNames[i].first == m_commands->JogSpeed);
+    const bool step = m_commands->JogSpeed == Speed::Step;
+    m_btnStepIncrease->setEnabled(step);
+    m_btnStepDecrease->setEnabled(step);
+    if (m_edtStep->text() != m_commands->JogStepText)
+        m_edtStep->setText(m_commands->JogStepText);
+    if (m_edtAAxisStep->text() != m_commands->JogAStepText)
+        m_edtAAxisStep->setText(m_commands->JogAStepText);
+}
+
+void TJogPanelForm::setUnitsOfMeasure()
+{
+    const TPreferencesObject &p = m_commands->getPreferences();
+    const double value = TKVX::ensureGlobal().UnitSize == UsInches ? p.DefaultStepValueIN : p.DefaultStepValueMM;
+    m_edtStep->setText(machine::shortestText(value));
+}
+
+QPushButton *TJogPanelForm::jogButton(TControlPanelCommands::TJogButton button) const
+{
+    return m_jogButtons[static_cast<size_t>(button)];
+}
+
+QRadioButton *TJogPanelForm::speedButton(TControlPanelCommands::TJogSpeed speed) const
+{
+    for (size_t i = 0; i < SpeedNames.size(); ++i)
+        if (SpeedNames[i].first == speed)
+            return m_speedButtons[i];
+    return nullptr;
+}
+
+void TJogPanelForm::releaseJogButton()
+{
+    if (!m_pressed)
+        return;
+    m_pressed->setDown(false);
+    m_pressed = nullptr;
+    m_commands->JogRelease();
+}
+
+bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_edtStep || watched == m_edtAAxisStep) && event->type() == QEvent::MouseButtonPress) {
+        m_commands->setJogSpeed(Speed::Step);
+        return false;
+    }
+    auto *button = qobject_cast<QPushButton *>(watched);
+    const auto found = std::find(m_jogButtons.begin(), m_jogButtons.end(), button);
+    if (!button || found == m_jogButtons.end())
+        return false;
+    const auto which = static_cast<Button>(found - m_jogButtons.begin());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton || !button->isEnabled() || m_pressed)
+            return true;
+        m_pressed = button;
+        button->setDown(true);
+        // The jog runs inside this call; the release arrives while it waits.
+        m_commands->JogPress(which);
+        if (m_pressed == button && m_commands->JogSpeed == Speed::Step) {
+            button->setDown(false);
+            m_pressed = nullptr;
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        releaseJogButton();
+        return true;
+    case QEvent::MouseMove:
+        if (m_pressed == button && !button->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+            releaseJogButton();
+        return false;
+    case QEvent::Leave:
+    case QEvent::Hide:
+        if (m_pressed == button)
+            releaseJogButton();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TJogPanelForm::showEvent(QShowEvent *event)
+{
+    setUnitsOfMeasure();
+    m_commands->JogAStepText = machine::shortestText(m_commands->getPreferences().DefaultStepValueAAxis);
+    const bool aAxis = m_commands->AAxisOn;
+    m_edtAAxisStep->setVisible(aAxis);
+    m_lblAAxisStep->setVisible(aAxis);
+    m_lblNote->setVisible(aAxis);
+    showState();
+    QWidget::showEvent(event);
+    m_commands->RefreshStatusAndControls();
+}
+
+void TJogPanelForm::closeEvent(QCloseEvent *event)
+{
+    if (!AllowClose) {
+        hide();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

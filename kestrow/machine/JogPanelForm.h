@@ -1,11 +1,65 @@
 #pragma once
 
-// The jog buttons, speeds and step sizes.
+// The jog panel: the speed choice, the step sizes with their "+" and "-", the twelve jog
+// buttons (held: continuous jog; "Step": one step per press) and the lathe end-point panels.
+// The behaviour lives in the controller object; this window shows its state and hands it the
+// presses and releases.
+
+#include "controller/ControlPanelCommands.h"
 
 #include <QWidget>
+
+#include <array>
+
+class QEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
 
 class TJogPanelForm : public QWidget {
     Q_OBJECT
 public:
+    // Works on the process's controller object.
     explicit TJogPanelForm(QWidget *parent = nullptr);
+    explicit TJogPanelForm(TControlPanelCommands &commands, QWidget *parent = nullptr);
+    ~TJogPanelForm() override;
+
+    bool AllowClose = false;
+    bool doPivot = true;
+    bool doOtherEnd = true;
+
+    // The linear step from the preferences in the display unit.
+    void setUnitsOfMeasure();
+
+    QPushButton *jogButton(TControlPanelCommands::TJogButton button) const;
+    QRadioButton *speedButton(TControlPanelCommands::TJogSpeed speed) const;
+    QLineEdit *edtStep() const { return m_edtStep; }
+    QLineEdit *edtAAxisStep() const { return m_edtAAxisStep; }
+    QPushButton *stepIncreaseButton() const { return m_btnStepIncrease; }
+    QPushButton *stepDecreaseButton() const { return m_btnStepDecrease; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void showState();
+    void releaseJogButton();
+
+    TControlPanelCommands *m_commands;
+    std::array<QPushButton *, 12> m_jogButtons{};
+    std::array<QRadioButton *, 4> m_speedButtons{};
+    QLineEdit *m_edtStep = nullptr;
+    QLineEdit *m_edtAAxisStep = nullptr;
+    QLabel *m_lblAAxisStep = nullptr;
+    QLabel *m_lblNote = nullptr;
+    QPushButton *m_btnStepIncrease = nullptr;
+    QPushButton *m_btnStepDecrease = nullptr;
+    QWidget *m_pnlFrontRear = nullptr;
+    QWidget *m_pnlLeftRight = nullptr;
+    QPushButton *m_pressed = nullptr;
 };

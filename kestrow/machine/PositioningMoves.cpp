@@ -27,8 +27,6 @@ constexpr double MillimetresPerInch = 25.4;
 constexpr double PlateClearanceInches = 0.05;
 constexpr double PlateClearance = PlateClearanceInches * MillimetresPerInch;
 constexpr double RetractSpeedInches = 120;
-constexpr double JogSegmentTowardMaterial = 101.6;
-constexpr int32_t ContactStopMask = 16;
 
 QString shortest(double value)
 {
@@ -290,7 +288,7 @@ void TControlPanelCommands::MoveAwayFromMaterial()
 
 void TControlPanelCommands::JogCloserToMaterial()
 {
-    JogSpeed = TJogSpeed::Medium;
+    setJogSpeed(TJogSpeed::Medium);
     CommandStack->stopMovement = false;
     int axis = 2;
     int direction = -1;
@@ -300,28 +298,7 @@ void TControlPanelCommands::JogCloserToMaterial()
     } else if (getSafeAxis() == 0) {
         axis = 0;
     }
-    // FIXME once the jog loop exists this becomes StartJog(axis, direction, 0); until then it is
-    // that loop's one segment toward the material: stop on contact, end on release (soft stop).
-    CheckStepJog(axis, direction);
-    if (CommandStack->Status.IsProbePinActivated == 0) {
-        const std::array<int32_t, 6> masks{ContactStopMask, ContactStopMask, ContactStopMask, 0, 0, 0};
-        if (drovoApiSetStopMode(masks.data(), 0) == -1)
-            drovoApiSetStopMode(masks.data(), 0);
-    }
-    TGCodeAxes b{};
-    b[axis] = direction * JogSegmentTowardMaterial;
-    IsJogging = true;
-    try {
-        drovoApiStartAccelerationMasked(JogVelocityPercentage / 100.0 * drovoConfiguration.MaxVelocity[axis], b.data(),
-                                        1 << axis, 2);
-        waitWhileMoving();
-    } catch (...) {
-        IsJogging = false;
-        machine::setStopModeNone();
-        throw;
-    }
-    IsJogging = false;
-    machine::setStopModeNone();
+    StartJog(axis, direction, 0);
 }
 
 void TControlPanelCommands::setStepCoordinates(const TAxes &target, int axis)

@@ -1,0 +1,84 @@
+#include "machine/HotKeyDispatch.h"
+
+#include "controller/ControlPanelCommands.h"
+#include "settings/VirtualKeys.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+THotKeyDispatch::THotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWindow, QObject *parent)
+    : QObject(parent)
+    , m_commands(commands)
+    , m_mainWindow(mainWindow)
+{
+    qApp->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            m_commands.stopJogIfActive();
+    });
+}
+
+THotKeyDispatch::~THotKeyDispatch()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool THotKeyDispatch::ours(QObject *watched) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    const QWidget *window = widget->window();
+    return window == m_mainWindow || (m_commands.JogPanelWindow && window == m_commands.JogPanelWindow->window());
+}
+
+bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // Key events climb from the focused control to its window; only the first receiver acts.
+        QWidget *first = QApplication::focusWidget();
+        if (!first)
+            first = QApplication::activeWindow();
+        if (watched != first || !ours(watched))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int32_t vk = VirtualKeys::virtualKey(key->key(), key->modifiers());
+        const int32_t shift = VirtualKeys::modifierBits(key->modifiers());
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Before menus and short-cuts: the hot keys come first.
+            if (!m_commands.CheckShortCut(vk, shift, key->isAutoRepeat()))
+                return false;
+            m_swallowKey = key->key();
+            m_swallowTimestamp = key->timestamp();
+            key->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            if (key->key() == m_swallowKey && key->timestamp() == m_swallowTimestamp) {
+                m_swallowKey = 0;
+                return true;
+            }
+            return m_commands.CheckKeyDown(vk, shift);
+        }
+        return m_commands.CheckKeyUp(vk, shift, key->isAutoRepeat());
+    }
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow() && ours(widget))
+            m_commands.stopJogIfActive();
+        return false;
+    case QEvent::WindowStateChange:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isMinimized() && ours(widget))
+            m_commands.stopJogIfActive();
+        return false;
+    default:
+        return false;
+    }
+}

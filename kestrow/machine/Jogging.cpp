@@ -1,0 +1,323 @@
+// Jogging: the continuous jog loop in segments, the step moves, the step sizes and the speed
+// choice, and the jog buttons' press and release.
+
+#include "controller/ControlPanelCommands.h"
+
+#include "machine/MachineHelpers.h"
+
+#include "core/CommandStack.h"
+#include "core/Exceptions.h"
+#include "gcode/KVX.h"
+#include "gcode/NumberFormatError.h"
+#include "gcode/NumberText.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+Q_LOGGING_CATEGORY(lcJog, "kestrow.machine.jog")
+
+namespace {
+
+constexpr double JogSegment = 1397.0;            // 55 in
+constexpr double JogSegmentShort = 101.6;        // 4 in: Z, and X toward the material
+constexpr int32_t StopOnContact = 16;
+constexpr int JogSegmentMode = 2;
+constexpr int AbsoluteMode = 0;
+// A segment counts as run to its end when it stopped this close to its length.
+constexpr double SegmentEndTolerance = 0.01;
+
+struct JogButtonRow {
+    int axis;
+    bool decrease;
+    bool decreaseY;
+    int direction;
+    int directionY;
+};
+
+// Indexed by TJogButton.
+constexpr std::array<JogButtonRow, 12> JogButtonRows{{
+    {0, false, false, +1, 0},
+    {0, true, false, -1, 0},
+    {1, false, false, +1, 0},
+    {1, true, false, -1, 0},
+    {2, false, false, +1, 0},
+    {2, true, false, -1, 0},
+    {3, false, false, +1, 0},
+    {3, true, false, -1, 0},
+    {TControlPanelCommands::JogAxisXY, false, false, +1, +1},
+    {TControlPanelCommands::JogAxisXY, false, true, +1, -1},
+    {TControlPanelCommands::JogAxisXY, true, false, -1, +1},
+    {TControlPanelCommands::JogAxisXY, true, true, -1, -1},
+}};
+
+// The program's own number format, as a typed step is read; text that is no number is an error.
+double standardConversion(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        throw NumberFormatError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid floating point value"));
+    return value;
+}
+
+void readStatusQuietly()
+{
+    TDrovoShortString result{};
+    drovoApiReadStatus(&result);
+}
+
+double degreesPerSecond(double millimetresPerSecond, double jogDiameter)
+{
+    return millimetresPerSecond * 360.0 / (std::numbers::pi * jogDiameter);
+}
+
+} // namespace
+
+bool TControlPanelCommands::jogPanelShown() const
+{
+    return JogPanelWindow != nullptr && JogPanelWindow->isVisible();
+}
+
+void TControlPanelCommands::setJogSpeed(TJogSpeed speed)
+{
+    if (JogSpeed == speed)
+        return;
+    JogSpeed = speed;
+    emit jogPanelChanged();
+}
+
+void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
+{
+    CheckStepJog(axis, direction);
+    CommandStack->stopMovement = false;
+    lastStepTargetSet = false;
+    if (CommandStack->Status.FeedRateOverride < 100)
+        setFeedRateOverride(100);
+    JogRequest = {true, axis, direction};
+
+    // Whatever happens below, the operator's override comes back from the slider.
+    struct RestoreOverride {
+        TControlPanelCommands &self;
+        ~RestoreOverride()
+        {
+            try {
+                self.setFeedRateOverride();
+            } catch (const std::exception &e) {
+                qCWarning(lcJog) << "feed-rate override not restored:" << e.what();
+            }
+        }
+    } restoreOverride{*this};
+
+    if (IsJogging)
+        return;   // the running loop takes the request when its segment ends
+    IsJogging = true;
+
+    struct EndOfLoop {
+        TControlPanelCommands &self;
+        ~EndOfLoop()
+        {
+            machine::setStopModeNone();
+            if (self.CommandStack->Status.IsMotionInProgress == 0)
+                self.IsJogging = false;
+        }
+    } endOfLoop{*this};
+
+    try {
+        // The probe flag decides the stop masks: read it now, not from the last idle poll, and
+        // without letting events in before the segment is under way.
+        readStatusQuietly();
+        while (JogRequest.pending) {
+            JogRequest.pending = false;
+            const int a = JogRequest.axis;
+            const int d = JogRequest.direction;
+            if (CommandStack->Status.IsProbePinActivated == 0)
+                setStopMode({StopOnContact, StopOnContact, StopOnContact, 0, 0, 0});
+
+            const int towardMaterial = isSidewaysRightMount() ? +1 : -1;
+            const double length =
+                a == 2 || (a == 0 && getSafeAxis() == 0 && d == towardMaterial) ? JogSegmentShort : JogSegment;
+            TGCodeAxes block{};
+            int32_t mask = 0;
+            double speed = JogVelocityPercentage / 100.0;
+            if (a == JogAxisXY) {
+                block[0] = d * length;
+                block[1] = directionY * length;
+                mask = AxesMaskXY;
+                speed *= drovoConfiguration.MaxVelocity[0];
+            } else {
+                block[a] = d * length;
+                mask = 1 << a;
+                speed *= a == 3 ? degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
+                                : drovoConfiguration.MaxVelocity[a];
+            }
+            const TAxes from = CommandStack->getPosition();
+            if (drovoApiStartAccelerationMasked(speed, block.data(), mask, JogSegmentMode) != 0)
+                drovoApiStartAccelerationMasked(speed, block.data(), mask, JogSegmentMode);
+            waitWhileMoving();
+
+            if (CommandStack->stopMovement) {
+                // A stop came after any request still waiting: the operator let go of everything.
+                JogRequest.pending = false;
+                break;
+            }
+            // A button or key still held carries on with the next segment; a segment cut short
+            // (probe contact, a soft limit) must not be followed, or the bit would push on.
+            const TAxes to = CommandStack->getPosition();
+            double moved = 0;
+            for (int i = 0; i < 4; ++i)
+                moved = std::max(moved, std::abs(to[i] - from[i]));
+            const bool ranToEnd = std::abs(moved - length) < SegmentEndTolerance;
+            if (!JogRequest.pending && !JogButtonUp && ranToEnd && CommandStack->Status.ErrorNumber == 0)
+                JogRequest = {true, a, d};
+        }
+    } catch (const HardStopException &) {
+        CommandStack->RequestHardStop();
+    } catch (const SoftStopException &) {
+        CommandStack->HandleSoftStop();
+    }
+}
+
+void TControlPanelCommands::setStepJog(int axis, bool decrease, double step, bool decreaseY)
+{
+    CheckStepJog(axis, decrease ? -1 : +1);
+    setStepCoordinates(axis, decrease, step, decreaseY);
+}
+
+void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double step, bool decreaseY)
+{
+    struct RestoreOverride {
+        TControlPanelCommands &self;
+        ~RestoreOverride()
+        {
+            try {
+                self.setFeedRateOverride();
+            } catch (const std::exception &e) {
+                qCWarning(lcJog) << "feed-rate override not restored:" << e.what();
+            }
+        }
+    } restoreOverride{*this};
+
+    try {
+        if (axis != 3)
+            step *= TKVX::ensureGlobal().UnitConversion;
+        // Where the machine is now, not at the last idle poll; and a press that comes while the
+        // previous step still runs adds to that step's end, so two presses make two steps.
+        readStatusQuietly();
+        TAxes base = CommandStack->getPosition();
+        if (CommandStack->Status.IsMotionInProgress != 0 && lastStepTargetSet)
+            base = lastStepTarget;
+        TGCodeAxes target = padAxesWithZero(base);
+        int lastAxis = axis;
+        int32_t mask = 0;
+        if (axis == JogAxisXY) {
+            target[0] += decrease ? -step : step;
+            target[1] += decreaseY ? -step : step;
+            lastAxis = 1;
+            mask = AxesMaskXY;
+        } else {
+            target[axis] += decrease ? -step : step;
+            mask = 1 << axis;
+        }
+        const double share = JogVelocityPercentage / 100.0;
+        const double speed = axis == 3 ? share * degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
+                                       : share * drovoConfiguration.MaxVelocity[lastAxis];
+        lastStepTarget = TAxes{target[0], target[1], target[2], target[3]};
+        lastStepTargetSet = true;
+        drovoApiStartAccelerationMasked(speed, target.data(), mask, AbsoluteMode);
+        RefreshStatusAndControls();
+    } catch (const SoftStopException &) {
+        CommandStack->HandleSoftStop();
+    }
+}
+
+void TControlPanelCommands::StepMoveCheck(double &step)
+{
+    const bool inches = TKVX::ensureGlobal().UnitSize == UsInches;
+    const double high = inches ? 5.0 : 125.0;
+    const double low = inches ? 0.001 : 0.03;
+    step = std::clamp(step, low, high);
+    JogStepText = machine::shortestText(step);
+    emit jogPanelChanged();
+}
+
+void TControlPanelCommands::StepIncreaseButtonMouseDownTask()
+{
+    setJogSpeed(TJogSpeed::Step);
+    double step = standardConversion(JogStepText) * 10;
+    StepMoveCheck(step);
+    double a = getDouble(JogAStepText, QStringLiteral("0"));
+    if (a < 346)
+        a += 15;
+    JogAStepText = machine::shortestText(a);
+    emit jogPanelChanged();
+}
+
+void TControlPanelCommands::StepDecreaseButtonMouseDownTask()
+{
+    setJogSpeed(TJogSpeed::Step);
+    double step = getDouble(JogStepText, QStringLiteral("0")) * 0.1;
+    StepMoveCheck(step);
+    double a = getDouble(JogAStepText, QStringLiteral("0"));
+    if (a > 14)
+        a -= 15;
+    JogAStepText = machine::shortestText(a);
+    emit jogPanelChanged();
+}
+
+void TControlPanelCommands::ChangeJogVelocityPercentage(int direction)
+{
+    // From slowest to fastest; no wrap-around at either end.
+    constexpr std::array ladder{TJogSpeed::Step, TJogSpeed::Slow, TJogSpeed::Medium, TJogSpeed::Fast};
+    const auto at = std::find(ladder.begin(), ladder.end(), JogSpeed);
+    if (at == ladder.end())
+        return;
+    const auto index = at - ladder.begin();
+    if (direction == -1) {
+        if (index > 0)
+            setJogSpeed(ladder[index - 1]);
+    } else if (index + 1 < static_cast<long>(ladder.size())) {
+        setJogSpeed(ladder[index + 1]);
+    }
+}
+
+void TControlPanelCommands::JogMouseDownTask(TJogButton button)
+{
+    const JogButtonRow &row = JogButtonRows[static_cast<size_t>(button)];
+    if (JogSpeed == TJogSpeed::Step) {
+        const double step = standardConversion(row.axis == 3 ? JogAStepText : JogStepText);
+        setStepJog(row.axis, row.decrease, step, row.decreaseY);
+    } else if (!IsJogging) {
+        StartJog(row.axis, row.direction, row.directionY);
+    }
+}
+
+void TControlPanelCommands::JogPress(TJogButton button)
+{
+    JogButtonUp = false;
+    CommandStack->RunCommand([this, button] { JogMouseDownTask(button); });
+    // A step is over when its task returns; nothing is held any more.
+    if (JogSpeed == TJogSpeed::Step)
+        JogButtonUp = true;
+}
+
+void TControlPanelCommands::JogRelease()
+{
+    JogButtonUp = true;
+    // Only a running jog is stopped: a stray release must not pause a job that runs meanwhile.
+    if (JogSpeed != TJogSpeed::Step && IsJogging)
+        CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+}
+
+void TControlPanelCommands::stopJogIfActive()
+{
+    heldKeys.clear();
+    JogButtonUp = true;
+    if (IsJogging)
+        CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+}
