@@ -3,7 +3,10 @@
 #include "app/ApplicationWindows.h"
 #include "app/FileMenu.h"
 #include "controller/AxesText.h"
+#include "gcode/GCodeDisplayDockable.h"
 #include "gcode/GCodeDockable.h"
+#include "gcode/ToolpathHooks.h"
+#include "gcode/ToolpathPreferences.h"
 #include "gcode/KVX.h"
 #include "machine/JogPanelForm.h"
 #include "machine/ScanPanelForm.h"
@@ -125,7 +128,10 @@ TControlPanelForm::~TControlPanelForm()
 {
     // Docked tool windows belong to the program's window set, not to this window: hand them back
     // before the pane that holds them goes.
-    for (QWidget *window : dockedWindows()) {
+    QList<QWidget *> owned = dockedWindows();
+    if (m_dockedPreview)
+        owned.append(m_dockedPreview);
+    for (QWidget *window : owned) {
         window->hide();
         window->setParent(nullptr);
     }
@@ -166,14 +172,19 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
     for (int i = 0; i < 6; ++i) {
         m_zeroButtons[i] = makeButton(QString::fromLatin1(zeroButtons[i].first),
                                       QString::fromLatin1(zeroButtons[i].second), pane);
-        notYetAvailable(m_zeroButtons[i]);
         zeroRow->addWidget(m_zeroButtons[i], i / 3, i % 3);
     }
     m_zeroButtons[4]->setVisible(false);
+    const std::array<int32_t, 5> zeroMasks{AxesMaskX, AxesMaskY, AxesMaskZ, AxesMaskXYZA, AxesMaskA};
+    for (int i = 0; i < 5; ++i)
+        connect(m_zeroButtons[i], &QPushButton::clicked, this,
+                [this, mask = zeroMasks[i]] { guarded([&] { m_commands->ZeroButtonClick(mask); }); });
+    connect(m_zeroButtons[5], &QPushButton::clicked, this, [this] { guarded([&] { m_commands->SetCoordinatesClick(); }); });
     layout->addLayout(zeroRow);
 
     m_btnSetOffset = makeButton(QStringLiteral("Set Offset"), QStringLiteral("Set start point for run"), pane);
-    notYetAvailable(m_btnSetOffset);
+    connect(m_btnSetOffset, &QPushButton::clicked, this,
+            [this] { guarded([&] { m_commands->SetOffsetClick(m_btnSetOffset); }); });
     layout->addWidget(m_btnSetOffset);
 
     auto *froRow = new QHBoxLayout;
@@ -196,21 +207,27 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
     layout->addWidget(m_unitLabel);
 
     m_btnLoad = makeButton(QStringLiteral("Load G Code"), QStringLiteral("Load a G-code file"), pane);
-    m_btnMoveToZero = makeButton(QStringLiteral("Move to 0,0,0"), QStringLiteral("Move to the job's zero"), pane);
+    m_btnMoveToZero = makeButton(QStringLiteral("Move to 0,0,0"), QStringLiteral("Move router to start-run position"), pane);
     m_btnDetectTouchPlate = makeButton(QStringLiteral("Detect Touch Plate"),
                                        QStringLiteral("Guides user to set zero or starting point at top of material"), pane);
-    m_btnCenter = makeButton(QStringLiteral("Center"), QStringLiteral("Find the centre of the material"), pane);
+    m_btnCenter = makeButton(QStringLiteral("Center"), QStringLiteral("Find center of material by tapping off four sides"), pane);
     m_btnVirtualSetup = makeButton(QStringLiteral("Virtual Setup"), QStringLiteral("Set up the virtual table"), pane);
-    layout->addWidget(m_btnLoad);
-    for (QPushButton *button : {m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup}) {
-        notYetAvailable(button);
+    for (QPushButton *button : {m_btnLoad, m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup})
         layout->addWidget(button);
-    }
+    notYetAvailable(m_btnVirtualSetup);
+    connect(m_btnMoveToZero, &QPushButton::clicked, this,
+            [this] { guarded([&] { m_commands->MoveToZeroExecute(m_btnMoveToZero); }); });
+    connect(m_btnDetectTouchPlate, &QPushButton::clicked, this,
+            [this] { guarded([&] { m_commands->DetectTouchPlateExecute(m_btnDetectTouchPlate); }); });
+    connect(m_btnCenter, &QPushButton::clicked, this, [this] { guarded([&] { m_commands->CenterClick(m_btnCenter); }); });
     m_btnCenter->setVisible(false);
 
     m_ckAAxis = new QCheckBox(QStringLiteral("A Axis"), pane);
+    // The positioning code finds the two mode boxes by these names.
+    m_ckAAxis->setObjectName(QStringLiteral("ckEnable4Axis"));
     m_ckAAxis->setToolTip(QStringLiteral("AAxis offset is being used, view altered GCode through menu"));
     m_ckVirtual = new QCheckBox(QStringLiteral("Virtual"), pane);
+    m_ckVirtual->setObjectName(QStringLiteral("ckVirtualView"));
     notYetAvailable(m_ckAAxis);
     notYetAvailable(m_ckVirtual);
     layout->addWidget(m_ckAAxis);
@@ -228,6 +245,8 @@ void TControlPanelForm::buildMiddlePane(QWidget *pane)
     QPalette palette = m_previewSite->palette();
     palette.setColor(QPalette::Window, Qt::white);
     m_previewSite->setPalette(palette);
+    auto *previewLayout = new QVBoxLayout(m_previewSite);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_previewSite, 1);
 
     auto *runRow = new QHBoxLayout;
@@ -316,7 +335,13 @@ void TControlPanelForm::buildMenus()
         notYetAvailable(action);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    for (const char *entry : {"Grid Lines", "View Virtual GCode", "View AAxis GCode"})
+    m_actGridLines = view->addAction(QStringLiteral("Grid Lines"));
+    m_actGridLines->setCheckable(true);
+    connect(m_actGridLines, &QAction::toggled, this, [this](bool shown) {
+        if (m_windows)
+            m_windows->GCodeDisplay->DrawGridLines(shown);
+    });
+    for (const char *entry : {"View Virtual GCode", "View AAxis GCode"})
         notYetAvailable(view->addAction(QString::fromLatin1(entry)));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -330,7 +355,10 @@ void TControlPanelForm::buildMenus()
 
     m_actMoveToZero = new QAction(QStringLiteral("Move to 0,0,0"), this);
     m_actMoveToZero->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    notYetAvailable(m_actMoveToZero);
+    connect(m_actMoveToZero, &QAction::triggered, this, [this] {
+        if (m_btnMoveToZero->isEnabled())
+            guarded([&] { m_commands->MoveToZeroExecute(m_actMoveToZero); });
+    });
     addAction(m_actMoveToZero);
 }
 
@@ -390,6 +418,9 @@ void TControlPanelForm::applyEnables(uint8_t enables)
     apply(m_btnMoveToZero, (enables & Load) && (enables & MoveToZero));
     for (QPushButton *button : m_zeroButtons)
         apply(button, enables & SetZero);
+    apply(m_btnDetectTouchPlate, enables & Load);
+    apply(m_btnCenter, enables & Load);
+    apply(m_btnSetOffset, enables & SetZero);
 }
 
 void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume)
@@ -400,9 +431,50 @@ void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume)
         m_btnContinue->setEnabled(resume);
 }
 
-void TControlPanelForm::highlightGCodeLine(int)
+void TControlPanelForm::highlightGCodeLine(int line)
 {
-    // The text view follows the running line once it can show a job.
+    if (m_windows)
+        m_windows->GCode->HighlightGCodeLine(line);
+}
+
+void TControlPanelForm::showRouterLocation(double xMillimetres, double yMillimetres)
+{
+    if (m_windows)
+        m_windows->GCodeDisplay->showRouterLocation(xMillimetres, yMillimetres);
+}
+
+void TControlPanelForm::resetJobStopwatch()
+{
+    if (!TimeRunning)
+        return;
+    TimeRunning->StopTimer();
+    TimeRunning->ResetTimer();
+    setStatusPanel(1, QStringLiteral("Total Time: ") + TimeRunning->GetTotalTime());
+}
+
+void TControlPanelForm::attachWindows(TApplicationWindows *windows)
+{
+    m_windows = windows;
+    if (!m_windows)
+        return;
+    TfrmGCodeDisplay *display = m_windows->GCodeDisplay.get();
+    m_dockedPreview = display;
+    display->setWindowFlags(Qt::Widget);
+    m_previewSite->layout()->addWidget(display);
+    display->show();
+    TToolpathHooks hooks;
+    hooks.preferences = [this] {
+        const TPreferencesObject &p = m_commands->getPreferences();
+        TToolpathPreferences shown;
+        shown.ColorLine = TToolpathPreferences::fromStoredColor(p.ColorLine);
+        shown.ColorArc = TToolpathPreferences::fromStoredColor(p.ColorArc);
+        shown.GridLineSpacing = p.GridLineSpacing;
+        shown.DefaultUnit = p.DefaultUnit;
+        return shown;
+    };
+    hooks.showLines = [this](const TGCodeLines &lines) { m_windows->GCode->setLines(lines); };
+    hooks.UpdateUnits = [this] { m_commands->UpdateUnits(); };
+    display->setHooks(std::move(hooks));
 }
 
 void TControlPanelForm::stopJobStopwatch()
@@ -709,6 +781,8 @@ void TControlPanelForm::actLoadGCodeExecute()
         m_commands->LoadGCodeButtonClickTask();
         addRecentFile(m_commands->GCodeFileNameWithPath, true);
     });
+    if (m_actGridLines->isChecked() && m_windows)
+        m_windows->GCodeDisplay->DrawGridLines(true);
     EnableRun = true;
     m_commands->RefreshStatusAndControls();
     m_btnLoad->setEnabled(m_commands->Enables & Load);

@@ -6,6 +6,7 @@
 #include "core/GlobalObjects.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -57,6 +58,10 @@ public:
     void setPauseContinueEnabled(bool pause, bool resume);
     void highlightGCodeLine(int line);
     void stopJobStopwatch();
+    // Zero on the stopwatch, shown, not running.
+    void resetJobStopwatch();
+    // Moves the preview's crosshair to the router's place.
+    void showRouterLocation(double xMillimetres, double yMillimetres);
     // Resets and starts the stopwatch of a new run.
     void restartJobStopwatch();
     void startJobStopwatch();
@@ -85,7 +90,7 @@ public:
     QAction *moveToZeroAction() const { return m_actMoveToZero; }
 
     // The program's other windows; the first showing docks the text view from them.
-    void attachWindows(TApplicationWindows *windows) { m_windows = windows; }
+    void attachWindows(TApplicationWindows *windows);
     TApplicationWindows *windows() const { return m_windows; }
 
     void FormShow();
@@ -130,6 +135,8 @@ private:
 
     std::unique_ptr<TControlPanelCommands> m_commands;
     TApplicationWindows *m_windows = nullptr;
+    // Whichever of the two goes first, the other must not touch it.
+    QPointer<QWidget> m_dockedPreview;
     std::array<QLabel *, 4> m_coordinateLabels{};
     std::array<QLabel *, 4> m_statusPanels{};
     QLabel *m_unitLabel = nullptr;
@@ -158,6 +165,7 @@ private:
     TFileMenu *m_favoritesMenu = nullptr;
     TFileMenu *m_recentFilesMenu = nullptr;
     QAction *m_actLoadGCode = nullptr;
+    QAction *m_actGridLines = nullptr;
     QAction *m_actMoveToZero = nullptr;
     QAction *m_actPreferences = nullptr;
     QAction *m_actRunVirtualSetup = nullptr;

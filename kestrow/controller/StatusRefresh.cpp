@@ -128,6 +128,8 @@ void TControlPanelCommands::RefreshPosition()
     m_form->showCoordinates({units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
                              units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
 
+    m_form->showRouterLocation(position[0], position[1]);
+
     const bool running = RunState != 0;
     const TCommandState *bottom = CommandStack->BottomCommandState();
     const int32_t bottomState = bottom != nullptr ? bottom->State : -1;

@@ -10,6 +10,9 @@
 #include "core/Exceptions.h"
 #include "core/HandleEvents.h"
 #include "gcode/GCodeDisplayDockable.h"
+#include "gcode/GCodeDockable.h"
+#include "gcode/GCodeLines.h"
+#include "gcode/SynHighlighterGCode.h"
 #include "gcode/ToolpathPreview.h"
 #include "job/WaitingForm.h"
 #include "settings/PreferencesObject.h"
@@ -72,21 +75,50 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName)
 void TControlPanelCommands::LoadGCodeTask(const QString &path)
 {
     CommandStack->stopMovement = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Error in LoadGCodeTask. Could not open ") + path + QStringLiteral(": ")
-                        + file.errorString());
-    int32_t lines = 0;
-    while (!file.atEnd()) {
-        file.readLine();
-        ++lines;
+    recomputeModeFlags();
+    if (m_form)
+        m_form->resetJobStopwatch();
+
+    struct HideWaiting {
+        TWaitingForm *window;
+        ~HideWaiting()
+        {
+            if (window)
+                window->hide();
+        }
+    } hideWaiting{waitingWindow()};
+    try {
+        LoadWaitWindow();
+        TApplicationWindows *windows = m_form ? m_form->windows() : nullptr;
+        if (windows != nullptr) {
+            windows->GCode->SynGCodeSyn()->setDisplayColors();
+            TToolpathPreview &view = windows->GCodeDisplay->preview();
+            view.VirtualSetupComplete = false;
+            view.VirtualFileLoaded = false;
+            // The preview reads and draws the file in its passes and fills the text view with its lines.
+            windows->GCodeDisplay->DisplayController(path);
+            NumberOfGCodeLines = windows->GCodeDisplay->GCodeList().count();
+            if (windows->GCode->lineCount() != NumberOfGCodeLines)
+                LoadGCodeFormStrings(windows->GCodeDisplay->GCodeList());
+            ZeroLocation = windows->GCodeDisplay->ZeroLocation();
+        } else {
+            // Without the program's windows (a controller object on its own) only the count is needed.
+            TGCodeLines lines;
+            lines.loadFromFile(path);
+            NumberOfGCodeLines = lines.count();
+        }
+        RunFileWithPath = path;
+        if (m_form)
+            m_form->FileIsLoaded = true;
+    } catch (...) {
+        LoadGCodeException(std::current_exception(), true);
     }
-    NumberOfGCodeLines = lines;
-    RunFileWithPath = path;
-    if (m_form) {
-        m_form->setFileName(QStringLiteral("File: ") + GCodeFileName);
-        m_form->FileIsLoaded = true;
-    }
+}
+
+void TControlPanelCommands::LoadGCodeFormStrings(const TGCodeLines &lines)
+{
+    if (m_form && m_form->windows())
+        m_form->windows()->GCode->setLines(lines);
 }
 
 TToolpathPreview *TControlPanelCommands::preview() const

@@ -172,3 +172,26 @@ TEST_F(MainWindowTest, LoadActionAsksForAFileAndRemembersItAsRecent)
     EXPECT_TRUE(form.EnableRun);
 }
 } // namespace
+
+namespace {
+TEST_F(MainWindowTest, ClosingWhileTheMachineMovesAsksBothQuestions)
+{
+    TControlPanelForm form(options());
+    form.show();
+    // A long, slow move so the machine is still moving when the operator closes.
+    const double target[6] = {0, 0, 40.0, 0, 0, 0};
+    ASSERT_EQ(drovoApiStartAccelerationMasked(1.0, target, AxesMaskZ, 0), 0);
+    form.commands()->CommandStack->updateStatus();
+    ASSERT_NE(form.commands()->CommandStack->Status.IsMotionInProgress, 0);
+
+    dialogs->expect(QStringLiteral("Terminating the application will abort the current program running.  Do you wish to Abort?"),
+                    DialogButton::No, QStringLiteral("Close Control Panel?"));
+    EXPECT_FALSE(form.close()) << "No to the first question keeps the window";
+
+    dialogs->expect(QStringLiteral("Do you wish to Abort?"), DialogButton::Yes);
+    dialogs->expect(QStringLiteral("Are you sure you want to close the CNC Pikora Control Panel?"), DialogButton::Yes);
+    EXPECT_TRUE(form.close());
+    form.commands()->CommandStack->updateStatus();
+    EXPECT_EQ(form.commands()->CommandStack->Status.IsMotionInProgress, 0) << "closing brings the machine to rest";
+}
+} // namespace

@@ -2,6 +2,7 @@
 #include "app/ControlPanelForm.h"
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
+#include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
@@ -34,6 +35,9 @@ protected:
         form->attachWindows(windows.get());
         commands = form->commands();
         commands->getPreferences().MouseMovesOn = false;
+        // The jobs here are metric: show millimetres so loading them asks nothing.
+        TKVX::ensureGlobal().UnitSize = EuMillimeter;
+        commands->UpdateUnits();
     }
     void TearDown() override
     {
