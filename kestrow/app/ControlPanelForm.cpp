@@ -536,6 +536,11 @@ void TControlPanelForm::setFileName(const QString &text)
     m_fileNameLabel->setText(text);
 }
 
+QString TControlPanelForm::fileName() const
+{
+    return m_fileNameLabel->text();
+}
+
 void TControlPanelForm::CheckMsg(const QString &text)
 {
     // Blanks and control characters around the hand-off text are the sender's joining, not the name.

@@ -74,6 +74,7 @@ public:
     void setFeedRateSliderPosition(int position);
     void setFeedRateLabel(const QString &text);
     void setFileName(const QString &text);
+    QString fileName() const;
 
     // A file handed over by a later instance: loaded at once, without a question.
     void CheckMsg(const QString &text);

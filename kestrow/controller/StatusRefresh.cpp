@@ -8,6 +8,7 @@
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -36,6 +37,8 @@ void TControlPanelCommands::StatusTimerTimer()
             if (StatusTimer)
                 StatusTimer->stop();
             UpdateFirmware();
+            // Past start-up the event loop runs: end it, as the start-up path ends the program.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
             return;
         }
     }

@@ -66,6 +66,8 @@ TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad)
     EXPECT_EQ(commands->getPreferences().CurrentFileTemp, job);
     EXPECT_FALSE(windows->WaitingForm->isVisible()) << "the waiting window closes in every case";
     EXPECT_TRUE(form->FileIsLoaded);
+    const int seconds = commands->CommandStack->Status.MotionStreamJobDuration;
+    EXPECT_EQ(form->fileName(), QStringLiteral("File: square.tap") + TControlPanelCommands::FormatDuration(seconds));
 }
 
 // A started load that then fails to compile used to count as a success: the operator learned of
