@@ -1,0 +1,181 @@
+// The hot key dispatch: key events against the default table in its fixed order, the held key
+// that must not repeat, and the time from a key's release to the deceleration.
+
+#include "MachineFixture.h"
+
+#include "machine/JogPanelForm.h"
+#include "settings/HotKeysFile.h"
+#include "settings/HotKeysRec.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+using Cmd = TControlPanelCommands::THotKeyCommand;
+using State = TControlPanelCommands::THotKeyState;
+
+constexpr uint8_t AllEnabled = 0xFF;
+
+struct DispatchCase {
+    const char *name;
+    int32_t shortCut;
+    State state;
+    Cmd command;
+    bool handled;
+};
+
+TEST(HotKeyDispatchTest, KeyEventsGiveTheirCommandsInTheTablesOrder)
+{
+    THotKeysRec keys;
+    LoadHotKeysDefault(keys);
+    keys.IncreaseFro1 = 0x4000 | 'E';   // a duplicate: E-Stop comes first
+    keys.XZero1 = 0x2000 | 39;          // Shift+Right: a modified key never jogs, but zeroes X
+    const State idle{false, false, false, false, AllEnabled};
+    const State panel{false, true, false, false, AllEnabled};
+    const State panelA{false, true, true, false, AllEnabled};
+    const State jogging{true, true, false, false, AllEnabled};
+    const State paused{false, true, false, false, Connected | Continue};
+    const State pausedCanContinue{false, true, false, true, Connected | Continue};
+    const State running{false, true, false, false, Connected | Pause};
+    const DispatchCase cases[] = {
+        {"RightJogsX", 39, panel, Cmd::JogXPos, true},
+        {"RightWithPanelHiddenPassesOn", 39, idle, Cmd::None, false},
+        {"PageUpJogsZNeverA", 33, panelA, Cmd::JogZPos, true},
+        {"PageDownJogsZ", 34, panel, Cmd::JogZNeg, true},
+        {"JogKeyWithoutJogEnableDoesNothing", 37, running, Cmd::None, true},
+        {"ShiftRightIsNoJogKey", 0x2000 | 39, panel, Cmd::XZero, true},
+        {"CtrlEStopsWhileJogging", 0x4045, jogging, Cmd::EStop, true},
+        {"CtrlDIgnoredWhileJogging", 0x4044, jogging, Cmd::None, true},
+        {"CtrlDDetects", 0x4044, idle, Cmd::DetectTouchPlate, true},
+        {"CtrlB", 0x4042, idle, Cmd::DebugPanel, true},
+        {"CtrlI", 0x4049, idle, Cmd::Diagnostics, true},
+        {"CtrlG", 0x4047, idle, Cmd::EditConfiguration, true},
+        {"CtrlS", 0x4053, idle, Cmd::ScanTab, true},
+        {"CtrlShiftSIsNotTheScanTab", 0x6053, idle, Cmd::None, false},
+        {"CtrlLLoads", 0x404C, idle, Cmd::LoadGCode, true},
+        {"CtrlLIgnoredWhileJogging", 0x404C, jogging, Cmd::None, true},
+        {"CtrlRRuns", 0x4052, idle, Cmd::RunFile, true},
+        {"CtrlPPauses", 0x4050, running, Cmd::Pause, true},
+        {"CtrlPWhilePausedDoesNothing", 0x4050, paused, Cmd::None, true},
+        {"CtrlPWhilePausedContinuesWhenAllowed", 0x4050, pausedCanContinue, Cmd::Continue, true},
+        {"CtrlUContinues", 0x4055, paused, Cmd::Continue, true},
+        {"HomeRaisesSpeed", 36, panel, Cmd::JogSpeedUp, true},
+        {"EndLowersSpeed", 35, panel, Cmd::JogSpeedDown, true},
+        {"PadPlusStepsUp", 107, panel, Cmd::StepIncrease, true},
+        {"PadMinusStepsDown", 109, panel, Cmd::StepDecrease, true},
+        {"PadFiveMovesToZero", 12, panel, Cmd::MoveToZero, true},
+        {"PadFiveIgnoredWhileJogging", 12, jogging, Cmd::None, true},
+        {"HomeWithPanelHiddenPassesOn", 36, idle, Cmd::None, false},
+        {"UnassignedKeyPassesOn", 'Q', panel, Cmd::None, false},
+    };
+    for (const DispatchCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decision = TControlPanelCommands::hotKeyCommand(c.shortCut, c.state, keys);
+        EXPECT_EQ(decision.command, c.command);
+        EXPECT_EQ(decision.handled, c.handled);
+    }
+    // The A rows act only with the A axis on; otherwise the key goes on to the window.
+    keys.JogAPos2 = 'K';
+    EXPECT_EQ(TControlPanelCommands::hotKeyCommand('K', panelA, keys).command, Cmd::JogAPos);
+    EXPECT_FALSE(TControlPanelCommands::hotKeyCommand('K', panel, keys).handled);
+}
+
+class JogKeyTest : public MachineFixture {
+protected:
+    explicit JogKeyTest(QByteArray extra = {})
+        : MachineFixture("[SoftLimits]\nMinX=-5000\nMaxX=5000\n[Probe]\nAccessory=none\n" + extra)
+    {
+    }
+    void SetUp() override
+    {
+        MachineFixture::SetUp();
+        LoadHotKeysDefault(commands->Preferences->HotKeysInfo);
+        panel = std::make_unique<TJogPanelForm>(*commands);
+        panel->show();
+        // No main window here to refresh the enables: the jog keys may act.
+        commands->Enables = Connected | Jog;
+        commands->setJogSpeed(TControlPanelCommands::TJogSpeed::Fast);
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        MachineFixture::TearDown();
+    }
+    std::unique_ptr<TJogPanelForm> panel;
+};
+
+TEST_F(JogKeyTest, AHeldKeyJogsOnceThroughItsAutoRepeatsAndStopsOnRelease)
+{
+    const TAxes before = position();
+    int repeats = 0;
+    int segmentsStarted = 0;
+    QTimer repeat;
+    repeat.setInterval(3);
+    QObject::connect(&repeat, &QTimer::timeout, &repeat, [&] {
+        // What a held key sends: a repeated press, and on X11 a repeated release before it.
+        EXPECT_TRUE(commands->CheckKeyUp(39, 0, true));
+        EXPECT_TRUE(commands->CheckShortCut(39, 0, true));
+        ++repeats;
+        if (stack->CommandStateStackPointer > 1)
+            ++segmentsStarted;   // a nested jog task would show as a deeper stack
+        if (repeats == 40) {
+            repeat.stop();
+            EXPECT_TRUE(commands->IsJogging);
+            EXPECT_EQ(stack->Status.IsMotionInProgress, 1);
+            EXPECT_FALSE(stack->stopMovement) << "an auto-repeat must not stop the jog";
+            EXPECT_TRUE(commands->CheckKeyUp(39, 0, false));
+        }
+    });
+    repeat.start();
+    EXPECT_TRUE(commands->CheckShortCut(39, 0, false));
+    EXPECT_EQ(repeats, 40);
+    EXPECT_EQ(segmentsStarted, 0);
+    EXPECT_FALSE(commands->IsJogging);
+    EXPECT_GT(position()[0], before[0]);
+    EXPECT_LT(position()[0] - before[0], 1397.0) << "the release stopped the jog";
+}
+
+// Controller time at wall-clock speed, so the release latency reads in real milliseconds.
+class JogReleaseTimingTest : public JogKeyTest {
+protected:
+    JogReleaseTimingTest()
+        : JogKeyTest("[Time]\nScale=1\n")
+    {
+    }
+};
+
+// Measured, not asserted: the figure goes to the log and the test's properties.
+TEST_F(JogReleaseTimingTest, ReleaseOfTheButtonStartsTheDeceleration)
+{
+    const double v = commands->drovoConfiguration.MaxVelocity[0];
+    const double a = commands->drovoConfiguration.JogAcceleration;
+    double atRelease = 0;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        TDrovoShortString result{};
+        drovoApiReadStatus(&result);
+        // Cruising: well past the acceleration.
+        if (stack->Status.IsMotionInProgress == 0 || stack->Status.Position[0] < v * v / a)
+            return;
+        poll.stop();
+        atRelease = stack->Status.Position[0];
+        QTest::mouseRelease(panel->jogButton(TControlPanelCommands::TJogButton::XPos), Qt::LeftButton);
+    });
+    poll.start();
+    const double start = position()[0];
+    QTest::mousePress(panel->jogButton(TControlPanelCommands::TJogButton::XPos), Qt::LeftButton);
+    const double travelled = position()[0] - atRelease;
+    const double braking = v * v / (2 * a);
+    const double latencyMs = (travelled - braking) / v * 1000.0;
+    EXPECT_GT(atRelease, start);
+    EXPECT_FALSE(commands->IsJogging);
+    EXPECT_GE(travelled, braking - 1e-6);
+    RecordProperty("release_to_deceleration_ms", QString::number(latencyMs, 'f', 1).toStdString());
+    std::printf("release to deceleration: %.1f ms of controller time (%.3f mm beyond braking at %.0f mm/s)\n", latencyMs,
+                travelled - braking, v);
+}
+
+} // namespace
