@@ -2,32 +2,10 @@
 
 // Lets the operator type the coordinates of the present location.
 
-#include <QDialog>
+#include "machine/AxesEntryDialog.h"
 
-#include <array>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TSetCoordinatesForm : public QDialog {
+class TSetCoordinatesForm : public TAxesEntryDialog {
     Q_OBJECT
 public:
     explicit TSetCoordinatesForm(QWidget *parent = nullptr);
-
-    // X, Y, Z, A in the display unit (A in degrees), as the operator typed them.
-    QLineEdit *edit(int axis) const { return m_edits[axis]; }
-    void setValues(const std::array<QString, 4> &texts);
-    void setUnitText(const QString &linearUnit);
-    void setAAxisRowVisible(bool visible);
-    bool aAxisRowVisible() const;
-    QPushButton *setButton() const { return m_btnSet; }
-    QPushButton *cancelButton() const { return m_btnCancel; }
-
-private:
-    std::array<QLineEdit *, 4> m_edits{};
-    std::array<QLabel *, 4> m_units{};
-    QLabel *m_aCaption = nullptr;
-    QPushButton *m_btnSet = nullptr;
-    QPushButton *m_btnCancel = nullptr;
 };
