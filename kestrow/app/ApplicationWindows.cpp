@@ -48,7 +48,7 @@ TApplicationWindows::TApplicationWindows(TControlPanelForm *mainWindow)
     WaitingForm = std::make_unique<TWaitingForm>();
     DiagnosticForm = std::make_unique<TDiagnosticForm>();
     ScanPanelForm = std::make_unique<TScanPanelForm>();
-    JogPanelForm = std::make_unique<TJogPanelForm>();
+    JogPanelForm = std::make_unique<TJogPanelForm>(commands);
     SetOffsetForm = std::make_unique<TSetOffsetForm>();
     VirtualTableAutoDialog = std::make_unique<TfrmVirtualTableAutoDialog>();
     MaterialSize = std::make_unique<TfrmMaterialSize>();

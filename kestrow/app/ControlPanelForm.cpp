@@ -8,6 +8,7 @@
 #include "gcode/ToolpathHooks.h"
 #include "gcode/ToolpathPreferences.h"
 #include "gcode/KVX.h"
+#include "machine/HotKeyDispatch.h"
 #include "machine/JogPanelForm.h"
 #include "machine/ScanPanelForm.h"
 #include "machine/VirtualTableAutoDialog.h"
@@ -421,6 +422,8 @@ void TControlPanelForm::applyEnables(uint8_t enables)
     apply(m_btnDetectTouchPlate, enables & Load);
     apply(m_btnCenter, enables & Load);
     apply(m_btnSetOffset, enables & SetZero);
+    if (m_windows && m_windows->JogPanelForm->isVisible())
+        m_windows->JogPanelForm->applyJogEnable(enables & Jog);
 }
 
 void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume)
@@ -662,6 +665,7 @@ void TControlPanelForm::resetCPPosition()
 
 void TControlPanelForm::setValues()
 {
+    m_commands->setJogSpeed(TControlPanelCommands::TJogSpeed::Slow);
     m_froScrollBar->setValue(0);
 }
 
@@ -706,6 +710,8 @@ void TControlPanelForm::FormShow()
                    == DialogButton::Yes)
             guarded([&] { m_commands->LoadGCodeFile(last); });
     }
+    // From here on the keyboard jogs and runs the hot keys, and a jog never outlives its key.
+    new THotKeyDispatch(*m_commands, this, this);
     initialSetupComplete = true;
 }
 

@@ -194,12 +194,26 @@ void TJogPanelForm::showState()
     for (size_t i = 0; i < SpeedNames.size(); ++i)
         m_speedButtons[i]->setChecked(SpeedNames[i].first == m_commands->JogSpeed);
     const bool step = m_commands->JogSpeed == Speed::Step;
-    m_btnStepIncrease->setEnabled(step);
-    m_btnStepDecrease->setEnabled(step);
+    m_btnStepIncrease->setEnabled(step && m_jogEnabled);
+    m_btnStepDecrease->setEnabled(step && m_jogEnabled);
     if (m_edtStep->text() != m_commands->JogStepText)
         m_edtStep->setText(m_commands->JogStepText);
     if (m_edtAAxisStep->text() != m_commands->JogAStepText)
         m_edtAAxisStep->setText(m_commands->JogAStepText);
+}
+
+void TJogPanelForm::applyJogEnable(bool jog)
+{
+    // A held button stays enabled while its own jog runs (the Jog enable includes IsJogging), so
+    // its release always reaches the stop.
+    m_jogEnabled = jog;
+    for (QPushButton *button : m_jogButtons)
+        button->setEnabled(jog);
+    for (QRadioButton *button : m_speedButtons)
+        button->setEnabled(jog);
+    m_edtStep->setEnabled(jog);
+    m_edtAAxisStep->setEnabled(jog);
+    showState();
 }
 
 void TJogPanelForm::setUnitsOfMeasure()

@@ -32,6 +32,8 @@ public:
 
     // The linear step from the preferences in the display unit.
     void setUnitsOfMeasure();
+    // Follows the controller object's Jog enable: nothing here may start motion while it is off.
+    void applyJogEnable(bool jog);
 
     QPushButton *jogButton(TControlPanelCommands::TJogButton button) const;
     QRadioButton *speedButton(TControlPanelCommands::TJogSpeed speed) const;
@@ -57,6 +59,7 @@ private:
     QLineEdit *m_edtAAxisStep = nullptr;
     QLabel *m_lblAAxisStep = nullptr;
     QLabel *m_lblNote = nullptr;
+    bool m_jogEnabled = true;
     QPushButton *m_btnStepIncrease = nullptr;
     QPushButton *m_btnStepDecrease = nullptr;
     QWidget *m_pnlFrontRear = nullptr;

@@ -195,3 +195,47 @@ TEST_F(MainWindowTest, ClosingWhileTheMachineMovesAsksBothQuestions)
     EXPECT_EQ(form.commands()->CommandStack->Status.IsMotionInProgress, 0) << "closing brings the machine to rest";
 }
 } // namespace
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+// Real key events through the main window: the arrow key jogs while held and its release stops
+// the machine; focus leaving the program stops it too.
+TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnRelease)
+{
+    auto form = std::make_unique<TControlPanelForm>(options());
+    TApplicationWindows windows(form.get());
+    form->attachWindows(&windows);
+    form->show();
+    form->tabJogClick(); // the jog keys act while the jog panel is shown
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TControlPanelCommands *commands = form->commands();
+    commands->RefreshStatusAndControls();
+    ASSERT_TRUE(commands->Enables & Jog);
+    // Keys go where the operator's typing goes: the focused control, else the window.
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+
+    const double startX = commands->CommandStack->getPosition()[0];
+    bool movedWhileHeld = false;
+    // The jog task waits inside the key press; the release arrives as the operator lets go.
+    QTimer::singleShot(300, form.get(), [&] {
+        commands->CommandStack->updateStatus();
+        movedWhileHeld = commands->CommandStack->Status.IsMotionInProgress != 0
+                         && commands->CommandStack->getPosition()[0] > startX;
+        QTest::keyRelease(target, Qt::Key_Right);
+    });
+    // As a real key press: the short-cut override first, then the press.
+    QTest::keyPress(target, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            commands->CommandStack->updateStatus();
+            return commands->CommandStack->Status.IsMotionInProgress == 0 && commands->CommandStack->CommandStateStackPointer == 0;
+        },
+        10000));
+    EXPECT_TRUE(movedWhileHeld);
+    EXPECT_FALSE(commands->IsJogging);
+}
+} // namespace
