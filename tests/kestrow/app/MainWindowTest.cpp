@@ -202,40 +202,64 @@ TEST_F(MainWindowTest, ClosingWhileTheMachineMovesAsksBothQuestions)
 
 namespace {
 // Real key events through the main window: the arrow key jogs while held and its release stops
-// the machine; focus leaving the program stops it too.
-TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnRelease)
+// the machine. A jog must also never outlive its key when the key's release can no longer arrive:
+// focus leaving the program, a modal dialog over it, the window minimised.
+TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLosesTheKeyboard)
 {
-    auto form = std::make_unique<TControlPanelForm>(options());
-    TApplicationWindows windows(form.get());
-    form->attachWindows(&windows);
-    form->show();
-    form->tabJogClick(); // the jog keys act while the jog panel is shown
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    TControlPanelCommands *commands = form->commands();
-    commands->RefreshStatusAndControls();
-    ASSERT_TRUE(commands->Enables & Jog);
-    // Keys go where the operator's typing goes: the focused control, else the window.
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+    struct Case {
+        const char *name;
+        std::function<void(QWidget *form, QWidget *target)> letGo;
+    };
+    const Case cases[] = {
+        {"key released", [](QWidget *, QWidget *target) { QTest::keyRelease(target, Qt::Key_Right); }},
+        {"focus leaves the program",
+         [](QWidget *form, QWidget *) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(form, &deactivate);
+         }},
+        {"a modal dialog blocks the window",
+         [](QWidget *form, QWidget *) {
+             QEvent blocked(QEvent::WindowBlocked);
+             QCoreApplication::sendEvent(form, &blocked);
+         }},
+        {"window minimised", [](QWidget *form, QWidget *) { form->showMinimized(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = std::make_unique<TControlPanelForm>(options());
+        TApplicationWindows windows(form.get());
+        form->attachWindows(&windows);
+        form->show();
+        form->tabJogClick(); // the jog keys act while the jog panel is shown
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        TControlPanelCommands *commands = form->commands();
+        commands->RefreshStatusAndControls();
+        ASSERT_TRUE(commands->Enables & Jog);
+        // Keys go where the operator's typing goes: the focused control, else the window.
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
 
-    const double startX = commands->CommandStack->getPosition()[0];
-    bool movedWhileHeld = false;
-    // The jog task waits inside the key press; the release arrives as the operator lets go.
-    QTimer::singleShot(300, form.get(), [&] {
-        commands->CommandStack->updateStatus();
-        movedWhileHeld = commands->CommandStack->Status.IsMotionInProgress != 0
-                         && commands->CommandStack->getPosition()[0] > startX;
-        QTest::keyRelease(target, Qt::Key_Right);
-    });
-    // As a real key press: the short-cut override first, then the press.
-    QTest::keyPress(target, Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
+        const double startX = commands->CommandStack->getPosition()[0];
+        bool movedWhileHeld = false;
+        // The jog task waits inside the key press; the letting go arrives while it waits.
+        QTimer::singleShot(300, form.get(), [&] {
             commands->CommandStack->updateStatus();
-            return commands->CommandStack->Status.IsMotionInProgress == 0 && commands->CommandStack->CommandStateStackPointer == 0;
-        },
-        10000));
-    EXPECT_TRUE(movedWhileHeld);
-    EXPECT_FALSE(commands->IsJogging);
+            movedWhileHeld = commands->CommandStack->Status.IsMotionInProgress != 0
+                             && commands->CommandStack->getPosition()[0] > startX;
+            c.letGo(form.get(), target);
+        });
+        // As a real key press: the short-cut override first, then the press.
+        QTest::keyPress(target, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                commands->CommandStack->updateStatus();
+                return commands->CommandStack->Status.IsMotionInProgress == 0
+                       && commands->CommandStack->CommandStateStackPointer == 0;
+            },
+            10000));
+        EXPECT_TRUE(movedWhileHeld);
+        EXPECT_FALSE(commands->IsJogging);
+    }
 }
+
 } // namespace
