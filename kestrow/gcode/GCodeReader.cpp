@@ -1,5 +1,7 @@
 #include "gcode/GCodeReader.h"
 
+#include "gcode/PrefixedError.h"
+
 #include "gcode/GCodeLineTransforms.h"
 #include "gcode/GCodeLines.h"
 #include "gcode/GCodeLog.h"
@@ -61,22 +63,6 @@ QString mid(const QString &s, qsizetype p, qsizetype n) {
     return s.mid(p - 1, n);
 }
 
-// Rethrows stop requests as they are; anything else gains the pass's prefix.
-[[noreturn]] void rethrowWithPrefix(const QString &prefix) {
-    try {
-        throw;
-    } catch (const SoftStopException &) {
-        throw;
-    } catch (const HardStopException &) {
-        throw;
-    } catch (const QuitApplicationException &) {
-        throw;
-    } catch (const Exception &e) {
-        throw Exception(prefix + e.message());
-    } catch (const std::exception &e) {
-        throw Exception(prefix + QString::fromUtf8(e.what()));
-    }
-}
 
 } // namespace
 
@@ -127,7 +113,7 @@ void TGCodeReader::ProcessFile(int first, int last) {
         for (int n = first; n <= last; ++n)
             readFileLine(n, n - first, separator);
     } catch (...) {
-        rethrowWithPrefix(ProcessFilePrefix);
+        PrefixedError::rethrow(ProcessFilePrefix);
     }
 }
 
@@ -218,7 +204,7 @@ void TGCodeReader::readFileLine(int n, int index, char16_t separator) {
             else
                 readWords(viewOf(wide), index, separator);
         } catch (...) {
-            rethrowWithPrefix(ProcessFilePrefix);
+            PrefixedError::rethrow(ProcessFilePrefix);
         }
     }
 
@@ -251,7 +237,7 @@ void TGCodeReader::ProcessGCode(const QString &line, int index) {
     try {
         readWords(viewOf(line), index, localeDecimalSeparator());
     } catch (...) {
-        rethrowWithPrefix(ProcessFilePrefix);
+        PrefixedError::rethrow(ProcessFilePrefix);
     }
 }
 
@@ -408,6 +394,6 @@ void TGCodeReader::ProcessGCodeHeader(const QString &line) {
         if (c > 0)
             Dia = headerNumber(mid(line, c + 15, 10).remove(u')'));
     } catch (...) {
-        rethrowWithPrefix(ProcessFilePrefix);
+        PrefixedError::rethrow(ProcessFilePrefix);
     }
 }
