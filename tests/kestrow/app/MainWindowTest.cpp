@@ -3,6 +3,7 @@
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/GCodeDockable.h"
+#include "gcode/KVX.h"
 #include "machine/JogPanelForm.h"
 #include "machine/ScanPanelForm.h"
 #include "settings/PreferencesObject.h"
@@ -262,4 +263,28 @@ TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLose
     }
 }
 
+} // namespace
+
+namespace {
+// The program's own order at the end: the window closes, the other windows go, then the main window.
+TEST_F(MainWindowTest, ClosingAndTearingDownInTheProgramsOrderLeavesNothingBehind)
+{
+    const QString job = writeJob(QStringLiteral("teardown-job.tap"));
+    auto form = std::make_unique<TControlPanelForm>(options());
+    auto windows = std::make_unique<TApplicationWindows>(form.get());
+    form->attachWindows(windows.get());
+    form->show();
+    form->tabJogClick();
+    // The job is metric and the display starts in inches: loading it says so once.
+    TKVX::ensureGlobal().UnitSize = UsInches;
+    form->commands()->UpdateUnits();
+    dialogs->expect(QStringLiteral("Your Unit Size has been changed to Millimeters"));
+    form->commands()->LoadGCodeFile(job);
+    ASSERT_TRUE(form->FileIsLoaded);
+    dialogs->expect(QStringLiteral("Are you sure you want to close"), DialogButton::Yes);
+    ASSERT_TRUE(form->close());
+    windows.reset();
+    form.reset();
+    EXPECT_EQ(TControlPanelCommands::instance(), nullptr);
+}
 } // namespace
