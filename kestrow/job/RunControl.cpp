@@ -172,7 +172,8 @@ void TControlPanelCommands::PerformRun()
         TAxes lastSeen = CommandStack->getPosition();
         drovoApiMotionStreamStartRunLoadedProgram(0);
         RunState = 4;
-        TCommandState &state = *CommandStack->BottomCommandState();
+        // The run task's own level: pauses and continues address it.
+        TCommandState &state = *CommandStack->CommandState();
         while (RunState != 0) {
             try {
                 // A pause pressed while the machine moves between waits must not be lost.
