@@ -84,6 +84,21 @@ bool TControlPanelCommands::jogPanelShown() const
     return JogPanelWindow != nullptr && JogPanelWindow->isVisible();
 }
 
+namespace {
+// Jogs run at full override; whatever ends a jog, the operator's own override comes back from the slider.
+struct FeedRateOverrideRestorer {
+    TControlPanelCommands &self;
+    ~FeedRateOverrideRestorer()
+    {
+        try {
+            self.setFeedRateOverride();
+        } catch (const std::exception &e) {
+            qCWarning(lcJog) << "feed-rate override not restored:" << e.what();
+        }
+    }
+};
+} // namespace
+
 void TControlPanelCommands::setJogSpeed(TJogSpeed speed)
 {
     if (JogSpeed == speed)
@@ -101,18 +116,7 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
         setFeedRateOverride(100);
     JogRequest = {true, axis, direction};
 
-    // Whatever happens below, the operator's override comes back from the slider.
-    struct RestoreOverride {
-        TControlPanelCommands &self;
-        ~RestoreOverride()
-        {
-            try {
-                self.setFeedRateOverride();
-            } catch (const std::exception &e) {
-                qCWarning(lcJog) << "feed-rate override not restored:" << e.what();
-            }
-        }
-    } restoreOverride{*this};
+    const FeedRateOverrideRestorer restoreOverride{*this};
 
     if (IsJogging)
         return;   // the running loop takes the request when its segment ends
@@ -191,17 +195,7 @@ void TControlPanelCommands::setStepJog(int axis, bool decrease, double step, boo
 
 void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double step, bool decreaseY)
 {
-    struct RestoreOverride {
-        TControlPanelCommands &self;
-        ~RestoreOverride()
-        {
-            try {
-                self.setFeedRateOverride();
-            } catch (const std::exception &e) {
-                qCWarning(lcJog) << "feed-rate override not restored:" << e.what();
-            }
-        }
-    } restoreOverride{*this};
+    const FeedRateOverrideRestorer restoreOverride{*this};
 
     try {
         if (axis != 3)
