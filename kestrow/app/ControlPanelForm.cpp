@@ -2,6 +2,12 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/FileMenu.h"
+#include "app/QtMachineDialogs.h"
+#include "gcode/GCodeLines.h"
+#include "gcode/SynHighlighterGCode.h"
+#include "gcode/ToolpathPreview.h"
+#include "job/WaitingForm.h"
+#include "settings/FileList.h"
 #include "controller/AxesText.h"
 #include "gcode/GCodeDisplayDockable.h"
 #include "gcode/GCodeDockable.h"
@@ -99,7 +105,7 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
         label->clear();
 
     TControlPanelCommands::Environment environment{options.programsFolder, options.startupFolder};
-    m_commands = std::make_unique<TControlPanelCommands>(environment, this);
+    m_commands = std::make_unique<TControlPanelCommands>(environment, this, std::make_unique<QtMachineDialogs>(this));
     if (m_commands->quitApplication) {
         IsLoading = false;
         return;
@@ -544,6 +550,77 @@ QString TControlPanelForm::fileName() const
     return m_fileNameLabel->text();
 }
 
+QString TControlPanelForm::coordinateText(int axis) const
+{
+    return m_coordinateLabels[static_cast<size_t>(axis)]->text().trimmed();
+}
+
+namespace {
+// Visible as far as its window goes, and ticked.
+bool boxOn(const QCheckBox *box)
+{
+    return box && box->isVisibleTo(box->window()) && box->isChecked();
+}
+} // namespace
+
+bool TControlPanelForm::virtualViewOn() const
+{
+    return boxOn(m_ckVirtual);
+}
+
+bool TControlPanelForm::fourthAxisOn() const
+{
+    return boxOn(m_ckAAxis);
+}
+
+void TControlPanelForm::clearVirtualView()
+{
+    if (m_ckVirtual->isChecked())
+        m_ckVirtual->setChecked(false);
+}
+
+TToolpathPreview *TControlPanelForm::preview()
+{
+    if (m_windows == nullptr || !m_windows->GCodeDisplay)
+        return nullptr;
+    return &m_windows->GCodeDisplay->preview();
+}
+
+void TControlPanelForm::displayJob(const QString &path)
+{
+    if (m_windows == nullptr)
+        return;
+    m_windows->GCode->SynGCodeSyn()->setDisplayColors();
+    m_windows->GCodeDisplay->DisplayController(path);
+}
+
+int TControlPanelForm::textLineCount() const
+{
+    return m_windows ? m_windows->GCode->lineCount() : 0;
+}
+
+void TControlPanelForm::setTextLines(const TGCodeLines &lines)
+{
+    if (m_windows)
+        m_windows->GCode->setLines(lines);
+}
+
+void TControlPanelForm::showWaiting(const QString &fileName)
+{
+    // The file name must be on the screen before a long load keeps the event loop busy.
+    repaint();
+    if (m_windows && m_windows->WaitingForm) {
+        m_windows->WaitingForm->setFileName(fileName);
+        m_windows->WaitingForm->show();
+    }
+}
+
+void TControlPanelForm::hideWaiting()
+{
+    if (m_windows && m_windows->WaitingForm)
+        m_windows->WaitingForm->hide();
+}
+
 void TControlPanelForm::CheckMsg(const QString &text)
 {
     // Blanks and control characters around the hand-off text are the sender's joining, not the name.
@@ -610,7 +687,7 @@ void TControlPanelForm::saveFileLists()
     }};
     for (const auto &[list, name] : lists) {
         QString error;
-        if (!list->isEmpty() && !TFileMenu::writeList(folder + name, *list, &error))
+        if (!list->isEmpty() && !FileList::write(folder + name, *list, &error))
             Dialogs::instance().tell(QStringLiteral("Could not save ") + folder + name + QStringLiteral(": ") + error,
                                      QStringLiteral("/!\\ Warning"), DialogKind::Warning);
     }
@@ -665,7 +742,7 @@ void TControlPanelForm::resetCPPosition()
 
 void TControlPanelForm::setValues()
 {
-    m_commands->setJogSpeed(TControlPanelCommands::TJogSpeed::Slow);
+    m_commands->setJogSpeed(JogSpeed::Slow);
     m_froScrollBar->setValue(0);
 }
 
@@ -682,7 +759,7 @@ void TControlPanelForm::FormShow()
         return;
     m_commands->UpdateUnits();
     TCommandStack &stack = *m_commands->CommandStack;
-    if (initialSetupComplete) {
+    if (m_initialSetupComplete) {
         stack.RunCommand([this] { m_commands->RefreshStatusAndControls(); });
         return;
     }
@@ -712,7 +789,7 @@ void TControlPanelForm::FormShow()
     }
     // From here on the keyboard jogs and runs the hot keys, and a jog never outlives its key.
     new THotKeyDispatch(*m_commands, this, this);
-    initialSetupComplete = true;
+    m_initialSetupComplete = true;
 }
 
 QList<QWidget *> TControlPanelForm::dockedWindows() const

@@ -3,6 +3,7 @@
 // The main window: the panes the tool windows dock into, the coordinates, the run controls, the
 // menus and the status bar. It owns the controller object's life; the behaviour lives there.
 
+#include "controller/ControlPanelView.h"
 #include "core/GlobalObjects.h"
 
 #include <QMainWindow>
@@ -26,7 +27,7 @@ class TRunningTimerObject;
 class TFileMenu;
 class TApplicationWindows;
 
-class TControlPanelForm final : public QMainWindow {
+class TControlPanelForm final : public QMainWindow, public ControlPanelView {
     Q_OBJECT
 public:
     struct Options {
@@ -47,34 +48,47 @@ public:
     bool DisplayColorChanged = false;
     bool EnableRun = true;
     bool FileIsLoaded = false;
-    bool initialSetupComplete = false;
+    bool m_initialSetupComplete = false;
 
-    // ---- what the controller object shows ----
-    void setStatusPanel(int index, const QString &text);
+    // ---- ControlPanelView: what the controller object shows and reads ----
+    void setStatusPanel(int index, const QString &text) override;
+    void setUnitText(const QString &text) override;
+    void showCoordinates(const std::array<QString, 4> &texts) override;
+    QString coordinateText(int axis) const override;
+    void showRouterLocation(double xMillimetres, double yMillimetres) override;
+    void applyEnables(uint8_t enables) override;
+    void setPauseContinueEnabled(bool pause, bool resume) override;
+    bool runEnabled() const override { return EnableRun; }
+    void setRunEnabled(bool enabled) override { EnableRun = enabled; }
+    bool initialSetupComplete() const override { return m_initialSetupComplete; }
+    bool fileIsLoaded() const override { return FileIsLoaded; }
+    void setFileIsLoaded(bool loaded) override { FileIsLoaded = loaded; }
+    void moveCursorToPause() override;
+    void moveCursorToContinue() override;
+    void stopJobStopwatch() override;
+    void resetJobStopwatch() override;
+    void restartJobStopwatch() override;
+    void startJobStopwatch() override;
+    int feedRateSliderPosition() const override;
+    void setFeedRateSliderPosition(int position) override;
+    void setFeedRateLabel(const QString &text) override;
+    bool virtualViewOn() const override;
+    bool fourthAxisOn() const override;
+    void clearVirtualView() override;
+    void showJogTab() override { tabJogClick(); }
+    void setFileName(const QString &text) override;
+    void highlightGCodeLine(int line) override;
+    TToolpathPreview *preview() override;
+    void displayJob(const QString &path) override;
+    int textLineCount() const override;
+    void setTextLines(const TGCodeLines &lines) override;
+    void showWaiting(const QString &fileName) override;
+    void hideWaiting() override;
+
     QString statusPanel(int index) const;
-    void setUnitText(const QString &text);
-    void showCoordinates(const std::array<QString, 4> &texts);
-    void applyEnables(uint8_t enables);
-    void setPauseContinueEnabled(bool pause, bool resume);
-    void highlightGCodeLine(int line);
-    void stopJobStopwatch();
-    // Zero on the stopwatch, shown, not running.
-    void resetJobStopwatch();
-    // Moves the preview's crosshair to the router's place.
-    void showRouterLocation(double xMillimetres, double yMillimetres);
-    // Resets and starts the stopwatch of a new run.
-    void restartJobStopwatch();
-    void startJobStopwatch();
-    void moveCursorToPause();
-    void moveCursorToContinue();
+    QString fileName() const;
     // Moves the pointer to the control's centre when the operator wants that (MouseMovesOn).
     void MoveCursorOverControl(QWidget *control);
-    int feedRateSliderPosition() const;
-    // Moves the slider without running the feed-rate task of a hand move.
-    void setFeedRateSliderPosition(int position);
-    void setFeedRateLabel(const QString &text);
-    void setFileName(const QString &text);
-    QString fileName() const;
 
     // A file handed over by a later instance: loaded at once, without a question.
     void CheckMsg(const QString &text);

@@ -18,11 +18,6 @@ public:
     // `chosen` runs when the operator picks an entry, with the entry's path.
     TFileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen, QObject *parent = nullptr);
 
-    // Reads one path per line; lines that cannot be a path (empty, not text) are skipped, the rest kept.
-    static QStringList readList(const QString &path);
-    // Writes one path per line, CR LF, replacing the file only once the new one is complete.
-    static bool writeList(const QString &path, const QStringList &list, QString *error = nullptr);
-
     // Puts every stored entry in the menu, as the list was read, without changing the list.
     void fillMenu();
     // Makes `name` the newest entry; with persist false only the menu changes.

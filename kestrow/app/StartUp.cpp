@@ -1,6 +1,6 @@
 #include "app/StartUp.h"
 
-#include "controller/DrovoApiEntries.h"
+#include "controller/DrovoLink.h"
 
 std::optional<QString> checkLibraryVersion(const QString &reported)
 {
@@ -12,7 +12,5 @@ std::optional<QString> checkLibraryVersion(const QString &reported)
 
 QString reportedLibraryVersion()
 {
-    TDrovoShortString version{};
-    drovoApiVersion(&version);
-    return fromShortString(version);
+    return DrovoLink::version();
 }

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
+#include "app/QtDialogs.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "controller/ControlPanelCommands.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CNC Pikora Control Panel"));
+    Dialogs::install(std::make_unique<QtDialogs>());
 
     // Before anything else: a program talking to the wrong library could drive the machine wrongly.
     if (const auto problem = checkLibraryVersion(reportedLibraryVersion())) {

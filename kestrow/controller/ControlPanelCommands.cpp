@@ -1,13 +1,15 @@
 #include "controller/ControlPanelCommands.h"
 
-#include "app/ControlPanelForm.h"
-#include "app/FileMenu.h"
+#include "controller/ControlPanelView.h"
 #include "controller/DrovoApiEntries.h"
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
+#include "machine/MachineDialogs.h"
+#include "settings/FileList.h"
 #include "settings/PreferencesObject.h"
 #include "settings/UnitsUpdate.h"
 
@@ -22,13 +24,15 @@ namespace {
 TControlPanelCommands *g_instance = nullptr;
 }
 
-TControlPanelCommands::TControlPanelCommands(Environment environment, TControlPanelForm *form)
+TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPanelView *view,
+                                             std::unique_ptr<MachineDialogs> machineDialogs)
     : m_environment(std::move(environment))
-    , m_form(form)
+    , m_view(view)
+    , m_machineDialogs(std::move(machineDialogs))
 {
     g_instance = this;
-    favorites = TFileMenu::readList(m_environment.startupFolder + QStringLiteral("favorites.kvx"));
-    recentFiles = TFileMenu::readList(m_environment.startupFolder + QStringLiteral("recentFiles.kvx"));
+    favorites = FileList::read(m_environment.startupFolder + QStringLiteral("favorites.kvx"));
+    recentFiles = FileList::read(m_environment.startupFolder + QStringLiteral("recentFiles.kvx"));
     Preferences = std::make_unique<TPreferencesObject>(
         TPreferencesObject::Files{m_environment.startupFolder + QStringLiteral("CPPref.ini"),
                                   m_environment.startupFolder + QStringLiteral("HotKeys.kvx")});
@@ -44,7 +48,7 @@ TControlPanelCommands::~TControlPanelCommands()
         StatusTimer->stop();
     DebugList.clear();
     CommandStack.reset();
-    drovoApiDisconnect();
+    DrovoLink::disconnect();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -52,6 +56,13 @@ TControlPanelCommands::~TControlPanelCommands()
 TControlPanelCommands *TControlPanelCommands::instance()
 {
     return g_instance;
+}
+
+MachineDialogs &TControlPanelCommands::machineDialogs() const
+{
+    if (!m_machineDialogs)
+        throw Exception(QStringLiteral("This operation needs a window the program was started without."));
+    return *m_machineDialogs;
 }
 
 bool TControlPanelCommands::controllerIdValid() const
@@ -107,11 +118,8 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate)
             Dialogs::instance().tell(QStringLiteral("Missing Controller Interface file: ") + folder
                                          + QStringLiteral("drovogcodecompiler") + QStringLiteral(", Not found!"),
                                      QStringLiteral("Warning"), DialogKind::Warning);
-        std::array<char, DROVO_TEXT_BUFFER_SIZE> buffer{};
-        if (drovoApiInitialize(&CommandStack->Status, &drovoConfiguration, buffer.data()) != 0)
-            drovoApiInitialize(&CommandStack->Status, &drovoConfiguration, buffer.data());
-        if (drovoApiConnect() != 0)
-            drovoApiConnect();
+        DrovoLink::initialize(&CommandStack->Status, &drovoConfiguration);
+        DrovoLink::connect();
         PromptToLoadFile = true;
     }
 
@@ -133,7 +141,7 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate)
                 setOffset(runOffset);
         }
     } else {
-        drovoApiDisconnect();
+        DrovoLink::disconnect();
     }
 
     if (StatusTimer && timerWasEnabled)
@@ -145,8 +153,8 @@ void TControlPanelCommands::UpdateUnits()
     const TUnitsDisplay shown = ::UpdateUnits(TKVX::ensureGlobal(), nullptr);
     IsDisplayInInches = shown.isDisplayInInches;
     DisplayUnits = shown.displayUnits;
-    if (m_form)
-        m_form->setUnitText(shown.statusText);
+    if (m_view)
+        m_view->setUnitText(shown.statusText);
 }
 
 TModelKind TControlPanelCommands::WhatModelKind() const
@@ -189,8 +197,7 @@ void TControlPanelCommands::LoadBasicConfig()
 void TControlPanelCommands::setDrovoConfig()
 {
     fillDrovoConfiguration(BasicConfiguration, AAxisOn, drovoConfiguration);
-    if (drovoApiSetConfiguration(&drovoConfiguration) != 0)
-        drovoApiSetConfiguration(&drovoConfiguration);
+    DrovoLink::setConfiguration(drovoConfiguration);
 }
 
 void TControlPanelCommands::ParamCheck(const QStringList &arguments)
@@ -214,13 +221,32 @@ void TControlPanelCommands::ParamCheck(const QStringList &arguments)
 
 void TControlPanelCommands::CncStopRouter()
 {
-    if (drovoApiSetDigitalOutputPins(32, 0) != 0)
-        drovoApiSetDigitalOutputPins(32, 0);
+    DrovoLink::setDigitalOutputPins(RouterOutputPin, 0);
 }
 
 void TControlPanelCommands::PodLog(const QString &text)
 {
     ::PodLog(text);
+}
+
+int32_t TControlPanelCommands::readControllerStatus()
+{
+    return DrovoLink::readStatus(DrovoLink::Retry::Once);
+}
+
+int32_t TControlPanelCommands::resetController()
+{
+    return DrovoLink::reset();
+}
+
+int32_t TControlPanelCommands::startDeceleration()
+{
+    return DrovoLink::startDeceleration(DrovoLink::Retry::Once);
+}
+
+void TControlPanelCommands::disconnectController()
+{
+    DrovoLink::disconnect();
 }
 
 void TControlPanelCommands::Enable(uint8_t flags, bool condition)

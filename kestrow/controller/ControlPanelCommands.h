@@ -4,9 +4,12 @@
 // command stack, the link to the controller library and the state every operation shares.
 
 #include "controller/BasicConfiguration.h"
+#include "controller/Enables.h"
 #include "controller/ModelKind.h"
 #include "core/CommandStackClient.h"
 #include "core/GlobalObjects.h"
+#include "machine/HotKeyTable.h"
+#include "machine/JogController.h"
 
 #include "drovoApi.h"
 
@@ -21,23 +24,12 @@
 
 class QTimer;
 class TCommandStack;
-class TControlPanelForm;
+class ControlPanelView;
+class MachineDialogs;
 class THotKeysRec;
 class TPreferencesObject;
 class TToolpathPreview;
 class TGCodeLines;
-class TWaitingForm;
-
-enum TEnable : uint8_t {
-    Connected = 1 << 0,
-    Jog = 1 << 1,
-    SetZero = 1 << 2,
-    MoveToZero = 1 << 3,
-    Load = 1 << 4,
-    Run = 1 << 5,
-    Pause = 1 << 6,
-    Continue = 1 << 7,
-};
 
 class TControlPanelCommands final : public QObject, public TCommandStackClient {
     Q_OBJECT
@@ -48,8 +40,10 @@ public:
         QString startupFolder;    // the per-user startup folder, ending with "/"
     };
 
-    // Runs the start-up connection loop; check quitApplication afterwards.
-    TControlPanelCommands(Environment environment, TControlPanelForm *form = nullptr);
+    // Runs the start-up connection loop; check quitApplication afterwards. Without a view the
+    // object shows nothing; without machine dialogs an operation that needs one raises an error.
+    explicit TControlPanelCommands(Environment environment, ControlPanelView *view = nullptr,
+                                   std::unique_ptr<MachineDialogs> machineDialogs = nullptr);
     ~TControlPanelCommands() override;
 
     static TControlPanelCommands *instance();
@@ -151,9 +145,6 @@ public:
     enum class WorkAllowance { Without, With };
     enum class RiseFirst { No, Yes };
     enum class ProbeDirection { Negative = -1, Positive = 1 };
-    // The jog panel's speed choice; the panel writes it, CheckStepJog turns it into a percentage.
-    enum class TJogSpeed { None, Fast, Medium, Step, Slow };
-    TJogSpeed JogSpeed = TJogSpeed::Medium;
 
     // -- moves with safe clearance --
     // VirtualZeroOn and AAxisOn from the main window's check boxes (kept as they are without one).
@@ -177,26 +168,11 @@ public:
     // Single-axis absolute move that does not wait: the probing move.
     void setStepCoordinates(const TAxes &target, int axis);
 
-    // -- jogging (Jogging.cpp) --
-    static constexpr int JogAxisXY = 10;   // the diagonal: X and Y together
-    // One held request: a press made while a jog runs waits here for the running loop.
-    struct TJogRequest {
-        bool pending = false;
-        int axis = 0;
-        int direction = 0;
-    };
-    TJogRequest JogRequest;
-    // The jog panel's step edits: the panel shows them, the step tasks read and write them.
-    QString JogStepText = QStringLiteral("0.10");
-    QString JogAStepText = QStringLiteral("45.0");
-    bool JogButtonUp = true;
-    // Where the last step move goes, so a press during that move adds to it.
-    TAxes lastStepTarget{};
-    bool lastStepTargetSet = false;
-    // The panel's window, for "is the jog panel shown"; it clears this when it goes.
-    QWidget *JogPanelWindow = nullptr;
+    // -- jogging (ControlPanelCommands_Jogging.cpp); the state the program keeps beside its own
+    // fields lives in `jog` --
+    JogController jog;
+    // The speed choice or a step size changed: the jog panel shows them again.
     Q_SIGNAL void jogPanelChanged();
-    enum class TJogButton { XPos, XNeg, YPos, YNeg, ZPos, ZNeg, APos, ANeg, XYPosPos, XYPosNeg, XYNegPos, XYNegNeg };
     void StartJog(int axis, int direction, int directionY);
     void setStepJog(int axis, bool decrease, double step, bool decreaseY);
     void setStepCoordinates(int axis, bool decrease, double step, bool decreaseY);
@@ -204,59 +180,37 @@ public:
     void StepDecreaseButtonMouseDownTask();
     void StepMoveCheck(double &step);
     void ChangeJogVelocityPercentage(int direction);
-    void setJogSpeed(TJogSpeed speed);
-    void JogMouseDownTask(TJogButton button);
-    void JogXPosMouseDownTask() { JogMouseDownTask(TJogButton::XPos); }
-    void JogXNegMouseDownTask() { JogMouseDownTask(TJogButton::XNeg); }
-    void JogYPosMouseDownTask() { JogMouseDownTask(TJogButton::YPos); }
-    void JogYNegMouseDownTask() { JogMouseDownTask(TJogButton::YNeg); }
-    void JogZPosMouseDownTask() { JogMouseDownTask(TJogButton::ZPos); }
-    void JogZNegMouseDownTask() { JogMouseDownTask(TJogButton::ZNeg); }
-    void JogAPosMouseDownTask() { JogMouseDownTask(TJogButton::APos); }
-    void JogANegMouseDownTask() { JogMouseDownTask(TJogButton::ANeg); }
-    void JogXYPosPosMouseDownTask() { JogMouseDownTask(TJogButton::XYPosPos); }
-    void JogXYPosNegMouseDownTask() { JogMouseDownTask(TJogButton::XYPosNeg); }
-    void JogXYNegPosMouseDownTask() { JogMouseDownTask(TJogButton::XYNegPos); }
-    void JogXYNegNegMouseDownTask() { JogMouseDownTask(TJogButton::XYNegNeg); }
+    void setJogSpeed(JogSpeed speed);
+    void JogMouseDownTask(JogButton button);
+    void JogXPosMouseDownTask() { JogMouseDownTask(JogButton::XPos); }
+    void JogXNegMouseDownTask() { JogMouseDownTask(JogButton::XNeg); }
+    void JogYPosMouseDownTask() { JogMouseDownTask(JogButton::YPos); }
+    void JogYNegMouseDownTask() { JogMouseDownTask(JogButton::YNeg); }
+    void JogZPosMouseDownTask() { JogMouseDownTask(JogButton::ZPos); }
+    void JogZNegMouseDownTask() { JogMouseDownTask(JogButton::ZNeg); }
+    void JogAPosMouseDownTask() { JogMouseDownTask(JogButton::APos); }
+    void JogANegMouseDownTask() { JogMouseDownTask(JogButton::ANeg); }
+    void JogXYPosPosMouseDownTask() { JogMouseDownTask(JogButton::XYPosPos); }
+    void JogXYPosNegMouseDownTask() { JogMouseDownTask(JogButton::XYPosNeg); }
+    void JogXYNegPosMouseDownTask() { JogMouseDownTask(JogButton::XYNegPos); }
+    void JogXYNegNegMouseDownTask() { JogMouseDownTask(JogButton::XYNegNeg); }
     // A jog button or key goes down / comes up: the task as a command-stack task, then the stop.
-    void JogPress(TJogButton button);
+    void JogPress(JogButton button);
     void JogRelease();
     // The key or button that holds a jog can no longer be seen coming up (focus lost, a modal
     // window, the window minimised): stop as a release would.
     void stopJogIfActive();
     bool jogPanelShown() const;
 
-    // -- hot keys (JoggingHotKeys.cpp); key codes are virtual-key codes, shift the modifier bits --
-    enum class THotKeyCommand {
-        None, DetectTouchPlate, DebugPanel, EStop, Diagnostics, EditConfiguration, ScanTab, LoadGCode, RunFile,
-        Pause, Continue, IncreaseFro, DecreaseFro, XZero, YZero, ZZero, ClearXYZ,
-        JogXPos, JogXNeg, JogYPos, JogYNeg, JogZPos, JogZNeg, JogAPos, JogANeg,
-        JogSpeedUp, JogSpeedDown, StepIncrease, StepDecrease, MoveToZero,
-    };
-    // What the dispatch sees of the program besides the key.
-    struct THotKeyState {
-        bool jogging = false;
-        bool jogPanelShown = false;
-        bool aAxisOn = false;
-        bool pauseCanContinue = false;
-        uint8_t enables = 0;   // TEnable bits: the main window's buttons follow them
-    };
-    struct THotKeyDecision {
-        THotKeyCommand command = THotKeyCommand::None;
-        bool handled = true;
-    };
-    // The fixed order of the table: the first match wins.
-    static THotKeyDecision hotKeyCommand(int32_t shortCut, const THotKeyState &state, const THotKeysRec &keys);
-    static bool isJogKey(int32_t shortCut, const THotKeysRec &keys);
-    THotKeyState hotKeyState() const;
-    void runHotKeyCommand(THotKeyCommand command);
+    // -- hot keys (ControlPanelCommands_HotKeys.cpp); key codes are virtual-key codes, shift the
+    // modifier bits; the table itself is HotKeyTable --
+    HotKeyTable::State hotKeyState() const;
+    void runHotKeyCommand(HotKeyTable::Command command);
     // True when the key was handled. `autoRepeat`: the key was already down before this message.
     bool CheckShortCut(int32_t key, int32_t shift, bool autoRepeat);
     // True when the key must not reach the focused control.
     bool CheckKeyDown(int32_t key, int32_t shift);
     bool CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat);
-    // Virtual-key codes held down, as the key events told them.
-    QList<int32_t> heldKeys;
     void JogCNC(double speedInches, const TAxes &vector, int32_t mask, int32_t mode);
     void MoveAwayFromMaterial();
     void JogCloserToMaterial();
@@ -310,6 +264,12 @@ public:
     void CncStopRouter() override;
     int32_t runState() const override { return RunState; }
     void PodLog(const QString &text) override;
+    int32_t readControllerStatus() override;
+    int32_t resetController() override;
+    int32_t startDeceleration() override;
+    void disconnectController() override;
+    // The controller's digital output that switches the router.
+    static constexpr int32_t RouterOutputPin = 32;
 
     void RefreshStatusAndControls();
     void StatusTimerTimer();
@@ -324,12 +284,12 @@ public:
     // The starting point of the run progress: the first positive line number after a run start.
     int32_t RunStartLine = 0;
 
-    // The preview and the waiting window, when the program's windows exist.
+    // The preview, when the program has one.
     TToolpathPreview *preview() const;
-    TWaitingForm *waitingWindow() const;
 
     const Environment &environment() const { return m_environment; }
-    TControlPanelForm *form() const { return m_form; }
+    ControlPanelView *view() const { return m_view; }
+    MachineDialogs &machineDialogs() const;
 
 private:
     // Moves back to the start when the run ended normally or the operator says so; a hard stop never moves.
@@ -338,5 +298,6 @@ private:
     bool controllerIdValid() const;
 
     Environment m_environment;
-    TControlPanelForm *m_form;
+    ControlPanelView *m_view;
+    std::unique_ptr<MachineDialogs> m_machineDialogs;
 };

@@ -1,5 +1,6 @@
 #include "controller/DrovoApiEntries.h"
 
+#include "controller/DrovoLink.h"
 #include "core/Exceptions.h"
 
 #include <QFile>
@@ -44,8 +45,7 @@ QStringList podLogPieces(const QString &text)
 void PodLog(const QString &text)
 {
     for (const QString &piece : podLogPieces(text)) {
-        const TDrovoShortString entry = toShortString(piece);
-        drovoLogAdd(&entry);
+        DrovoLink::logAdd(piece);
     }
 }
 

@@ -71,10 +71,7 @@ void TCommandStack::handleAtDepth(int32_t kind, const QString &name, const QStri
 
 int32_t TCommandStack::resetController()
 {
-    int32_t result = drovoApiReset();
-    if (result != 0)
-        result = drovoApiReset();
-    return result;
+    return m_client.resetController();
 }
 
 void TCommandStack::HandleException(const QString &name)
@@ -152,7 +149,7 @@ void TCommandStack::raiseSavedException()
     }
     if (kind == SavedQuit) {
         IsApplicationRunning = false;
-        drovoApiDisconnect();
+        m_client.disconnectController();
         m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
         throw QuitApplicationException(message);
     }
@@ -163,15 +160,7 @@ void TCommandStack::raiseSavedException()
 
 void TCommandStack::updateStatus()
 {
-    TDrovoShortString result{};
-    result.length = 2;
-    result.text[0] = '-';
-    result.text[1] = '1';
-    drovoApiReadStatus(&result);
-    if (result.length != 0) {
-        handleEvents(5);
-        drovoApiReadStatus(&result);
-    }
+    m_client.readControllerStatus();
     handleEvents(3);
     m_client.RefreshPosition();
 }
@@ -221,9 +210,7 @@ void TCommandStack::HandleSoftStop()
 {
     int32_t result = -1;
     try {
-        result = drovoApiDirectStartDeceleration();
-        if (result != 0)
-            result = drovoApiDirectStartDeceleration();
+        result = m_client.startDeceleration();
     } catch (...) {
         throw Exception(QStringLiteral("SoftStopException"));
     }

@@ -18,4 +18,13 @@ public:
     virtual int32_t runState() const = 0;
     // Adds a line to the controller's log.
     virtual void PodLog(const QString &text) = 0;
+
+    // The controller operations the stack itself needs; each returns the library's code (0 done).
+    // Reads the status into the stack's record, once more after a short pump when it failed.
+    virtual int32_t readControllerStatus() = 0;
+    // Resets the controller (sent twice when refused).
+    virtual int32_t resetController() = 0;
+    // Decelerates the direct motion (sent twice when refused).
+    virtual int32_t startDeceleration() = 0;
+    virtual void disconnectController() = 0;
 };

@@ -36,7 +36,8 @@ public:
     // Convenience for the common one-button message.
     void tell(const QString &text, const QString &title, DialogKind kind) { ask(text, title, kind, DialogButton::Ok); }
 
-    // The process-wide instance: the Qt one in the program, a scripted one in tests.
+    // The process-wide instance: the Qt one the program installs, a scripted one in tests; until
+    // one is installed, an unattended one that logs each question and gives the cautious answer.
     static Dialogs &instance();
     // Replaces the instance; returns the previous one so a test can put it back.
     static std::unique_ptr<Dialogs> install(std::unique_ptr<Dialogs> dialogs);

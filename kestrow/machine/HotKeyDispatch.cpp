@@ -32,7 +32,8 @@ bool THotKeyDispatch::ours(QObject *watched) const
     if (!widget)
         return false;
     const QWidget *window = widget->window();
-    return window == m_mainWindow || (m_commands.JogPanelWindow && window == m_commands.JogPanelWindow->window());
+    const auto *panel = qobject_cast<const QWidget *>(m_commands.jog.panel.data());
+    return window == m_mainWindow || (panel && window == panel->window());
 }
 
 bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event)

@@ -22,8 +22,8 @@
 
 namespace {
 
-using Button = TControlPanelCommands::TJogButton;
-using Speed = TControlPanelCommands::TJogSpeed;
+using Button = JogButton;
+using Speed = JogSpeed;
 
 struct ButtonPlace {
     Button button;
@@ -85,8 +85,8 @@ TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
     setObjectName(QStringLiteral("TJogPanelForm"));
     setWindowTitle(QStringLiteral("Jog Panel"));
     build();
-    m_commands->JogPanelWindow = this;
-    m_commands->JogButtonUp = true;
+    m_commands->jog.panel = this;
+    m_commands->jog.buttonUp = true;
     setUnitsOfMeasure();
     if (m_edtStep->text().isEmpty() || m_edtStep->text() == QLatin1String("0"))
         m_edtStep->setText(QStringLiteral("0") + QChar(localeDecimalSeparator()) + QStringLiteral("25"));
@@ -96,8 +96,8 @@ TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
 
 TJogPanelForm::~TJogPanelForm()
 {
-    if (m_commands->JogPanelWindow == this)
-        m_commands->JogPanelWindow = nullptr;
+    if (m_commands->jog.panel == this)
+        m_commands->jog.panel = nullptr;
 }
 
 void TJogPanelForm::build()
@@ -147,10 +147,10 @@ void TJogPanelForm::build()
             [stepTask] { stepTask(&TControlPanelCommands::StepDecreaseButtonMouseDownTask); });
     // Any change of the linear step, typed or not, means step jogging.
     connect(m_edtStep, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_commands->JogStepText = text;
+        m_commands->jog.stepText = text;
         m_commands->setJogSpeed(Speed::Step);
     });
-    connect(m_edtAAxisStep, &QLineEdit::textEdited, this, [this](const QString &text) { m_commands->JogAStepText = text; });
+    connect(m_edtAAxisStep, &QLineEdit::textEdited, this, [this](const QString &text) { m_commands->jog.aStepText = text; });
 
     auto *grid = new QGridLayout;
     for (const ButtonPlace &place : Places) {
@@ -192,14 +192,14 @@ void TJogPanelForm::build()
 void TJogPanelForm::showState()
 {
     for (size_t i = 0; i < SpeedNames.size(); ++i)
-        m_speedButtons[i]->setChecked(SpeedNames[i].first == m_commands->JogSpeed);
-    const bool step = m_commands->JogSpeed == Speed::Step;
+        m_speedButtons[i]->setChecked(SpeedNames[i].first == m_commands->jog.speed);
+    const bool step = m_commands->jog.speed == Speed::Step;
     m_btnStepIncrease->setEnabled(step && m_jogEnabled);
     m_btnStepDecrease->setEnabled(step && m_jogEnabled);
-    if (m_edtStep->text() != m_commands->JogStepText)
-        m_edtStep->setText(m_commands->JogStepText);
-    if (m_edtAAxisStep->text() != m_commands->JogAStepText)
-        m_edtAAxisStep->setText(m_commands->JogAStepText);
+    if (m_edtStep->text() != m_commands->jog.stepText)
+        m_edtStep->setText(m_commands->jog.stepText);
+    if (m_edtAAxisStep->text() != m_commands->jog.aStepText)
+        m_edtAAxisStep->setText(m_commands->jog.aStepText);
 }
 
 void TJogPanelForm::applyJogEnable(bool jog)
@@ -223,12 +223,12 @@ void TJogPanelForm::setUnitsOfMeasure()
     m_edtStep->setText(machine::shortestText(value));
 }
 
-QPushButton *TJogPanelForm::jogButton(TControlPanelCommands::TJogButton button) const
+QPushButton *TJogPanelForm::jogButton(JogButton button) const
 {
     return m_jogButtons[static_cast<size_t>(button)];
 }
 
-QRadioButton *TJogPanelForm::speedButton(TControlPanelCommands::TJogSpeed speed) const
+QRadioButton *TJogPanelForm::speedButton(JogSpeed speed) const
 {
     for (size_t i = 0; i < SpeedNames.size(); ++i)
         if (SpeedNames[i].first == speed)
@@ -264,7 +264,7 @@ bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event)
         button->setDown(true);
         // The jog runs inside this call; the release arrives while it waits.
         m_commands->JogPress(which);
-        if (m_pressed == button && m_commands->JogSpeed == Speed::Step) {
+        if (m_pressed == button && m_commands->jog.speed == Speed::Step) {
             button->setDown(false);
             m_pressed = nullptr;
         }
@@ -289,7 +289,7 @@ bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event)
 void TJogPanelForm::showEvent(QShowEvent *event)
 {
     setUnitsOfMeasure();
-    m_commands->JogAStepText = machine::shortestText(m_commands->getPreferences().DefaultStepValueAAxis);
+    m_commands->jog.aStepText = machine::shortestText(m_commands->getPreferences().DefaultStepValueAAxis);
     const bool aAxis = m_commands->AAxisOn;
     m_edtAAxisStep->setVisible(aAxis);
     m_lblAAxisStep->setVisible(aAxis);

@@ -35,8 +35,8 @@ public:
     // Follows the controller object's Jog enable: nothing here may start motion while it is off.
     void applyJogEnable(bool jog);
 
-    QPushButton *jogButton(TControlPanelCommands::TJogButton button) const;
-    QRadioButton *speedButton(TControlPanelCommands::TJogSpeed speed) const;
+    QPushButton *jogButton(JogButton button) const;
+    QRadioButton *speedButton(JogSpeed speed) const;
     QLineEdit *edtStep() const { return m_edtStep; }
     QLineEdit *edtAAxisStep() const { return m_edtAAxisStep; }
     QPushButton *stepIncreaseButton() const { return m_btnStepIncrease; }

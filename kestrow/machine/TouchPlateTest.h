@@ -4,6 +4,8 @@
 // circuit is complete (checked every 44 ms), lets the router be raised or jogged closer, and asks
 // whether the plate lies between bit and material.
 
+#include "machine/MachineDialogs.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -14,7 +16,7 @@ class TControlPanelCommands;
 class TfrmTouchPlateTest : public QDialog {
     Q_OBJECT
 public:
-    enum class Answer { Cancel, Yes, No };
+    using Answer = TouchPlateAnswer;
 
     TfrmTouchPlateTest(TControlPanelCommands &commands, QWidget *parent = nullptr);
 

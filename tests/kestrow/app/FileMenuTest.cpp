@@ -68,33 +68,4 @@ TEST_F(FileMenuTest, ChoosingAnEntryHandsOverItsNameWithoutAmpersands)
     EXPECT_EQ(chosen, QStringList{QStringLiteral("/jobs/RD.tap")});
 }
 
-TEST(FileListStorageTest, RoundTripsAndSkipsLinesThatCannotBePaths)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("favorites.kvx"));
-    const QStringList entries{QStringLiteral("/jobs/ünïcode job.tap"), QStringLiteral("/jobs/b.tap")};
-    ASSERT_TRUE(TFileMenu::writeList(path, entries));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().endsWith("b.tap\r\n")) << "lines end with CR LF";
-    file.close();
-    EXPECT_EQ(TFileMenu::readList(path), entries);
-
-    // A damaged file: binary junk and bad text between good lines; the good lines survive.
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    static const char damaged[] = "/jobs/one.tap\r\n\xff\xfe\x00junk\r\n\r\n\xc3(bad\r\n/jobs/two.tap\r\n";
-    file.write(damaged, sizeof damaged - 1);
-    file.close();
-    EXPECT_EQ(TFileMenu::readList(path), (QStringList{QStringLiteral("/jobs/one.tap"), QStringLiteral("/jobs/two.tap")}));
-    EXPECT_TRUE(TFileMenu::readList(dir.filePath(QStringLiteral("missing.kvx"))).isEmpty());
-}
-
-TEST(FileListStorageTest, AFailedWriteSaysWhyAndLeavesTheOldFile)
-{
-    QString error;
-    EXPECT_FALSE(TFileMenu::writeList(QStringLiteral("/nonexistent-folder/x/favorites.kvx"), {QStringLiteral("/a/b.tap")},
-                                      &error));
-    EXPECT_FALSE(error.isEmpty());
-}
-
 } // namespace

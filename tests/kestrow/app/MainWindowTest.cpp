@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, FirstShowingDocksTheTextViewAndTabsSwitchTheRightPane)
     form->attachWindows(&windows);
     form->commands()->getPreferences().MultiformDocking = false;
     form->show();
-    ASSERT_TRUE(form->initialSetupComplete);
+    ASSERT_TRUE(form->initialSetupComplete());
     ASSERT_EQ(form->dockedWindows().size(), 1);
     EXPECT_EQ(form->dockedWindows().first(), windows.GCode.get());
 

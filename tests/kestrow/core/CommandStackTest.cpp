@@ -18,7 +18,27 @@ public:
     void CncStopRouter() override { ++routerStops; }
     int32_t runState() const override { return runStateValue; }
     void PodLog(const QString &text) override { log.append(text); }
+    int32_t readControllerStatus() override
+    {
+        ++statusReads;
+        return 0;
+    }
+    int32_t resetController() override
+    {
+        ++resets;
+        return 0;
+    }
+    int32_t startDeceleration() override
+    {
+        ++decelerations;
+        return 0;
+    }
+    void disconnectController() override { ++disconnects; }
 
+    int statusReads = 0;
+    int resets = 0;
+    int decelerations = 0;
+    int disconnects = 0;
     int refreshes = 0;
     int routerStops = 0;
     int32_t runStateValue = 0;
@@ -177,6 +197,7 @@ TEST_F(CommandStackTest, QuitSavedByNestedTaskStopsTheApplicationWhenRaised)
             qApp, [&] { stack.RunCommand([&] { stack.RequestQuitApplication(); }); }, Qt::QueuedConnection);
         EXPECT_THROW(stack.WaitWhile(TCommandStack::WhileApplicationRunning), QuitApplicationException);
         EXPECT_FALSE(stack.IsApplicationRunning) << "the raise itself must end the application loop";
+        EXPECT_EQ(client.disconnects, 1) << "a quit raised in the waiting task lets the controller go";
         throw QuitApplicationException(QStringLiteral("QuitApplicationException"));
     });
     EXPECT_FALSE(stack.IsApplicationRunning);
@@ -234,3 +255,22 @@ TEST_F(CommandStackTest, ForeignExceptionsPassOnAndStillUnwindTheDepth)
 }
 
 } // namespace
+
+// A hard stop must reach the controller before it unwinds anything: reset first, then the router
+// off, then a fresh status; a soft stop outside a run decelerates only when a wait notices it.
+TEST_F(CommandStackTest, HardStopResetsTheControllerAndSwitchesTheRouterOff)
+{
+    stack.RunCommand([&] { stack.RequestHardStop(); });
+    EXPECT_EQ(client.resets, 1);
+    EXPECT_EQ(client.routerStops, 1);
+    EXPECT_GE(client.statusReads, 1);
+    EXPECT_EQ(client.decelerations, 0);
+
+    stack.RunCommand([&] {
+        stack.RequestSoftStop();
+        EXPECT_TRUE(stack.stopMovement);
+        stack.HandleSoftStop();
+    });
+    EXPECT_EQ(client.decelerations, 1);
+    EXPECT_EQ(client.resets, 1) << "a soft stop never resets the controller";
+}

@@ -13,8 +13,8 @@
 
 namespace {
 
-using Cmd = TControlPanelCommands::THotKeyCommand;
-using State = TControlPanelCommands::THotKeyState;
+using Cmd = HotKeyTable::Command;
+using State = HotKeyTable::State;
 
 constexpr uint8_t AllEnabled = 0xFF;
 
@@ -72,14 +72,14 @@ TEST(HotKeyDispatchTest, KeyEventsGiveTheirCommandsInTheTablesOrder)
     };
     for (const DispatchCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto decision = TControlPanelCommands::hotKeyCommand(c.shortCut, c.state, keys);
+        const auto decision = HotKeyTable::decide(c.shortCut, c.state, keys);
         EXPECT_EQ(decision.command, c.command);
         EXPECT_EQ(decision.handled, c.handled);
     }
     // The A rows act only with the A axis on; otherwise the key goes on to the window.
     keys.JogAPos2 = 'K';
-    EXPECT_EQ(TControlPanelCommands::hotKeyCommand('K', panelA, keys).command, Cmd::JogAPos);
-    EXPECT_FALSE(TControlPanelCommands::hotKeyCommand('K', panel, keys).handled);
+    EXPECT_EQ(HotKeyTable::decide('K', panelA, keys).command, Cmd::JogAPos);
+    EXPECT_FALSE(HotKeyTable::decide('K', panel, keys).handled);
 }
 
 class JogKeyTest : public MachineFixture {
@@ -96,7 +96,7 @@ protected:
         panel->show();
         // No main window here to refresh the enables: the jog keys may act.
         commands->Enables = Connected | Jog;
-        commands->setJogSpeed(TControlPanelCommands::TJogSpeed::Fast);
+        commands->setJogSpeed(JogSpeed::Fast);
     }
     void TearDown() override
     {
@@ -162,11 +162,11 @@ TEST_F(JogReleaseTimingTest, ReleaseOfTheButtonStartsTheDeceleration)
             return;
         poll.stop();
         atRelease = stack->Status.Position[0];
-        QTest::mouseRelease(panel->jogButton(TControlPanelCommands::TJogButton::XPos), Qt::LeftButton);
+        QTest::mouseRelease(panel->jogButton(JogButton::XPos), Qt::LeftButton);
     });
     poll.start();
     const double start = position()[0];
-    QTest::mousePress(panel->jogButton(TControlPanelCommands::TJogButton::XPos), Qt::LeftButton);
+    QTest::mousePress(panel->jogButton(JogButton::XPos), Qt::LeftButton);
     const double travelled = position()[0] - atRelease;
     const double braking = v * v / (2 * a);
     const double latencyMs = (travelled - braking) / v * 1000.0;

@@ -12,8 +12,8 @@
 
 namespace {
 
-using Speed = TControlPanelCommands::TJogSpeed;
-using Button = TControlPanelCommands::TJogButton;
+using Speed = JogSpeed;
+using Button = JogButton;
 
 // Room for whole segments, and nothing on the probe input unless a test fits it.
 const QByteArray WideTravel = "[SoftLimits]\nMinX=-5000\nMaxX=5000\nMinY=-5000\nMaxY=5000\nMinZ=-5000\nMaxZ=5000\n";
@@ -135,20 +135,20 @@ TEST_F(JogTest, ARequestMadeWhileJoggingIsTakenUpWhenTheSegmentEnds)
         // A second press arrives while the first segment runs: it only queues.
         task([&] { commands->StartJog(0, +1, 0); });
         EXPECT_TRUE(commands->IsJogging);
-        EXPECT_TRUE(commands->JogRequest.pending);
+        EXPECT_TRUE(commands->jog.request.pending);
     });
     task([&] { commands->StartJog(2, +1, 0); });
     const TAxes after = position();
     EXPECT_NEAR(after[2] - before[2], 101.6, 0.01);
     EXPECT_NEAR(after[0] - before[0], 1397.0, 0.01);
-    EXPECT_FALSE(commands->JogRequest.pending);
+    EXPECT_FALSE(commands->jog.request.pending);
 }
 
 TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing)
 {
     DisplayUnitGuard mm(EuMillimeter);
     commands->setJogSpeed(Speed::Step);
-    commands->JogStepText = QStringLiteral("2.5");
+    commands->jog.stepText = QStringLiteral("2.5");
     const TAxes before = position();
     commands->JogPress(Button::XNeg);
     commands->JogRelease();
@@ -170,7 +170,7 @@ TEST_F(JogTest, StepInInchesIsConvertedToMillimetres)
 {
     DisplayUnitGuard inches(UsInches);
     commands->setJogSpeed(Speed::Step);
-    commands->JogStepText = QStringLiteral("0.1");
+    commands->jog.stepText = QStringLiteral("0.1");
     const TAxes before = position();
     commands->JogPress(Button::ZPos);
     EXPECT_TRUE(QTest::qWaitFor([&] { return position(), stack->Status.IsMotionInProgress == 0; }, 10000));
@@ -180,7 +180,7 @@ TEST_F(JogTest, StepInInchesIsConvertedToMillimetres)
 TEST_F(JogTest, AStepTextThatIsNoNumberStopsTheStepWithoutMoving)
 {
     commands->setJogSpeed(Speed::Step);
-    commands->JogStepText = QStringLiteral("abc");
+    commands->jog.stepText = QStringLiteral("abc");
     const TAxes before = position();
     commands->JogPress(Button::XPos);
     EXPECT_EQ(position(), before);
@@ -208,22 +208,22 @@ TEST_F(JogTest, StepSizesStayWithinTheirLimits)
         SCOPED_TRACE(c.name);
         DisplayUnitGuard unit(c.unit);
         commands->setJogSpeed(Speed::Medium);
-        commands->JogStepText = QString::fromLatin1(c.start);
+        commands->jog.stepText = QString::fromLatin1(c.start);
         task([&] {
             c.increase ? commands->StepIncreaseButtonMouseDownTask() : commands->StepDecreaseButtonMouseDownTask();
         });
-        EXPECT_EQ(commands->JogStepText, QString::fromLatin1(c.expected));
-        EXPECT_EQ(commands->JogSpeed, Speed::Step) << "the size buttons select step jogging";
+        EXPECT_EQ(commands->jog.stepText, QString::fromLatin1(c.expected));
+        EXPECT_EQ(commands->jog.speed, Speed::Step) << "the size buttons select step jogging";
     }
 }
 
 TEST_F(JogTest, AStepClimbsIn15DegreesTo360AndFallsTo0)
 {
-    commands->JogAStepText = QStringLiteral("45.0");
+    commands->jog.aStepText = QStringLiteral("45.0");
     QStringList up;
     for (int i = 0; i < 22; ++i) {
         task([&] { commands->StepIncreaseButtonMouseDownTask(); });
-        up << commands->JogAStepText;
+        up << commands->jog.aStepText;
     }
     QStringList expected;
     for (int a = 60; a <= 360; a += 15)
@@ -231,11 +231,11 @@ TEST_F(JogTest, AStepClimbsIn15DegreesTo360AndFallsTo0)
     expected << QStringLiteral("360");
     EXPECT_EQ(up, expected);
 
-    commands->JogAStepText = QStringLiteral("45");
+    commands->jog.aStepText = QStringLiteral("45");
     QStringList down;
     for (int i = 0; i < 4; ++i) {
         task([&] { commands->StepDecreaseButtonMouseDownTask(); });
-        down << commands->JogAStepText;
+        down << commands->jog.aStepText;
     }
     EXPECT_EQ(down, (QStringList{"30", "15", "0", "0"}));
 }
@@ -246,12 +246,12 @@ TEST_F(JogTest, SpeedChoiceMovesOnePlaceWithoutWrapping)
     const Speed down[] = {Speed::Medium, Speed::Slow, Speed::Step, Speed::Step};
     for (Speed s : down) {
         commands->ChangeJogVelocityPercentage(-1);
-        EXPECT_EQ(commands->JogSpeed, s);
+        EXPECT_EQ(commands->jog.speed, s);
     }
     const Speed up[] = {Speed::Slow, Speed::Medium, Speed::Fast, Speed::Fast};
     for (Speed s : up) {
         commands->ChangeJogVelocityPercentage(+1);
-        EXPECT_EQ(commands->JogSpeed, s);
+        EXPECT_EQ(commands->jog.speed, s);
     }
 }
 

@@ -2,19 +2,14 @@
 
 #include "controller/ControlPanelCommands.h"
 
-#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelView.h"
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
-#include "app/ApplicationWindows.h"
-#include "controller/DrovoApiEntries.h"
 #include "core/Exceptions.h"
 #include "core/HandleEvents.h"
-#include "gcode/GCodeDisplayDockable.h"
-#include "gcode/GCodeDockable.h"
 #include "gcode/GCodeLines.h"
-#include "gcode/SynHighlighterGCode.h"
 #include "gcode/ToolpathPreview.h"
-#include "job/WaitingForm.h"
 #include "settings/PreferencesObject.h"
 
 #include <QFile>
@@ -23,6 +18,16 @@
 namespace {
 // Names this short cannot be a job file; they come from empty or broken command lines.
 constexpr int ShortestFileName = 7;
+
+// The waiting window goes however a load ends.
+struct HideWaiting {
+    ControlPanelView *view;
+    ~HideWaiting()
+    {
+        if (view)
+            view->hideWaiting();
+    }
+};
 
 const QString &fileFilter()
 {
@@ -66,8 +71,8 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName)
     GCodeFileNameWithPath = pathWithName;
     GCodeFileName = QFileInfo(pathWithName).fileName();
     Preferences->CurrentFileTap = pathWithName;
-    if (m_form)
-        m_form->FileIsLoaded = false;
+    if (m_view)
+        m_view->setFileIsLoaded(false);
     Preferences->VirtualCounter = Preferences->VirtualLimit;
     LoadGCodeTask(GCodeFileNameWithPath);
 }
@@ -76,31 +81,21 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path)
 {
     CommandStack->stopMovement = false;
     recomputeModeFlags();
-    if (m_form)
-        m_form->resetJobStopwatch();
+    if (m_view)
+        m_view->resetJobStopwatch();
 
-    struct HideWaiting {
-        TWaitingForm *window;
-        ~HideWaiting()
-        {
-            if (window)
-                window->hide();
-        }
-    } hideWaiting{waitingWindow()};
+    const HideWaiting hideWaiting{m_view};
     try {
         LoadWaitWindow();
-        TApplicationWindows *windows = m_form ? m_form->windows() : nullptr;
-        if (windows != nullptr) {
-            windows->GCode->SynGCodeSyn()->setDisplayColors();
-            TToolpathPreview &view = windows->GCodeDisplay->preview();
-            view.VirtualSetupComplete = false;
-            view.VirtualFileLoaded = false;
+        if (TToolpathPreview *view = preview()) {
+            view->VirtualSetupComplete = false;
+            view->VirtualFileLoaded = false;
             // The preview reads and draws the file in its passes and fills the text view with its lines.
-            windows->GCodeDisplay->DisplayController(path);
-            NumberOfGCodeLines = windows->GCodeDisplay->GCodeList().count();
-            if (windows->GCode->lineCount() != NumberOfGCodeLines)
-                LoadGCodeFormStrings(windows->GCodeDisplay->GCodeList());
-            ZeroLocation = windows->GCodeDisplay->ZeroLocation();
+            m_view->displayJob(path);
+            NumberOfGCodeLines = view->GCodeList().count();
+            if (m_view->textLineCount() != NumberOfGCodeLines)
+                LoadGCodeFormStrings(view->GCodeList());
+            ZeroLocation = view->ZeroLocation;
         } else {
             // Without the program's windows (a controller object on its own) only the count is needed.
             TGCodeLines lines;
@@ -108,8 +103,8 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path)
             NumberOfGCodeLines = lines.count();
         }
         RunFileWithPath = path;
-        if (m_form)
-            m_form->FileIsLoaded = true;
+        if (m_view)
+            m_view->setFileIsLoaded(true);
     } catch (...) {
         LoadGCodeException(std::current_exception(), true);
     }
@@ -117,33 +112,20 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path)
 
 void TControlPanelCommands::LoadGCodeFormStrings(const TGCodeLines &lines)
 {
-    if (m_form && m_form->windows())
-        m_form->windows()->GCode->setLines(lines);
+    if (m_view)
+        m_view->setTextLines(lines);
 }
 
 TToolpathPreview *TControlPanelCommands::preview() const
 {
-    if (m_form == nullptr || m_form->windows() == nullptr || !m_form->windows()->GCodeDisplay)
-        return nullptr;
-    return &m_form->windows()->GCodeDisplay->preview();
-}
-
-TWaitingForm *TControlPanelCommands::waitingWindow() const
-{
-    if (m_form == nullptr || m_form->windows() == nullptr)
-        return nullptr;
-    return m_form->windows()->WaitingForm.get();
+    return m_view ? m_view->preview() : nullptr;
 }
 
 void TControlPanelCommands::LoadWaitWindow()
 {
-    if (m_form) {
-        m_form->setFileName(QStringLiteral("File: ") + GCodeFileName);
-        m_form->repaint();
-    }
-    if (TWaitingForm *waiting = waitingWindow()) {
-        waiting->setFileName(GCodeFileName);
-        waiting->show();
+    if (m_view) {
+        m_view->setFileName(QStringLiteral("File: ") + GCodeFileName);
+        m_view->showWaiting(GCodeFileName);
     }
     handleEvents(3);
 }
@@ -170,14 +152,7 @@ void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, 
 
 bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
 {
-    struct HideWaiting {
-        TWaitingForm *window;
-        ~HideWaiting()
-        {
-            if (window)
-                window->hide();
-        }
-    } hideWaiting{waitingWindow()};
+    const HideWaiting hideWaiting{m_view};
 
     bool loaded = false;
     try {
@@ -185,19 +160,17 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
         TToolpathPreview *view = preview();
         const bool setupComplete = view && view->VirtualSetupComplete;
         const bool fileLoaded = view && view->VirtualFileLoaded;
-        const bool formHasFile = m_form && m_form->FileIsLoaded;
+        const bool formHasFile = m_view && m_view->fileIsLoaded();
         if (path.size() > 4 && (!formHasFile || (VirtualZeroOn && setupComplete && !fileLoaded) || (fileLoaded && !VirtualZeroOn)))
             Preferences->CurrentFileTemp.clear();
         LoadWaitWindow();
 
-        TDrovoPathBuffer buffer;
-        StringToStringStructure(path, buffer);
-        int32_t result = drovoApiMotionStreamStartLoad(buffer.data());
+        int32_t result = DrovoLink::motionStreamStartLoad(path);
         if (result != 0) {
             handleEvents(3);
             if (CommandStack->Status.IsConnected == 0)
                 ConnectAndGetStatus();
-            result = drovoApiMotionStreamStartLoad(buffer.data());
+            result = DrovoLink::motionStreamStartLoad(path);
         }
         // A load that started is in progress at the controller once the status says so; read it first,
         // or the wait below would end before it began.
@@ -209,11 +182,11 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
         const TStatusStructure &status = CommandStack->Status;
         if (status.MotionStreamIsLoaded != 0) {
             PromptToLoadFile = false;
-            if (m_form) {
+            if (m_view) {
                 const QString text = QStringLiteral("File: ") + GCodeFileName + FormatDuration(status.MotionStreamJobDuration);
-                m_form->setFileName(text);
-                m_form->FileIsLoaded = true;
-                m_form->highlightGCodeLine(1);
+                m_view->setFileName(text);
+                m_view->setFileIsLoaded(true);
+                m_view->highlightGCodeLine(1);
             }
             if (view)
                 view->VirtualFileLoaded = setupComplete && VirtualZeroOn;

@@ -3,7 +3,7 @@
 
 #include "controller/ControlPanelCommands.h"
 
-#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelView.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
@@ -19,7 +19,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 bool TControlPanelCommands::initialSetupComplete() const
 {
-    return m_form != nullptr && m_form->initialSetupComplete;
+    return m_view != nullptr && m_view->initialSetupComplete();
 }
 
 void TControlPanelCommands::StatusTimerTimer()
@@ -51,7 +51,7 @@ void TControlPanelCommands::StatusTimerTimer()
 
 void TControlPanelCommands::RefreshStatusAndControls()
 {
-    if (m_form == nullptr)
+    if (m_view == nullptr)
         return;
     TStatusStructure &status = CommandStack->Status;
 
@@ -73,12 +73,12 @@ void TControlPanelCommands::RefreshStatusAndControls()
 
     try {
         if (RunState == 0) {
-            m_form->setStatusPanel(0, GeneralMachineStatusString());
-            m_form->stopJobStopwatch();
+            m_view->setStatusPanel(0, GeneralMachineStatusString());
+            m_view->stopJobStopwatch();
             if (status.MotionStreamIsLoadInProgress != 0)
-                m_form->highlightGCodeLine(status.MotionStreamLineNumber);
+                m_view->highlightGCodeLine(status.MotionStreamLineNumber);
         }
-        m_form->setUnitText(IsDisplayInInches ? QStringLiteral("INCHES") : QStringLiteral("MILLIMETERS"));
+        m_view->setUnitText(IsDisplayInInches ? QStringLiteral("INCHES") : QStringLiteral("MILLIMETERS"));
     } catch (const std::exception &e) {
         qCWarning(lcController) << "status text failed:" << e.what();
     }
@@ -94,7 +94,7 @@ void TControlPanelCommands::RefreshStatusAndControls()
         const bool runningNotPaused = running && bottom != nullptr && bottom->State == TCommandState::Running;
         const bool card = status.MotionStreamIsSdCardPresent != 0;
         const bool connected = status.IsConnected != 0;
-        const bool enableRun = m_form->EnableRun;
+        const bool enableRun = m_view->runEnabled();
 
         Enable(Connected, connected);
         Enable(Load, connected && !busy && card && enableRun);
@@ -107,13 +107,13 @@ void TControlPanelCommands::RefreshStatusAndControls()
         Enable(MoveToZero, connected && !busy && (Enables & Jog));
         Enable(Continue, connected && paused);
         Enable(SetZero, connected && !busy && (Enables & Jog));
-        m_form->applyEnables(Enables);
+        m_view->applyEnables(Enables);
     } catch (const std::exception &e) {
         qCWarning(lcController) << "control refresh failed:" << e.what();
     }
 
     try {
-        m_form->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated") : QString());
+        m_view->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated") : QString());
     } catch (const std::exception &e) {
         qCWarning(lcController) << "probe text failed:" << e.what();
     }
@@ -122,21 +122,21 @@ void TControlPanelCommands::RefreshStatusAndControls()
 void TControlPanelCommands::RefreshPosition()
 {
     const TStatusStructure &status = CommandStack->Status;
-    if (m_form == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
+    if (m_view == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
         handleEvents(3);
         return;
     }
     const TAxes position = CommandStack->getPosition();
     const TKVX &units = TKVX::ensureGlobal();
-    m_form->showCoordinates({units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
+    m_view->showCoordinates({units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
                              units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
 
-    m_form->showRouterLocation(position[0], position[1]);
+    m_view->showRouterLocation(position[0], position[1]);
 
     const bool running = RunState != 0;
     const TCommandState *bottom = CommandStack->BottomCommandState();
     const int32_t bottomState = bottom != nullptr ? bottom->State : -1;
-    m_form->setPauseContinueEnabled(running && bottomState == TCommandState::Running,
+    m_view->setPauseContinueEnabled(running && bottomState == TCommandState::Running,
                                     running && bottomState == TCommandState::Paused);
 
     if (running) {
@@ -148,13 +148,13 @@ void TControlPanelCommands::RefreshPosition()
             // A job no longer than its start line is complete once it runs.
             const double span = double(NumberOfGCodeLines) - RunStartLine;
             const double percent = span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
-            m_form->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ")
+            m_view->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ")
                                           + QString::number(current) + QStringLiteral(" of ")
                                           + QString::number(NumberOfGCodeLines) + QStringLiteral(" lines")
                                           + QStringLiteral(" (") + QString::number(qint64(percent))
                                           + QStringLiteral("% complete)"));
             if (bottomState != TCommandState::Paused)
-                m_form->highlightGCodeLine(current);
+                m_view->highlightGCodeLine(current);
         }
     }
     handleEvents(3);

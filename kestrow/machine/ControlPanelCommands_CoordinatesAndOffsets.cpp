@@ -2,11 +2,11 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include "machine/MachineDialogs.h"
 #include "machine/MachineHelpers.h"
-#include "machine/SetCoordinatesForm.h"
-#include "machine/SetOffsetForm.h"
 
-#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelView.h"
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
@@ -14,9 +14,6 @@
 #include "gcode/NumberText.h"
 #include "settings/PreferencesObject.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
 
 namespace {
 
@@ -28,11 +25,11 @@ QString linearUnitText()
 }
 
 // The strict reading of a typed coordinate: a box that holds no number is an error, not a zero.
-double typedNumber(const QLineEdit *edit)
+double typedNumber(const QString &text)
 {
-    if (edit->text().trimmed().isEmpty())
+    if (text.trimmed().isEmpty())
         throw NumberFormatError(QStringLiteral("'' is not a number"));
-    return getDouble(edit->text(), QStringLiteral("0"));
+    return getDouble(text, QStringLiteral("0"));
 }
 
 } // namespace
@@ -46,10 +43,7 @@ void TControlPanelCommands::setPosition(const TAxes &position)
                          || (AAxisOn && present[3] != position[3]);
     if (differs) {
         const TGCodeAxes block = padAxesWithZero(position);
-        int32_t result = drovoApiSetPosition(block.data());
-        if (result != 0)
-            result = drovoApiSetPosition(block.data());
-        if (result == 0)
+        if (DrovoLink::setPosition(block) == 0)
             PromptToDetectTouchplate = false;
     }
     setOffset();
@@ -61,12 +55,7 @@ void TControlPanelCommands::setOffset(const TAxes &offset)
         && (!AAxisOn || offset[3] == gCodeStartingPoint[3]))
         return;
     const TGCodeAxes block = padAxesWithZero(offset);
-    int32_t result = drovoApiSetGCodeStartingPoint(block.data());
-    if (result != 0) {
-        handleEvents(3);
-        result = drovoApiSetGCodeStartingPoint(block.data());
-    }
-    if (result != 0)
+    if (DrovoLink::setGCodeStartingPoint(block) != 0)
         return;
     runOffset = offset;
     CommandStack->updateStatus();
@@ -79,18 +68,22 @@ void TControlPanelCommands::setOffset(const TAxes &offset)
 void TControlPanelCommands::setOffset(OffsetDialog dialog)
 {
     const double u = TKVX::ensureGlobal().UnitConversion;
-    TSetOffsetForm form(m_form);
-    form.setValues({machine::shortestText(runOffset[0] / u), machine::shortestText(runOffset[1] / u),
-                    machine::shortestText(runOffset[2] / u), machine::shortestText(runOffset[3])});
-    form.setUnitText(linearUnitText());
-    const bool aRow = machine::checkBoxOn(m_form, machine::FourthAxisBox);
-    form.setAAxisRowVisible(aRow);
-    if (dialog == OffsetDialog::Shown && form.exec() != QDialog::Accepted)
-        return;
+    MachineDialogs::AxesQuestion question;
+    question.values = {machine::shortestText(runOffset[0] / u), machine::shortestText(runOffset[1] / u),
+                       machine::shortestText(runOffset[2] / u), machine::shortestText(runOffset[3])};
+    question.linearUnit = linearUnitText();
+    question.aAxisRow = m_view && m_view->fourthAxisOn();
+    std::array<QString, 4> typed = question.values;
+    if (dialog == OffsetDialog::Shown) {
+        const MachineDialogs::AxesAnswer answer = machineDialogs().askOffset(question);
+        if (!answer)
+            return;
+        typed = *answer;
+    }
     TAxes p = CommandStack->getPosition();
     for (int i = 0; i < 3; ++i)
-        p[i] = getDouble(form.edit(i)->text(), QStringLiteral("0")) * u;
-    p[3] = aRow ? getDouble(form.edit(3)->text(), QStringLiteral("0")) : 0.0;
+        p[i] = getDouble(typed[i], QStringLiteral("0")) * u;
+    p[3] = question.aAxisRow ? getDouble(typed[3], QStringLiteral("0")) : 0.0;
     setOffset(p);
 }
 
@@ -130,22 +123,21 @@ void TControlPanelCommands::ZeroXYZButtonClickTask() { setCoordinateToZero(AxesM
 
 void TControlPanelCommands::setCoordinatesButtonClickTask()
 {
-    TSetCoordinatesForm form(m_form);
     const TAxes present = CommandStack->getPosition();
-    std::array<QString, 4> texts;
+    MachineDialogs::AxesQuestion question;
     for (int i = 0; i < 4; ++i)
-        texts[i] = m_form ? m_form->coordinateLabel(i)->text().trimmed()
-                          : TKVX::ensureGlobal().FormatAxis(i, present, AxisText::Display).trimmed();
-    form.setValues(texts);
-    form.setUnitText(linearUnitText());
-    form.setAAxisRowVisible(AAxisOn);
-    if (form.exec() != QDialog::Accepted)
+        question.values[i] = m_view ? m_view->coordinateText(i)
+                                    : TKVX::ensureGlobal().FormatAxis(i, present, AxisText::Display).trimmed();
+    question.linearUnit = linearUnitText();
+    question.aAxisRow = AAxisOn;
+    const MachineDialogs::AxesAnswer typed = machineDialogs().askCoordinates(question);
+    if (!typed)
         return;
     const double scale = TKVX::ensureGlobal().UnitSize == UsInches ? 25.4 : 1.0;
     TAxes p = CommandStack->getPosition();
     for (int i = 0; i < 3; ++i)
-        p[i] = typedNumber(form.edit(i)) * scale;
-    p[3] = typedNumber(form.edit(3));
+        p[i] = typedNumber((*typed)[i]) * scale;
+    p[3] = typedNumber((*typed)[3]);
     setPosition(p);
     RefreshStatusAndControls();
 }

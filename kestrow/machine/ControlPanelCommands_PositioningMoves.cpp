@@ -5,7 +5,8 @@
 
 #include "machine/MachineHelpers.h"
 
-#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelView.h"
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
@@ -13,7 +14,6 @@
 #include "gcode/NumberText.h"
 #include "settings/PreferencesObject.h"
 
-#include <QCheckBox>
 #include <QLocale>
 
 #include <algorithm>
@@ -37,17 +37,6 @@ QString shortest(double value)
 
 namespace machine {
 
-QCheckBox *formCheckBox(const TControlPanelForm *form, const QString &name)
-{
-    return form ? form->findChild<QCheckBox *>(name) : nullptr;
-}
-
-bool checkBoxOn(const TControlPanelForm *form, const QString &name)
-{
-    const QCheckBox *box = formCheckBox(form, name);
-    return box && box->isVisibleTo(box->window()) && box->isChecked();
-}
-
 TGCodeAxes block(const TAxes &axes)
 {
     return padAxesWithZero(axes);
@@ -55,14 +44,12 @@ TGCodeAxes block(const TAxes &axes)
 
 void setStopModeNone()
 {
-    if (drovoApiSetStopModeNone() == -1)
-        drovoApiSetStopModeNone();
+    DrovoLink::setStopModeNone(DrovoLink::Retry::Once);
 }
 
 void setFeedRateOverride(int32_t percent)
 {
-    if (drovoApiSetFeedRateOverride(percent) != 0)
-        drovoApiSetFeedRateOverride(percent);
+    DrovoLink::setFeedRateOverride(percent);
 }
 
 QString shortestText(double value)
@@ -77,10 +64,10 @@ QString shortestText(double value)
 void TControlPanelCommands::recomputeModeFlags()
 {
     // Without a window there are no boxes to read: the flags stay as the caller set them.
-    if (!m_form)
+    if (!m_view)
         return;
-    VirtualZeroOn = machine::checkBoxOn(m_form, machine::VirtualViewBox);
-    AAxisOn = machine::checkBoxOn(m_form, machine::FourthAxisBox) && !VirtualZeroOn;
+    VirtualZeroOn = m_view->virtualViewOn();
+    AAxisOn = m_view->fourthAxisOn() && !VirtualZeroOn;
 }
 
 int TControlPanelCommands::getSafeAxis() const
@@ -144,12 +131,12 @@ bool TControlPanelCommands::sameSteps(const TAxes &a, const TAxes &b, double tol
 
 void TControlPanelCommands::CheckStepJog(int axis, int direction)
 {
-    switch (JogSpeed) {
-    case TJogSpeed::Fast: JogVelocityPercentage = 100; break;
-    case TJogSpeed::Medium:
-    case TJogSpeed::Step: JogVelocityPercentage = 50; break;
-    case TJogSpeed::Slow: JogVelocityPercentage = 10; break;
-    case TJogSpeed::None: break;
+    switch (jog.speed) {
+    case JogSpeed::Fast: JogVelocityPercentage = 100; break;
+    case JogSpeed::Medium:
+    case JogSpeed::Step: JogVelocityPercentage = 50; break;
+    case JogSpeed::Slow: JogVelocityPercentage = 10; break;
+    case JogSpeed::None: break;
     }
     const int towardMaterial = isSidewaysRightMount() ? +1 : -1;
     // Approaching the material is never done at more than 30 %: a misjudged height must not crash the bit.
@@ -185,7 +172,7 @@ void TControlPanelCommands::MoveToPositionWithDetails(double speed, const TAxes 
             PodLog(QString::asprintf("move %d %.15f %.15f %.15f **********************************************", pass,
                                      c[0] - target[0], c[1] - target[1], c[2] - target[2]));
         const TGCodeAxes b = machine::block(target);
-        drovoApiStartAccelerationMasked(speed, b.data(), mask, 0);
+        DrovoLink::startAccelerationMasked(speed, b, mask, 0, DrovoLink::Retry::No);
         waitWhileMoving();
     }
     CommandStack->RunCommand([this] { CommandStack->updateStatus(); });
@@ -269,7 +256,7 @@ void TControlPanelCommands::JogCNC(double speedInches, const TAxes &vector, int3
         TGCodeAxes b{};
         for (int i = 0; i < 4; ++i)
             b[i] = vector[i] != -999 && (mask & (1 << i)) ? vector[i] : 0.0;
-        drovoApiStartAccelerationMasked(v, b.data(), mask, 1);
+        DrovoLink::startAccelerationMasked(v, b, mask, 1, DrovoLink::Retry::No);
         waitWhileMoving();
     } catch (const Exception &e) {
         DebugList.append(QStringLiteral("Jog : ") + e.message());
@@ -288,7 +275,7 @@ void TControlPanelCommands::MoveAwayFromMaterial()
 
 void TControlPanelCommands::JogCloserToMaterial()
 {
-    setJogSpeed(TJogSpeed::Medium);
+    setJogSpeed(JogSpeed::Medium);
     CommandStack->stopMovement = false;
     int axis = 2;
     int direction = -1;
@@ -306,7 +293,7 @@ void TControlPanelCommands::setStepCoordinates(const TAxes &target, int axis)
     try {
         const double v = JogVelocityPercentage / 100.0 * drovoConfiguration.MaxVelocity[axis];
         const TGCodeAxes b = machine::block(target);
-        drovoApiStartAccelerationMasked(v, b.data(), 1 << axis, 0);
+        DrovoLink::startAccelerationMasked(v, b, 1 << axis, 0, DrovoLink::Retry::No);
         RefreshStatusAndControls();
     } catch (const SoftStopException &) {
         CommandStack->HandleSoftStop();

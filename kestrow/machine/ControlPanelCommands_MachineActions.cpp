@@ -3,15 +3,13 @@
 
 #include "controller/ControlPanelCommands.h"
 
-#include "machine/MachineHelpers.h"
-
-#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelView.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
 
-#include <QCheckBox>
 #include <QPointer>
+#include <QVariant>
 
 namespace {
 
@@ -24,14 +22,14 @@ public:
     {
         if (m_sender)
             m_sender->setProperty("enabled", false);
-        if (TControlPanelForm *form = m_commands.form())
-            form->EnableRun = false;
+        if (ControlPanelView *view = m_commands.view())
+            view->setRunEnabled(false);
         m_commands.RefreshStatusAndControls();
     }
     ~BusyControl()
     {
-        if (TControlPanelForm *form = m_commands.form())
-            form->EnableRun = true;
+        if (ControlPanelView *view = m_commands.view())
+            view->setRunEnabled(true);
         m_commands.RefreshStatusAndControls();
         if (m_sender)
             m_sender->setProperty("enabled", true);
@@ -44,10 +42,10 @@ private:
     QPointer<QObject> m_sender;
 };
 
-void uncheckVirtualView(const TControlPanelForm *form)
+void uncheckVirtualView(ControlPanelView *view)
 {
-    if (QCheckBox *box = machine::formCheckBox(form, machine::VirtualViewBox); box && box->isChecked())
-        box->setChecked(false);
+    if (view)
+        view->clearVirtualView();
 }
 
 } // namespace
@@ -64,8 +62,8 @@ void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender)
     BusyControl busy(*this, sender);
     recomputeModeFlags();
     if (AAxisOn) {
-        if (m_form)
-            m_form->tabJogClick();
+        if (m_view)
+            m_view->showJogTab();
         // FIXME with the A-axis line ready to run this applies the "Set Offset" values instead
         // (setOffset(OffsetDialog::Hidden)); the line arrives with the A-axis transform, and
         // until then it is never ready. The lathe panel of the jog window is shown here too.
@@ -88,14 +86,14 @@ void TControlPanelCommands::SetOffsetClick(QObject *sender)
 {
     BusyControl busy(*this, sender);
     recomputeModeFlags();
-    if (AAxisOn && m_form)
-        m_form->tabJogClick();
+    if (AAxisOn && m_view)
+        m_view->showJogTab();
     setOffset(OffsetDialog::Shown);
 }
 
 void TControlPanelCommands::SetCoordinatesClick()
 {
-    uncheckVirtualView(m_form);
+    uncheckVirtualView(m_view);
     CommandStack->RunCommand([this] { setCoordinatesButtonClickTask(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
@@ -104,7 +102,7 @@ void TControlPanelCommands::ZeroButtonClick(int32_t mask)
 {
     // Renaming X or Y moves the job off the collected virtual points; Z and A do not.
     if (mask == AxesMaskX || mask == AxesMaskY || mask == AxesMaskXYZA)
-        uncheckVirtualView(m_form);
+        uncheckVirtualView(m_view);
     CommandStack->RunCommand([this, mask] {
         switch (mask) {
         case AxesMaskX: ZeroXButtonClickTask(); break;

@@ -5,6 +5,7 @@
 
 #include "machine/MachineHelpers.h"
 
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/Exceptions.h"
 #include "gcode/KVX.h"
@@ -13,7 +14,6 @@
 
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -32,56 +32,16 @@ constexpr int AbsoluteMode = 0;
 // A segment counts as run to its end when it stopped this close to its length.
 constexpr double SegmentEndTolerance = 0.01;
 
-struct JogButtonRow {
-    int axis;
-    bool decrease;
-    bool decreaseY;
-    int direction;
-    int directionY;
-};
-
-// Indexed by TJogButton.
-constexpr std::array<JogButtonRow, 12> JogButtonRows{{
-    {0, false, false, +1, 0},
-    {0, true, false, -1, 0},
-    {1, false, false, +1, 0},
-    {1, true, false, -1, 0},
-    {2, false, false, +1, 0},
-    {2, true, false, -1, 0},
-    {3, false, false, +1, 0},
-    {3, true, false, -1, 0},
-    {TControlPanelCommands::JogAxisXY, false, false, +1, +1},
-    {TControlPanelCommands::JogAxisXY, false, true, +1, -1},
-    {TControlPanelCommands::JogAxisXY, true, false, -1, +1},
-    {TControlPanelCommands::JogAxisXY, true, true, -1, -1},
-}};
-
-// The program's own number format, as a typed step is read; text that is no number is an error.
-double standardConversion(const QString &text)
-{
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        throw NumberFormatError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid floating point value"));
-    return value;
-}
-
 void readStatusQuietly()
 {
-    TDrovoShortString result{};
-    drovoApiReadStatus(&result);
-}
-
-double degreesPerSecond(double millimetresPerSecond, double jogDiameter)
-{
-    return millimetresPerSecond * 360.0 / (std::numbers::pi * jogDiameter);
+    DrovoLink::readStatus(DrovoLink::Retry::No);
 }
 
 } // namespace
 
 bool TControlPanelCommands::jogPanelShown() const
 {
-    return JogPanelWindow != nullptr && JogPanelWindow->isVisible();
+    return jog.panel != nullptr && jog.panelShown();
 }
 
 namespace {
@@ -99,11 +59,11 @@ struct FeedRateOverrideRestorer {
 };
 } // namespace
 
-void TControlPanelCommands::setJogSpeed(TJogSpeed speed)
+void TControlPanelCommands::setJogSpeed(JogSpeed speed)
 {
-    if (JogSpeed == speed)
+    if (jog.speed == speed)
         return;
-    JogSpeed = speed;
+    jog.speed = speed;
     emit jogPanelChanged();
 }
 
@@ -111,10 +71,10 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
 {
     CheckStepJog(axis, direction);
     CommandStack->stopMovement = false;
-    lastStepTargetSet = false;
+    jog.lastStepTarget.reset();
     if (CommandStack->Status.FeedRateOverride < 100)
         setFeedRateOverride(100);
-    JogRequest = {true, axis, direction};
+    jog.request = {true, axis, direction};
 
     const FeedRateOverrideRestorer restoreOverride{*this};
 
@@ -136,10 +96,10 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
         // The probe flag decides the stop masks: read it now, not from the last idle poll, and
         // without letting events in before the segment is under way.
         readStatusQuietly();
-        while (JogRequest.pending) {
-            JogRequest.pending = false;
-            const int a = JogRequest.axis;
-            const int d = JogRequest.direction;
+        while (jog.request.pending) {
+            jog.request.pending = false;
+            const int a = jog.request.axis;
+            const int d = jog.request.direction;
             if (CommandStack->Status.IsProbePinActivated == 0)
                 setStopMode({StopOnContact, StopOnContact, StopOnContact, 0, 0, 0});
 
@@ -149,7 +109,7 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
             TGCodeAxes block{};
             int32_t mask = 0;
             double speed = JogVelocityPercentage / 100.0;
-            if (a == JogAxisXY) {
+            if (a == JogController::AxisXY) {
                 block[0] = d * length;
                 block[1] = directionY * length;
                 mask = AxesMaskXY;
@@ -157,17 +117,16 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
             } else {
                 block[a] = d * length;
                 mask = 1 << a;
-                speed *= a == 3 ? degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
+                speed *= a == 3 ? JogController::degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
                                 : drovoConfiguration.MaxVelocity[a];
             }
             const TAxes from = CommandStack->getPosition();
-            if (drovoApiStartAccelerationMasked(speed, block.data(), mask, JogSegmentMode) != 0)
-                drovoApiStartAccelerationMasked(speed, block.data(), mask, JogSegmentMode);
+            DrovoLink::startAccelerationMasked(speed, block, mask, JogSegmentMode, DrovoLink::Retry::Once);
             waitWhileMoving();
 
             if (CommandStack->stopMovement) {
                 // A stop came after any request still waiting: the operator let go of everything.
-                JogRequest.pending = false;
+                jog.request.pending = false;
                 break;
             }
             // A button or key still held carries on with the next segment; a segment cut short
@@ -177,8 +136,8 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
             for (int i = 0; i < 4; ++i)
                 moved = std::max(moved, std::abs(to[i] - from[i]));
             const bool ranToEnd = std::abs(moved - length) < SegmentEndTolerance;
-            if (!JogRequest.pending && !JogButtonUp && ranToEnd && CommandStack->Status.ErrorNumber == 0)
-                JogRequest = {true, a, d};
+            if (!jog.request.pending && !jog.buttonUp && ranToEnd && CommandStack->Status.ErrorNumber == 0)
+                jog.request = {true, a, d};
         }
     } catch (const HardStopException &) {
         CommandStack->RequestHardStop();
@@ -204,12 +163,12 @@ void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double s
         // previous step still runs adds to that step's end, so two presses make two steps.
         readStatusQuietly();
         TAxes base = CommandStack->getPosition();
-        if (CommandStack->Status.IsMotionInProgress != 0 && lastStepTargetSet)
-            base = lastStepTarget;
+        if (CommandStack->Status.IsMotionInProgress != 0 && jog.lastStepTarget)
+            base = *jog.lastStepTarget;
         TGCodeAxes target = padAxesWithZero(base);
         int lastAxis = axis;
         int32_t mask = 0;
-        if (axis == JogAxisXY) {
+        if (axis == JogController::AxisXY) {
             target[0] += decrease ? -step : step;
             target[1] += decreaseY ? -step : step;
             lastAxis = 1;
@@ -219,11 +178,10 @@ void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double s
             mask = 1 << axis;
         }
         const double share = JogVelocityPercentage / 100.0;
-        const double speed = axis == 3 ? share * degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
+        const double speed = axis == 3 ? share * JogController::degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
                                        : share * drovoConfiguration.MaxVelocity[lastAxis];
-        lastStepTarget = TAxes{target[0], target[1], target[2], target[3]};
-        lastStepTargetSet = true;
-        drovoApiStartAccelerationMasked(speed, target.data(), mask, AbsoluteMode);
+        jog.lastStepTarget = TAxes{target[0], target[1], target[2], target[3]};
+        DrovoLink::startAccelerationMasked(speed, target, mask, AbsoluteMode, DrovoLink::Retry::No);
         RefreshStatusAndControls();
     } catch (const SoftStopException &) {
         CommandStack->HandleSoftStop();
@@ -236,39 +194,39 @@ void TControlPanelCommands::StepMoveCheck(double &step)
     const double high = inches ? 5.0 : 125.0;
     const double low = inches ? 0.001 : 0.03;
     step = std::clamp(step, low, high);
-    JogStepText = machine::shortestText(step);
+    jog.stepText = machine::shortestText(step);
     emit jogPanelChanged();
 }
 
 void TControlPanelCommands::StepIncreaseButtonMouseDownTask()
 {
-    setJogSpeed(TJogSpeed::Step);
-    double step = standardConversion(JogStepText) * 10;
+    setJogSpeed(JogSpeed::Step);
+    double step = JogController::stepValue(jog.stepText) * 10;
     StepMoveCheck(step);
-    double a = getDouble(JogAStepText, QStringLiteral("0"));
+    double a = getDouble(jog.aStepText, QStringLiteral("0"));
     if (a < 346)
         a += 15;
-    JogAStepText = machine::shortestText(a);
+    jog.aStepText = machine::shortestText(a);
     emit jogPanelChanged();
 }
 
 void TControlPanelCommands::StepDecreaseButtonMouseDownTask()
 {
-    setJogSpeed(TJogSpeed::Step);
-    double step = getDouble(JogStepText, QStringLiteral("0")) * 0.1;
+    setJogSpeed(JogSpeed::Step);
+    double step = getDouble(jog.stepText, QStringLiteral("0")) * 0.1;
     StepMoveCheck(step);
-    double a = getDouble(JogAStepText, QStringLiteral("0"));
+    double a = getDouble(jog.aStepText, QStringLiteral("0"));
     if (a > 14)
         a -= 15;
-    JogAStepText = machine::shortestText(a);
+    jog.aStepText = machine::shortestText(a);
     emit jogPanelChanged();
 }
 
 void TControlPanelCommands::ChangeJogVelocityPercentage(int direction)
 {
     // From slowest to fastest; no wrap-around at either end.
-    constexpr std::array ladder{TJogSpeed::Step, TJogSpeed::Slow, TJogSpeed::Medium, TJogSpeed::Fast};
-    const auto at = std::find(ladder.begin(), ladder.end(), JogSpeed);
+    constexpr std::array ladder{JogSpeed::Step, JogSpeed::Slow, JogSpeed::Medium, JogSpeed::Fast};
+    const auto at = std::find(ladder.begin(), ladder.end(), jog.speed);
     if (at == ladder.end())
         return;
     const auto index = at - ladder.begin();
@@ -280,38 +238,38 @@ void TControlPanelCommands::ChangeJogVelocityPercentage(int direction)
     }
 }
 
-void TControlPanelCommands::JogMouseDownTask(TJogButton button)
+void TControlPanelCommands::JogMouseDownTask(JogButton button)
 {
-    const JogButtonRow &row = JogButtonRows[static_cast<size_t>(button)];
-    if (JogSpeed == TJogSpeed::Step) {
-        const double step = standardConversion(row.axis == 3 ? JogAStepText : JogStepText);
+    const JogController::ButtonRow &row = JogController::row(button);
+    if (jog.speed == JogSpeed::Step) {
+        const double step = JogController::stepValue(row.axis == 3 ? jog.aStepText : jog.stepText);
         setStepJog(row.axis, row.decrease, step, row.decreaseY);
     } else if (!IsJogging) {
         StartJog(row.axis, row.direction, row.directionY);
     }
 }
 
-void TControlPanelCommands::JogPress(TJogButton button)
+void TControlPanelCommands::JogPress(JogButton button)
 {
-    JogButtonUp = false;
+    jog.buttonUp = false;
     CommandStack->RunCommand([this, button] { JogMouseDownTask(button); });
     // A step is over when its task returns; nothing is held any more.
-    if (JogSpeed == TJogSpeed::Step)
-        JogButtonUp = true;
+    if (jog.speed == JogSpeed::Step)
+        jog.buttonUp = true;
 }
 
 void TControlPanelCommands::JogRelease()
 {
-    JogButtonUp = true;
+    jog.buttonUp = true;
     // Only a running jog is stopped: a stray release must not pause a job that runs meanwhile.
-    if (JogSpeed != TJogSpeed::Step && IsJogging)
+    if (jog.speed != JogSpeed::Step && IsJogging)
         CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
 }
 
 void TControlPanelCommands::stopJogIfActive()
 {
-    heldKeys.clear();
-    JogButtonUp = true;
+    jog.heldKeys.clear();
+    jog.buttonUp = true;
     if (IsJogging)
         CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
 }

@@ -3,7 +3,8 @@
 
 #include "controller/ControlPanelCommands.h"
 
-#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelView.h"
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
@@ -15,21 +16,21 @@
 
 void TControlPanelCommands::PerformPause()
 {
-    if (m_form) {
-        m_form->moveCursorToContinue();
-        m_form->stopJobStopwatch();
+    if (m_view) {
+        m_view->moveCursorToContinue();
+        m_view->stopJobStopwatch();
     }
     CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
 }
 
 void TControlPanelCommands::ContinueButtonClickTask()
 {
-    if (m_form)
-        m_form->moveCursorToPause();
+    if (m_view)
+        m_view->moveCursorToPause();
     CommandStack->updateStatus();
     handleEvents(3);
-    if (m_form)
-        m_form->startJobStopwatch();
+    if (m_view)
+        m_view->startJobStopwatch();
     TCommandState *paused = CommandStack->UnderCommandState();
     if (paused != nullptr && paused->State == TCommandState::Paused)
         paused->State = TCommandState::ContinueRequested;
@@ -48,51 +49,39 @@ void TControlPanelCommands::CncEStop()
 
 bool TControlPanelCommands::setStopMode()
 {
-    int32_t result = drovoApiSetStopModeNone();
-    if (result == -1) {
-        handleEvents(3);
-        result = drovoApiSetStopModeNone();
-    }
-    return result != -1;
+    return DrovoLink::setStopModeNone(DrovoLink::Retry::Once, DrovoLink::Pump::Yes) != -1;
 }
 
 bool TControlPanelCommands::setStopMode(const std::array<int32_t, 6> &stopMasks)
 {
-    int32_t result = drovoApiSetStopMode(stopMasks.data(), 0);
-    if (result == -1) {
-        handleEvents(3);
-        result = drovoApiSetStopMode(stopMasks.data(), 0);
-    }
-    return result != -1;
+    return DrovoLink::setStopMode(stopMasks) != -1;
 }
 
 int32_t TControlPanelCommands::setFeedRateOverride(int32_t percent)
 {
-    int32_t result = drovoApiSetFeedRateOverride(percent);
-    if (result != 0)
-        result = drovoApiSetFeedRateOverride(percent);
+    const int32_t result = DrovoLink::setFeedRateOverride(percent);
     // The label follows the controller's word, which arrives with the next status read.
-    if (m_form)
-        m_form->setFeedRateLabel(QString::number(CommandStack->Status.FeedRateOverride) + QStringLiteral("%"));
+    if (m_view)
+        m_view->setFeedRateLabel(QString::number(CommandStack->Status.FeedRateOverride) + QStringLiteral("%"));
     return result;
 }
 
 int32_t TControlPanelCommands::setFeedRateOverride()
 {
-    return setFeedRateOverride(100 - (m_form ? m_form->feedRateSliderPosition() : 0));
+    return setFeedRateOverride(100 - (m_view ? m_view->feedRateSliderPosition() : 0));
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideDec()
 {
-    if (m_form)
-        m_form->setFeedRateSliderPosition(m_form->feedRateSliderPosition() + 1);
+    if (m_view)
+        m_view->setFeedRateSliderPosition(m_view->feedRateSliderPosition() + 1);
     setFeedRateOverride();
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideInc()
 {
-    if (m_form)
-        m_form->setFeedRateSliderPosition(m_form->feedRateSliderPosition() - 1);
+    if (m_view)
+        m_view->setFeedRateSliderPosition(m_view->feedRateSliderPosition() - 1);
     setFeedRateOverride();
 }
 
@@ -159,18 +148,18 @@ void TControlPanelCommands::PerformRun()
             != DialogButton::Ok) {
             throw SoftStopException(QStringLiteral("cancelled"));
         }
-        if (!noRouterControl && drovoApiSetDigitalOutputPins(32, 32) != 0)
-            drovoApiSetDigitalOutputPins(32, 32);
+        if (!noRouterControl)
+            DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
 
-        if (m_form) {
-            m_form->restartJobStopwatch();
-            m_form->moveCursorToPause();
+        if (m_view) {
+            m_view->restartJobStopwatch();
+            m_view->moveCursorToPause();
         }
         RunStartLine = 0;
         bool streamStarted = false;
         bool operatorContinued = false;
         TAxes lastSeen = CommandStack->getPosition();
-        drovoApiMotionStreamStartRunLoadedProgram(0);
+        DrovoLink::motionStreamStartRun();
         RunState = 4;
         // The run task's own level: pauses and continues address it.
         TCommandState &state = *CommandStack->CommandState();
@@ -194,9 +183,9 @@ void TControlPanelCommands::PerformRun()
                         lastSeen = now;
                         throw SoftStopException(QStringLiteral("SoftStopException"));
                     }
-                    drovoApiMotionStreamContinueFromToolChange(0.0);
+                    DrovoLink::motionStreamContinueFromToolChange(0.0);
                 } else if (status.MotionStreamIsRunInProgress != 0) {
-                    drovoApiMotionStreamContinueFromPause(0.5);
+                    DrovoLink::motionStreamContinueFromPause(0.5);
                 }
                 operatorContinued = false;
                 streamStarted = true;
@@ -219,9 +208,9 @@ void TControlPanelCommands::PerformRun()
                 state.State = TCommandState::Stopping;
                 if (CommandStack->Status.IsMotionInProgress != 0) {
                     if (streamStarted)
-                        drovoApiMotionStreamPause(0.5);
+                        DrovoLink::motionStreamPause(0.5);
                     else
-                        drovoApiDirectStartDeceleration();
+                        DrovoLink::startDeceleration(DrovoLink::Retry::No);
                     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
                     if (streamStarted) {
                         lastSeen = CommandStack->getPosition();
@@ -229,8 +218,8 @@ void TControlPanelCommands::PerformRun()
                     }
                 }
                 state.State = TCommandState::Paused;
-                if (m_form)
-                    m_form->stopJobStopwatch();
+                if (m_view)
+                    m_view->stopJobStopwatch();
                 RefreshStatusAndControls();
                 CommandStack->WaitWhile(TCommandStack::WhilePaused);
                 operatorContinued = true;
@@ -260,8 +249,8 @@ void TControlPanelCommands::finishRun(bool afterHardStop)
             handleEvents(3);
         }
     } idle{*this};
-    if (m_form)
-        m_form->stopJobStopwatch();
+    if (m_view)
+        m_view->stopJobStopwatch();
     if (RunState == 0) {
         MoveToPosition(runOffset);
     } else if (!afterHardStop

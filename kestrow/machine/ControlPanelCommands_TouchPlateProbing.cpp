@@ -3,18 +3,18 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include "machine/MachineDialogs.h"
 #include "machine/MachineHelpers.h"
-#include "machine/MaterialSize.h"
-#include "machine/TouchPlateTest.h"
 
-#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelView.h"
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
 #include "gcode/KVX.h"
+#include "gcode/NumberText.h"
 #include "settings/PreferencesObject.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 
 namespace {
@@ -51,9 +51,9 @@ bool TControlPanelCommands::TouchPlateTestFailed()
 
 void TControlPanelCommands::ResetProbePolarity()
 {
-    drovoApiSetProbePolarity(PolarityClearContact);
-    drovoApiSetProbePolarity(PolarityDisarmed);
-    drovoApiSetStopModeNone();
+    DrovoLink::setProbePolarity(PolarityClearContact);
+    DrovoLink::setProbePolarity(PolarityDisarmed);
+    DrovoLink::setStopModeNone(DrovoLink::Retry::No);
 }
 
 TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection direction)
@@ -66,15 +66,15 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
     // What the operator had chosen; the probing move borrows the override and gives it back.
     const int32_t override = CommandStack->Status.FeedRateOverride;
     feedRateToRestore = override > 0 ? override : FullFeedRate;
-    TfrmTouchPlateTest::Answer answer = TfrmTouchPlateTest::Answer::Cancel;
+    TouchPlateAnswer answer = TouchPlateAnswer::Cancel;
 
     auto finalCleanUp = [&] {
-        if (answer == TfrmTouchPlateTest::Answer::Cancel && VirtualZeroOn && !RunWithLastFivePoints) {
-            if (QCheckBox *box = machine::formCheckBox(m_form, machine::VirtualViewBox))
-                box->setChecked(false);
+        if (answer == TouchPlateAnswer::Cancel && VirtualZeroOn && !RunWithLastFivePoints) {
+            if (m_view)
+                m_view->clearVirtualView();
             // FIXME the point collection window is hidden here once it exists (virtual point collection).
         }
-        if (answer == TfrmTouchPlateTest::Answer::Cancel && rise == RiseFirst::Yes) {
+        if (answer == TouchPlateAnswer::Cancel && rise == RiseFirst::Yes) {
             Dialogs::instance().tell(QStringLiteral("About to move router back to last position. Please Remove Touchplate!"),
                                      QStringLiteral("Remove Touchplate"), DialogKind::Warning);
             CommandStack->stopMovement = false;
@@ -82,7 +82,7 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
         }
         machine::setFeedRateOverride(feedRateToRestore);
         ResetProbePolarity();
-        drovoApiSetStopModeNone();
+        DrovoLink::setStopModeNone(DrovoLink::Retry::No);
     };
 
     try {
@@ -94,20 +94,16 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
             r = CommandStack->getPosition();
         }
         ResetProbePolarity();
-        {
-            TfrmTouchPlateTest window(*this, m_form);
-            window.exec();
-            answer = window.answer();
-        }
-        dlgResult = static_cast<int32_t>(answer == TfrmTouchPlateTest::Answer::Yes  ? DialogButton::Ok
-                                         : answer == TfrmTouchPlateTest::Answer::No ? DialogButton::No
+        answer = machineDialogs().testTouchPlate(*this);
+        dlgResult = static_cast<int32_t>(answer == TouchPlateAnswer::Yes  ? DialogButton::Ok
+                                         : answer == TouchPlateAnswer::No ? DialogButton::No
                                                                                     : DialogButton::Cancel);
-        if (answer != TfrmTouchPlateTest::Answer::Cancel) {
+        if (answer != TouchPlateAnswer::Cancel) {
             CommandStack->stopMovement = false;
             r = CommandStack->getPosition();
             ResetProbePolarity();
             if (!TouchPlateTestFailed())
-                result = probeFrom(r, axis, direction, answer == TfrmTouchPlateTest::Answer::Yes, start);
+                result = probeFrom(r, axis, direction, answer == TouchPlateAnswer::Yes, start);
         }
     } catch (...) {
         // A stop or a lost connection unwinds the operation, but the probe must never stay armed.
@@ -130,7 +126,7 @@ TAxes TControlPanelCommands::probeFrom(const TAxes &r, int axis, ProbeDirection 
     machine::setFeedRateOverride(FullFeedRate);
     JogVelocityPercentage = ProbingPercent;
     machine::setFeedRateOverride(ProbingPercent);
-    drovoApiSetProbePolarity(PolarityArmed);
+    DrovoLink::setProbePolarity(PolarityArmed);
 
     // Bounded travel: with the plate's wire off nothing would ever stop a 10 m target but the table.
     const double travel = getProbeMaxTravel();
@@ -143,7 +139,7 @@ TAxes TControlPanelCommands::probeFrom(const TAxes &r, int axis, ProbeDirection 
     const bool stoppedByOperator = CommandStack->stopMovement || StopTouchPlate;
     const TAxes c = CommandStack->getPosition();
     ResetProbePolarity();
-    drovoApiSetStopModeNone();
+    DrovoLink::setStopModeNone(DrovoLink::Retry::No);
     machine::setFeedRateOverride(FullFeedRate);
     TAxes result = nothingProbed;
     if (contact) {
@@ -206,9 +202,11 @@ void TControlPanelCommands::setMaterialCenter()
     double y1 = 0, x1 = 0, y2 = 0, x2 = 0;
     if (!probe(1, ProbeDirection::Positive, y1))
         return;
-    {
-        TfrmMaterialSize size(m_form);
-        size.exec();
+    if (const auto typed = machineDialogs().askMaterialSize(
+            {machine::shortestText(SizeX), machine::shortestText(SizeY), machine::shortestText(SizeZ)})) {
+        SizeX = getDouble((*typed)[0], QStringLiteral("0"));
+        SizeY = getDouble((*typed)[1], QStringLiteral("0"));
+        SizeZ = getDouble((*typed)[2], QStringLiteral("0"));
     }
     const double sx = SizeX * u, sy = SizeY * u, sz = SizeZ * u;
     const double hx = sx / 2, hy = sy / 2;

@@ -1,0 +1,59 @@
+#include "app/QtMachineDialogs.h"
+
+#include "machine/AxesEntryDialog.h"
+#include "machine/MaterialSize.h"
+#include "machine/SetCoordinatesForm.h"
+#include "machine/SetOffsetForm.h"
+#include "machine/TouchPlateTest.h"
+
+#include <QLineEdit>
+
+namespace {
+
+MachineDialogs::AxesAnswer askAxes(TAxesEntryDialog &dialog, const MachineDialogs::AxesQuestion &question)
+{
+    dialog.setValues(question.values);
+    dialog.setUnitText(question.linearUnit);
+    dialog.setAAxisRowVisible(question.aAxisRow);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::array<QString, 4> typed;
+    for (int i = 0; i < 4; ++i)
+        typed[static_cast<size_t>(i)] = dialog.edit(i)->text();
+    return typed;
+}
+
+} // namespace
+
+QtMachineDialogs::QtMachineDialogs(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+MachineDialogs::AxesAnswer QtMachineDialogs::askOffset(const AxesQuestion &question)
+{
+    TSetOffsetForm dialog(m_parent);
+    return askAxes(dialog, question);
+}
+
+MachineDialogs::AxesAnswer QtMachineDialogs::askCoordinates(const AxesQuestion &question)
+{
+    TSetCoordinatesForm dialog(m_parent);
+    return askAxes(dialog, question);
+}
+
+TouchPlateAnswer QtMachineDialogs::testTouchPlate(TControlPanelCommands &commands)
+{
+    TfrmTouchPlateTest window(commands, m_parent);
+    window.exec();
+    return window.answer();
+}
+
+std::optional<std::array<QString, 3>> QtMachineDialogs::askMaterialSize(const std::array<QString, 3> &values)
+{
+    TfrmMaterialSize dialog(m_parent);
+    dialog.setValues(values);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.values();
+}

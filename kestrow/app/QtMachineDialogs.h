@@ -1,0 +1,22 @@
+#pragma once
+
+// The machine operations' small windows as real modal dialogs over the main window.
+
+#include "machine/MachineDialogs.h"
+
+#include <QPointer>
+
+class QWidget;
+
+class QtMachineDialogs final : public MachineDialogs {
+public:
+    explicit QtMachineDialogs(QWidget *parent);
+
+    AxesAnswer askOffset(const AxesQuestion &question) override;
+    AxesAnswer askCoordinates(const AxesQuestion &question) override;
+    TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override;
+    std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the controller object shows and reads on the main window, and nothing more: the logic
+// speaks to this view, never to a widget, so it runs (and is tested) without any window. The main
+// window implements it; tests record the calls.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class TGCodeLines;
+class TToolpathPreview;
+
+class ControlPanelView {
+public:
+    virtual ~ControlPanelView() = default;
+
+    // ---- status and readouts ----
+    virtual void setStatusPanel(int index, const QString &text) = 0;
+    virtual void setUnitText(const QString &text) = 0;
+    virtual void showCoordinates(const std::array<QString, 4> &texts) = 0;
+    // The coordinate readout as the operator sees it, trimmed.
+    virtual QString coordinateText(int axis) const = 0;
+    // The preview's crosshair to the router's place, in millimetres.
+    virtual void showRouterLocation(double xMillimetres, double yMillimetres) = 0;
+    // TEnable bits: which controls the operator can use.
+    virtual void applyEnables(uint8_t enables) = 0;
+    virtual void setPauseContinueEnabled(bool pause, bool resume) = 0;
+
+    // ---- the window's own state the logic reads ----
+    // Off while an operation started from a window control works, so Run cannot start beside it.
+    virtual bool runEnabled() const = 0;
+    virtual void setRunEnabled(bool enabled) = 0;
+    // True once the window has shown for the first time.
+    virtual bool initialSetupComplete() const = 0;
+    virtual bool fileIsLoaded() const = 0;
+    virtual void setFileIsLoaded(bool loaded) = 0;
+
+    // ---- run controls ----
+    virtual void moveCursorToPause() = 0;
+    virtual void moveCursorToContinue() = 0;
+    virtual void stopJobStopwatch() = 0;
+    // Zero on the stopwatch, shown, not running.
+    virtual void resetJobStopwatch() = 0;
+    // Resets and starts the stopwatch of a new run.
+    virtual void restartJobStopwatch() = 0;
+    virtual void startJobStopwatch() = 0;
+    virtual int feedRateSliderPosition() const = 0;
+    // Moves the slider without running the feed-rate task of a hand move.
+    virtual void setFeedRateSliderPosition(int position) = 0;
+    virtual void setFeedRateLabel(const QString &text) = 0;
+
+    // ---- the mode boxes and the tabs ----
+    // Shown and ticked.
+    virtual bool virtualViewOn() const = 0;
+    virtual bool fourthAxisOn() const = 0;
+    // Unticks the virtual table box (renaming X or Y moves the job off the collected points).
+    virtual void clearVirtualView() = 0;
+    virtual void showJogTab() = 0;
+
+    // ---- the job: file name, preview, text view, waiting window ----
+    // Shows the file name at once, before a long load keeps the event loop busy.
+    virtual void setFileName(const QString &text) = 0;
+    virtual void highlightGCodeLine(int line) = 0;
+    // The preview's logic; nullptr when the program has no preview.
+    virtual TToolpathPreview *preview() = 0;
+    // Reads and draws `path` in the preview with the present colours; raises the reading errors.
+    virtual void displayJob(const QString &path) = 0;
+    virtual int textLineCount() const = 0;
+    virtual void setTextLines(const TGCodeLines &lines) = 0;
+    virtual void showWaiting(const QString &fileName) = 0;
+    virtual void hideWaiting() = 0;
+};

@@ -1,0 +1,105 @@
+// The hot key dispatch: which command a key stands for, in the table's fixed order, and the
+// rules that keep a held key from repeating and a released key from leaving a jog running.
+
+#include "controller/ControlPanelCommands.h"
+
+#include "core/CommandStack.h"
+#include "settings/HotKeysRec.h"
+#include "settings/PreferencesObject.h"
+#include "settings/VirtualKeys.h"
+
+#include <QLoggingCategory>
+
+#include <array>
+
+Q_DECLARE_LOGGING_CATEGORY(lcJog)
+
+HotKeyTable::State TControlPanelCommands::hotKeyState() const
+{
+    HotKeyTable::State state;
+    state.jogging = IsJogging;
+    state.jogPanelShown = jogPanelShown();
+    state.aAxisOn = AAxisOn;
+    state.pauseCanContinue = Preferences->PauseCanContinue;
+    state.enables = Enables;
+    return state;
+}
+
+void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command)
+{
+    TCommandStack &stack = *CommandStack;
+    switch (command) {
+    case HotKeyTable::Command::None: break;
+    case HotKeyTable::Command::DetectTouchPlate: DetectTouchPlateExecute(nullptr); break;
+    // FIXME the debug panel, the diagnostic test, the configuration editor and the scan tab open
+    // here once those windows exist; until then their keys are taken and do nothing.
+    case HotKeyTable::Command::DebugPanel:
+    case HotKeyTable::Command::Diagnostics:
+    case HotKeyTable::Command::EditConfiguration:
+    case HotKeyTable::Command::ScanTab: qCDebug(lcJog) << "hot key for a window not built yet"; break;
+    case HotKeyTable::Command::EStop: CncEStop(); break;
+    case HotKeyTable::Command::LoadGCode: stack.RunCommand([this] { LoadGCodeButtonClickTask(); }); break;
+    case HotKeyTable::Command::RunFile: stack.RunCommand([this] { PerformRun(); }); break;
+    case HotKeyTable::Command::Pause: stack.RunCommand([this] { PerformPause(); }); break;
+    case HotKeyTable::Command::Continue: stack.RunCommand([this] { ContinueButtonClickTask(); }); break;
+    case HotKeyTable::Command::IncreaseFro: stack.RunCommand([this] { AdjustFeedRateOverrideInc(); }); break;
+    case HotKeyTable::Command::DecreaseFro: stack.RunCommand([this] { AdjustFeedRateOverrideDec(); }); break;
+    case HotKeyTable::Command::XZero: stack.RunCommand([this] { ZeroXButtonClickTask(); }); break;
+    case HotKeyTable::Command::YZero: stack.RunCommand([this] { ZeroYButtonClickTask(); }); break;
+    case HotKeyTable::Command::ZZero: stack.RunCommand([this] { ZeroZButtonClickTask(); }); break;
+    case HotKeyTable::Command::ClearXYZ: stack.RunCommand([this] { ZeroXYZButtonClickTask(); }); break;
+    case HotKeyTable::Command::JogSpeedUp: ChangeJogVelocityPercentage(+1); break;
+    case HotKeyTable::Command::JogSpeedDown: ChangeJogVelocityPercentage(-1); break;
+    case HotKeyTable::Command::StepIncrease: stack.RunCommand([this] { StepIncreaseButtonMouseDownTask(); }); break;
+    case HotKeyTable::Command::StepDecrease: stack.RunCommand([this] { StepDecreaseButtonMouseDownTask(); }); break;
+    case HotKeyTable::Command::MoveToZero: stack.RunCommand([this] { MoveToZeroButtonClickTask(); }); break;
+    default:
+        if (const auto button = HotKeyTable::jogButtonOf(command))
+            JogPress(*button);
+        break;
+    }
+}
+
+bool TControlPanelCommands::CheckShortCut(int32_t key, int32_t shift, bool autoRepeat)
+{
+    key &= 0xFF;
+    const int32_t shortCut = key == 0 ? 0 : key | (shift & VirtualKeys::ModifierBits);
+    const THotKeysRec &keys = Preferences->HotKeysInfo;
+    if (key != 0 && !autoRepeat && !jog.heldKeys.contains(key))
+        jog.heldKeys.append(key);
+
+    // A key-up that went somewhere else: the jog it started must not go on.
+    if (HotKeyTable::isJogKey(shortCut, keys) && !jog.heldKeys.contains(key) && IsJogging) {
+        CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+        return true;
+    }
+    // A held key repeats its key-down; the command it started must not start again.
+    if (autoRepeat || key == 0)
+        return true;
+
+    const HotKeyTable::Decision decision = HotKeyTable::decide(shortCut, hotKeyState(), keys);
+    runHotKeyCommand(decision.command);
+    if (HotKeyTable::jogButtonOf(decision.command) && decision.handled && IsJogging && !jog.heldKeys.contains(key))
+        CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+    return decision.handled;
+}
+
+bool TControlPanelCommands::CheckKeyDown(int32_t key, int32_t shift)
+{
+    const int32_t shortCut = (key & 0xFF) | (shift & VirtualKeys::ModifierBits);
+    // Arrow keys must not move the focus between the panel's controls while they jog.
+    return jogPanelShown() && HotKeyTable::isJogKey(shortCut, Preferences->HotKeysInfo);
+}
+
+bool TControlPanelCommands::CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat)
+{
+    // Auto-repeat sends a release before each repeated press; the key is still held.
+    if (autoRepeat)
+        return CheckKeyDown(key, shift);
+    jog.heldKeys.removeAll(key & 0xFF);
+    if (IsJogging) {
+        jog.buttonUp = true;
+        CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+    }
+    return CheckKeyDown(key, shift);
+}
