@@ -1,6 +1,7 @@
-#include "app/ControlPanelForm.h"
 #include "controller/ControlPanelCommands.h"
+#include "machine/MachineDialogs.h"
 #include "core/CommandStack.h"
+#include "support/RecordingView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
 
@@ -17,24 +18,25 @@ class StatusRefreshTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = m_startup.path() + QLatin1Char('/');
-        form = std::make_unique<TControlPanelForm>(o);
-        ASSERT_FALSE(form->commands()->quitApplication);
-        commands = form->commands();
+        TControlPanelCommands::Environment e;
+        e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
+        e.startupFolder = m_startup.path() + QLatin1Char('/');
+        owned = std::make_unique<TControlPanelCommands>(e, &view);
+        ASSERT_FALSE(owned->quitApplication);
+        commands = owned.get();
         status = &commands->CommandStack->Status;
     }
     void TearDown() override
     {
-        form.reset();
+        owned.reset();
         QLocale::setDefault(QLocale::c());
     }
 
     SimSettingsFile sim{"[Identity]\nSerialNumber=5123\nModelNumber=8303\n"};
     ScriptedDialogsGuard dialogs;
     QTemporaryDir m_startup;
-    std::unique_ptr<TControlPanelForm> form;
+    RecordingView view;
+    std::unique_ptr<TControlPanelCommands> owned;
     TControlPanelCommands *commands = nullptr;
     TStatusStructure *status = nullptr;
 };
@@ -116,10 +118,10 @@ TEST_F(StatusRefreshTest, EnablesFollowTheStatusTable)
     commands->RefreshStatusAndControls();
     EXPECT_TRUE(commands->Enables & TEnable::Run);
 
-    form->EnableRun = false;
+    view.runEnable = false;
     commands->RefreshStatusAndControls();
     EXPECT_FALSE(commands->Enables & (TEnable::Run | Load)) << "a working load or run handler blocks both";
-    form->EnableRun = true;
+    view.runEnable = true;
 
     // Inside a task: busy, so nothing that would start another operation is enabled.
     uint8_t insideTask = 0;
@@ -165,7 +167,7 @@ TEST_F(StatusRefreshTest, UnpluggedControllerIsSeenAndTakenBackWithItsPositionAn
     commands->RefreshStatusAndControls();
     EXPECT_EQ(status->IsConnected, 0);
     EXPECT_EQ(commands->Enables, 0) << "every control that needs the machine is blocked";
-    EXPECT_EQ(form->statusPanel(0), QStringLiteral("Please check CNC Pikora power and USB cable"));
+    EXPECT_EQ(view.statusPanels[0], QStringLiteral("Please check CNC Pikora power and USB cable"));
 
     // Still unplugged: the idle tick tries again and keeps quiet.
     commands->StatusTimerTimer();
@@ -209,12 +211,13 @@ TEST(ProbeStatusTest, AnOpenProbeCircuitIsShownInTheStatusBar)
         SimSettingsFile sim(QByteArray("[Probe]\nAccessory=") + c.accessory + "\n");
         ScriptedDialogsGuard dialogs;
         QTemporaryDir startup;
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = startup.path() + QLatin1Char('/');
-        TControlPanelForm form(o);
-        form.commands()->RefreshStatusAndControls();
-        EXPECT_EQ(form.statusPanel(3), c.expected);
+        TControlPanelCommands::Environment e;
+        e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
+        e.startupFolder = startup.path() + QLatin1Char('/');
+        RecordingView view;
+        TControlPanelCommands commands(e, &view);
+        commands.RefreshStatusAndControls();
+        EXPECT_EQ(view.statusPanels[3], c.expected);
     }
 }
 

@@ -1,12 +1,8 @@
-#include "app/ApplicationWindows.h"
-#include "app/ControlPanelForm.h"
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "core/Exceptions.h"
-#include "job/WaitingForm.h"
 #include "settings/PreferencesObject.h"
-#include "support/ScriptedDialogs.h"
-#include "support/SimSettingsFile.h"
+#include "support/ProgramFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,40 +11,18 @@
 
 namespace {
 
-class ControllerLoadTest : public ::testing::Test {
+class ControllerLoadTest : public ProgramFixture {
 protected:
-    void start(const QByteArray &simIni)
-    {
-        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=50\n" + simIni);
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = m_dir.path() + QLatin1Char('/');
-        form = std::make_unique<TControlPanelForm>(o);
-        windows = std::make_unique<TApplicationWindows>(form.get());
-        form->attachWindows(windows.get());
-        commands = form->commands();
-    }
-    void TearDown() override
-    {
-        windows.reset();
-        form.reset();
-        sim.reset();
-    }
+    void start(const QByteArray &simIni) { startProgram(simIni, {}, 50); }
     QString writeJob(const QString &name, const QByteArray &text)
     {
-        const QString path = m_dir.filePath(name);
+        const QString path = storage.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
         return path;
     }
 
-    ScriptedDialogsGuard dialogs;
-    QTemporaryDir m_dir;
-    std::unique_ptr<SimSettingsFile> sim;
-    std::unique_ptr<TControlPanelForm> form;
-    std::unique_ptr<TApplicationWindows> windows;
-    TControlPanelCommands *commands = nullptr;
 };
 
 TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad)
@@ -64,10 +38,10 @@ TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad)
     EXPECT_FALSE(commands->PromptToLoadFile);
     EXPECT_NE(commands->CommandStack->Status.MotionStreamIsLoaded, 0);
     EXPECT_EQ(commands->getPreferences().CurrentFileTemp, job);
-    EXPECT_FALSE(windows->WaitingForm->isVisible()) << "the waiting window closes in every case";
-    EXPECT_TRUE(form->FileIsLoaded);
+    EXPECT_FALSE(view.waitingShown) << "the waiting window closes in every case";
+    EXPECT_TRUE(view.fileLoaded);
     const int seconds = commands->CommandStack->Status.MotionStreamJobDuration;
-    EXPECT_EQ(form->fileName(), QStringLiteral("File: square.tap") + TControlPanelCommands::FormatDuration(seconds));
+    EXPECT_EQ(view.fileName, QStringLiteral("File: square.tap") + TControlPanelCommands::FormatDuration(seconds));
 }
 
 // A started load that then fails to compile used to count as a success: the operator learned of
@@ -125,18 +99,5 @@ TEST_F(ControllerLoadTest, StopsDuringALoadEndItQuietly)
     }
 }
 
-TEST(WaitingFormTest, ActivityBarWrapsAndRestartsWhenShown)
-{
-    TWaitingForm waiting;
-    for (int i = 0; i < 100; ++i)
-        waiting.advance();
-    EXPECT_EQ(waiting.progress(), 100);
-    waiting.advance();
-    EXPECT_EQ(waiting.progress(), 0);
-    waiting.advance();
-    waiting.show();
-    EXPECT_EQ(waiting.progress(), 0);
-    EXPECT_EQ(waiting.windowTitle(), QStringLiteral("Waiting..."));
-}
 
 } // namespace

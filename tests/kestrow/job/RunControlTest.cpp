@@ -1,11 +1,8 @@
-#include "app/ApplicationWindows.h"
-#include "app/ControlPanelForm.h"
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"
-#include "support/ScriptedDialogs.h"
-#include "support/SimSettingsFile.h"
+#include "support/ProgramFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,33 +18,19 @@ namespace {
 constexpr char SmallJob[] = "%\n(small job with arcs)\nG21 G90 G17\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-0.5 F600\n"
                             "G1 X30 Y10\nG2 X40 Y20 I0 J10\nG3 X30 Y30 R10\nG1 X10 Y30\nG1 X10 Y10\nG0 Z5\nM5\nM30\n%\n";
 
-class RunControlTest : public ::testing::Test {
+class RunControlTest : public ProgramFixture {
 protected:
     void start(const QByteArray &simIni = {})
     {
-        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=60\n" + simIni);
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = m_dir.path() + QLatin1Char('/');
-        form = std::make_unique<TControlPanelForm>(o);
-        ASSERT_FALSE(form->commands()->quitApplication);
-        windows = std::make_unique<TApplicationWindows>(form.get());
-        form->attachWindows(windows.get());
-        commands = form->commands();
+        startProgram(simIni);
         commands->getPreferences().MouseMovesOn = false;
         // The jobs here are metric: show millimetres so loading them asks nothing.
         TKVX::ensureGlobal().UnitSize = EuMillimeter;
         commands->UpdateUnits();
     }
-    void TearDown() override
-    {
-        windows.reset();
-        form.reset();
-        sim.reset();
-    }
     void load(const QByteArray &text)
     {
-        const QString path = m_dir.filePath(QStringLiteral("job-under-test.tap"));
+        const QString path = storage.filePath(QStringLiteral("job-under-test.tap"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
@@ -58,9 +41,9 @@ protected:
     // Runs `action` once the run loop is waiting, as an operator's click would.
     void whenRunning(std::function<void()> action, std::function<bool()> condition = {})
     {
-        auto *poll = new QTimer(form.get());
+        auto *poll = new QTimer(commands.get());
         poll->setInterval(5);
-        QObject::connect(poll, &QTimer::timeout, form.get(), [this, poll, action, condition] {
+        QObject::connect(poll, &QTimer::timeout, commands.get(), [this, poll, action, condition] {
             const bool ready = condition ? condition()
                                          : commands->RunState == 4 && commands->CommandStack->Status.IsMotionInProgress != 0;
             if (!ready)
@@ -72,13 +55,9 @@ protected:
         poll->start();
     }
     TAxes position() const { return commands->CommandStack->getPosition(); }
-
-    ScriptedDialogsGuard dialogs;
-    QTemporaryDir m_dir;
-    std::unique_ptr<SimSettingsFile> sim;
-    std::unique_ptr<TControlPanelForm> form;
-    std::unique_ptr<TApplicationWindows> windows;
-    TControlPanelCommands *commands = nullptr;
+    // What the window's Pause and Continue buttons start.
+    void pause() { commands->CommandStack->RunCommand([this] { commands->PerformPause(); }); }
+    void resume() { commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); }); }
 };
 
 TEST_F(RunControlTest, ASmallJobRunsToItsEndAndTheMachineIsBackAtTheStart)
@@ -131,12 +110,12 @@ TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob)
     TAxes heldAt{};
     bool pausedSeen = false;
     whenRunning([&] {
-        form->actPauseExecute();
+        pause();
         whenRunning(
             [&] {
                 pausedSeen = true;
                 heldAt = position();
-                form->actContinueExecute();
+                resume();
             },
             [&] {
                 const TCommandState *bottom = commands->CommandStack->BottomCommandState();
@@ -165,7 +144,7 @@ TEST_F(RunControlTest, AToolChangeWaitsForContinueAndResumesWithTheToolChangeCon
             waitedForTool = commands->CommandStack->Status.MotionStreamIsWaitingForToolChange != 0;
             commands->RefreshStatusAndControls();
             EXPECT_TRUE(commands->Enables & Continue) << "the operator can continue after changing the tool";
-            form->actContinueExecute();
+            resume();
         },
         [&] {
             const TCommandState *bottom = commands->CommandStack->BottomCommandState();
@@ -181,7 +160,7 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion)
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
-    whenRunning([&] { form->actEStopExecute(); });
+    whenRunning([&] { commands->CncEStop(); });
     commands->actRunFileExecute();
     EXPECT_EQ(commands->RunState, 0);
     EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
@@ -192,14 +171,14 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion)
 TEST_F(RunControlTest, FeedRateOverrideReachesTheControllerAndTheLabelFollowsTheStatus)
 {
     start();
-    form->setFeedRateSliderPosition(40);
+    view.setFeedRateSliderPosition(40);
     commands->CommandStack->RunCommand([&] { EXPECT_EQ(commands->setFeedRateOverride(), 0); });
     commands->CommandStack->updateStatus();
     EXPECT_EQ(commands->CommandStack->Status.FeedRateOverride, 60);
     commands->AdjustFeedRateOverrideInc();
     commands->CommandStack->updateStatus();
     EXPECT_EQ(commands->CommandStack->Status.FeedRateOverride, 61);
-    EXPECT_EQ(form->feedRateSliderPosition(), 39);
+    EXPECT_EQ(view.feedRateSliderPosition(), 39);
 }
 
 } // namespace

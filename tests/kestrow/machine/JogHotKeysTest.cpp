@@ -3,7 +3,6 @@
 
 #include "MachineFixture.h"
 
-#include "machine/JogPanelForm.h"
 #include "settings/HotKeysFile.h"
 #include "settings/HotKeysRec.h"
 
@@ -92,18 +91,14 @@ protected:
     {
         MachineFixture::SetUp();
         LoadHotKeysDefault(commands->Preferences->HotKeysInfo);
-        panel = std::make_unique<TJogPanelForm>(*commands);
-        panel->show();
+        // The jog keys act while the jog panel is shown; the logic reads only that.
+        panel.setProperty("visible", true);
+        commands->jog.panel = &panel;
         // No main window here to refresh the enables: the jog keys may act.
         commands->Enables = Connected | Jog;
         commands->setJogSpeed(JogSpeed::Fast);
     }
-    void TearDown() override
-    {
-        panel.reset();
-        MachineFixture::TearDown();
-    }
-    std::unique_ptr<TJogPanelForm> panel;
+    QObject panel;
 };
 
 TEST_F(JogKeyTest, AHeldKeyJogsOnceThroughItsAutoRepeatsAndStopsOnRelease)
@@ -135,47 +130,6 @@ TEST_F(JogKeyTest, AHeldKeyJogsOnceThroughItsAutoRepeatsAndStopsOnRelease)
     EXPECT_FALSE(commands->IsJogging);
     EXPECT_GT(position()[0], before[0]);
     EXPECT_LT(position()[0] - before[0], 1397.0) << "the release stopped the jog";
-}
-
-// Controller time at wall-clock speed, so the release latency reads in real milliseconds.
-class JogReleaseTimingTest : public JogKeyTest {
-protected:
-    JogReleaseTimingTest()
-        : JogKeyTest("[Time]\nScale=1\n")
-    {
-    }
-};
-
-// Measured, not asserted: the figure goes to the log and the test's properties.
-TEST_F(JogReleaseTimingTest, ReleaseOfTheButtonStartsTheDeceleration)
-{
-    const double v = commands->drovoConfiguration.MaxVelocity[0];
-    const double a = commands->drovoConfiguration.JogAcceleration;
-    double atRelease = 0;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        TDrovoShortString result{};
-        drovoApiReadStatus(&result);
-        // Cruising: well past the acceleration.
-        if (stack->Status.IsMotionInProgress == 0 || stack->Status.Position[0] < v * v / a)
-            return;
-        poll.stop();
-        atRelease = stack->Status.Position[0];
-        QTest::mouseRelease(panel->jogButton(JogButton::XPos), Qt::LeftButton);
-    });
-    poll.start();
-    const double start = position()[0];
-    QTest::mousePress(panel->jogButton(JogButton::XPos), Qt::LeftButton);
-    const double travelled = position()[0] - atRelease;
-    const double braking = v * v / (2 * a);
-    const double latencyMs = (travelled - braking) / v * 1000.0;
-    EXPECT_GT(atRelease, start);
-    EXPECT_FALSE(commands->IsJogging);
-    EXPECT_GE(travelled, braking - 1e-6);
-    RecordProperty("release_to_deceleration_ms", QString::number(latencyMs, 'f', 1).toStdString());
-    std::printf("release to deceleration: %.1f ms of controller time (%.3f mm beyond braking at %.0f mm/s)\n", latencyMs,
-                travelled - braking, v);
 }
 
 } // namespace

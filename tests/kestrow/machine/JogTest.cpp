@@ -3,7 +3,6 @@
 
 #include "MachineFixture.h"
 
-#include "machine/JogPanelForm.h"
 
 #include <QTest>
 

@@ -1,91 +1,29 @@
 #pragma once
 
 // A controller object on the simulated machine (no main window), with preferences in millimetres,
-// and a hand for the modal windows the operations show: the touch plate test window gets its
-// planned answers, the material size dialog is confirmed with what it shows.
+// and scripted answers for the windows the operations need (`hand`): the touch plate test, the
+// material size, the coordinate and offset dialogs.
 
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
-#include "machine/TouchPlateTest.h"
 #include "settings/PreferencesObject.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedMachineDialogs.h"
 #include "support/SimSettingsFile.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QFile>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 // The simulator reports its start position as 0, 0, 0, 0; physical = reported + this, until the
 // coordinates are renamed.
 inline constexpr TAxes SimStart{300, 200, -50, 0};
-
-class ModalHand final : public QObject {
-public:
-    using Action = std::function<void(QDialog *)>;
-
-    ModalHand()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
-        m_timer.start();
-    }
-    void answerTouchPlate(TfrmTouchPlateTest::Answer answer)
-    {
-        m_actions.push_back([answer](QDialog *d) {
-            auto *window = qobject_cast<TfrmTouchPlateTest *>(d);
-            ASSERT_NE(window, nullptr) << "expected the touch plate test window, got " << d->windowTitle().toStdString();
-            switch (answer) {
-            case TfrmTouchPlateTest::Answer::Yes: window->yesButton()->click(); break;
-            case TfrmTouchPlateTest::Answer::No: window->noButton()->click(); break;
-            case TfrmTouchPlateTest::Answer::Cancel: window->cancelButton()->click(); break;
-            }
-        });
-    }
-    void then(Action action) { m_actions.push_back(std::move(action)); }
-    int pending() const { return static_cast<int>(m_actions.size()); }
-    int touchPlateWindows() const { return m_touchPlateWindows; }
-
-private:
-    void look()
-    {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == m_handled || !dialog->isVisible())
-            return;
-        m_handled = dialog;
-        // The material size dialog keeps what it shows when confirmed.
-        if (dialog->objectName() == QStringLiteral("TfrmMaterialSize")) {
-            dialog->accept();
-            return;
-        }
-        if (qobject_cast<TfrmTouchPlateTest *>(dialog))
-            ++m_touchPlateWindows;
-        if (m_actions.empty()) {
-            ADD_FAILURE() << "unplanned window " << dialog->windowTitle().toStdString();
-            dialog->reject();
-            return;
-        }
-        Action action = std::move(m_actions.front());
-        m_actions.pop_front();
-        action(dialog);
-    }
-
-    QTimer m_timer;
-    std::deque<Action> m_actions;
-    QPointer<QDialog> m_handled;
-    int m_touchPlateWindows = 0;
-};
 
 class MachineFixture : public ::testing::Test {
 protected:
@@ -107,15 +45,28 @@ protected:
         TControlPanelCommands::Environment e;
         e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
         e.startupFolder = m_startup.path() + QLatin1Char('/');
-        commands = std::make_unique<TControlPanelCommands>(e);
+        auto dialogs = makeMachineDialogs();
+        // No view: as before a window exists, the mode flags stay as a test sets them and the idle
+        // refresh leaves the jog alone.
+        commands = std::make_unique<TControlPanelCommands>(e, nullptr, std::move(dialogs));
         ASSERT_FALSE(commands->quitApplication);
         stack = commands->CommandStack.get();
         stack->updateStatus();
     }
     void TearDown() override
     {
+        if (hand)
+            EXPECT_EQ(hand->pending(), 0) << "planned windows that never came";
         commands.reset();
+        hand = nullptr;
         sim.reset();
+    }
+    // Scripted answers by default; a test of the windows themselves gives the real ones.
+    virtual std::unique_ptr<MachineDialogs> makeMachineDialogs()
+    {
+        auto scripted = std::make_unique<ScriptedMachineDialogs>();
+        hand = scripted.get();
+        return scripted;
     }
 
     TAxes position()
@@ -141,7 +92,7 @@ protected:
     std::unique_ptr<SimSettingsFile> sim;
     std::unique_ptr<TControlPanelCommands> commands;
     TCommandStack *stack = nullptr;
-    ModalHand hand;
+    ScriptedMachineDialogs *hand = nullptr;
 };
 
 // Switches the shared display unit for a test and back.

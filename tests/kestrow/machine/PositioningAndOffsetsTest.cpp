@@ -3,8 +3,6 @@
 
 #include "MachineFixture.h"
 
-#include "machine/SetCoordinatesForm.h"
-#include "machine/SetOffsetForm.h"
 
 #include "gcode/NumberText.h"
 
@@ -269,25 +267,18 @@ TEST_F(DialogsTest, SetOffsetDialogSetsTheTypedOffsetAndCancelChangesNothing)
     DisplayUnitGuard unit(UsInches);
     moveTo({10, 10, -10, 0});
     task([&] { commands->setOffset(TAxes{25.4, 50.8, -12.7, 0}); });
-    hand.then([](QDialog *d) {
-        auto *f = qobject_cast<TSetOffsetForm *>(d);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->edit(0)->text(), QStringLiteral("1"));
-        EXPECT_EQ(f->edit(2)->text(), QStringLiteral("-0") + QChar(localeDecimalSeparator()) + QStringLiteral("5"));
-        EXPECT_FALSE(f->aAxisRowVisible());
-        f->edit(0)->setText(QStringLiteral("9"));
-        f->cancelButton()->click();
+    hand->answerOffset([](const MachineDialogs::AxesQuestion &q) -> MachineDialogs::AxesAnswer {
+        EXPECT_EQ(q.values[0], QStringLiteral("1")) << "the offset in the display unit";
+        EXPECT_EQ(q.values[2], QStringLiteral("-0") + QChar(localeDecimalSeparator()) + QStringLiteral("5"));
+        EXPECT_EQ(q.linearUnit, QStringLiteral("inches"));
+        EXPECT_FALSE(q.aAxisRow);
+        return std::nullopt;   // Cancel
     });
     commands->SetOffsetClick(nullptr);
     EXPECT_EQ(commands->runOffset, (TAxes{25.4, 50.8, -12.7, 0}));
 
-    hand.then([](QDialog *d) {
-        auto *f = qobject_cast<TSetOffsetForm *>(d);
-        ASSERT_NE(f, nullptr);
-        f->edit(0)->clear();
-        QTest::keyClicks(f->edit(0), QStringLiteral("-2x"));
-        EXPECT_EQ(f->edit(0)->text(), QStringLiteral("-2")) << "the signed-number filter swallows the letter";
-        f->setButton()->click();
+    hand->answerOffset([](const MachineDialogs::AxesQuestion &q) -> MachineDialogs::AxesAnswer {
+        return std::array<QString, 4>{QStringLiteral("-2"), q.values[1], q.values[2], q.values[3]};
     });
     commands->SetOffsetClick(nullptr);
     EXPECT_NEAR(commands->runOffset[0], -50.8, 1e-9);
@@ -298,16 +289,23 @@ TEST_F(DialogsTest, SetOffsetDialogSetsTheTypedOffsetAndCancelChangesNothing)
 TEST_F(DialogsTest, SetCoordinatesGivesThePresentLocationTypedCoordinates)
 {
     moveTo({10, 20, -5, 0});
-    hand.then([](QDialog *d) {
-        auto *f = qobject_cast<TSetCoordinatesForm *>(d);
-        ASSERT_NE(f, nullptr);
-        EXPECT_FALSE(f->aAxisRowVisible());
-        f->edit(0)->setText(QStringLiteral("100"));
-        f->edit(1)->setText(QStringLiteral("-7"));
-        f->setButton()->click();
+    hand->answerCoordinates([](const MachineDialogs::AxesQuestion &q) -> MachineDialogs::AxesAnswer {
+        EXPECT_FALSE(q.aAxisRow);
+        return std::array<QString, 4>{QStringLiteral("100"), QStringLiteral("-7"), q.values[2], q.values[3]};
     });
     commands->SetCoordinatesClick();
     expectAt(position(), {100, -7, -5, 0}, 1e-3);
+}
+
+// A box left empty is no coordinate: the operator's other numbers must not be applied with a zero.
+TEST_F(DialogsTest, SetCoordinatesRefusesAnEmptyBox)
+{
+    moveTo({10, 20, -5, 0});
+    hand->answerCoordinates([](const MachineDialogs::AxesQuestion &q) -> MachineDialogs::AxesAnswer {
+        return std::array<QString, 4>{QString(), QStringLiteral("-7"), q.values[2], q.values[3]};
+    });
+    commands->SetCoordinatesClick();
+    expectAt(position(), {10, 20, -5, 0}, 1e-3);
 }
 
 } // namespace

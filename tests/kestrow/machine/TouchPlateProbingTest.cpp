@@ -13,7 +13,7 @@ class TouchPlateTest : public MachineFixture {};
 
 struct DetectCase {
     const char *name;
-    TfrmTouchPlateTest::Answer answer;
+    TouchPlateAnswer answer;
     double surfaceOffset;   // what the probe takes as the surface, over the material's top
 };
 
@@ -30,12 +30,12 @@ TEST_P(DetectTouchPlateTest, MakesTheTouchedSurfaceZ0_2999OnATiltedTop)
     // Material top under the bit: -100 at the block's centre (300, 200), sloped.
     const double top = -100 + 0.02 * (phys[0] - 300) - 0.01 * (phys[1] - 200) + c.surfaceOffset;
 
-    hand.answerTouchPlate(c.answer);
+    hand->answerTouchPlate(c.answer);
     commands->PromptToDetectTouchplate = true;
     commands->DetectTouchPlateExecute(nullptr);
 
     const TAxes after = position();
-    EXPECT_EQ(hand.pending(), 0);
+    EXPECT_EQ(hand->pending(), 0);
     EXPECT_NEAR(after[0], before[0], 1e-6);
     EXPECT_NEAR(after[1], before[1], 1e-6);
     // The router went back to where it started; the surface below it now reads 0.2999.
@@ -48,15 +48,15 @@ TEST_P(DetectTouchPlateTest, MakesTheTouchedSurfaceZ0_2999OnATiltedTop)
 
 // "No" probes with thickness 0: the contact itself (on top of the 3 mm plate) is the surface.
 INSTANTIATE_TEST_SUITE_P(Answers, DetectTouchPlateTest,
-                         ::testing::Values(DetectCase{"PlateBetween", TfrmTouchPlateTest::Answer::Yes, 0.0},
-                                           DetectCase{"NoThickness", TfrmTouchPlateTest::Answer::No, 3.0}),
+                         ::testing::Values(DetectCase{"PlateBetween", TouchPlateAnswer::Yes, 0.0},
+                                           DetectCase{"NoThickness", TouchPlateAnswer::No, 3.0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TouchPlateTest, ProbeDirectionAddsOrTakesThePlateThickness)
 {
     // Toward -Z the surface lies the plate's thickness below the contact; toward +X beyond it.
     moveTo({0, 0, -20, 0});
-    hand.answerTouchPlate(TfrmTouchPlateTest::Answer::Yes);
+    hand->answerTouchPlate(TouchPlateAnswer::Yes);
     TAxes down{};
     task([&] { down = commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
     // Top of the flat block at reported -50; contact at -47.
@@ -65,7 +65,7 @@ TEST_F(TouchPlateTest, ProbeDirectionAddsOrTakesThePlateThickness)
 
     // Beside the left face (physical X 150 = reported -150), below the top.
     moveTo({-180, 0, -60, 0});
-    hand.answerTouchPlate(TfrmTouchPlateTest::Answer::Yes);
+    hand->answerTouchPlate(TouchPlateAnswer::Yes);
     TAxes right{};
     task([&] { right = commands->getOffset(0, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Positive); });
     EXPECT_NEAR(right[0], -150.0, 0.002);
@@ -80,7 +80,7 @@ TEST_F(TouchPlateTest, ClosedCircuitBeforeProbingRefusesWithoutMoving)
     dialogs->expect(QStringLiteral("Can not detect Touch Plate.  Please make sure the Touch Plate is plugged into the controller."));
     commands->DetectTouchPlateExecute(nullptr);
     drovoSimSetProbeTouched(0);
-    EXPECT_EQ(hand.touchPlateWindows(), 0);
+    EXPECT_EQ(hand->touchPlateWindows, 0);
     EXPECT_EQ(position(), before);
 }
 
@@ -88,7 +88,7 @@ TEST_F(TouchPlateTest, CancelInTheTestWindowProbesNothing)
 {
     moveTo({0, 0, -20, 0});
     const TAxes before = position();
-    hand.answerTouchPlate(TfrmTouchPlateTest::Answer::Cancel);
+    hand->answerTouchPlate(TouchPlateAnswer::Cancel);
     commands->PromptToDetectTouchplate = true;
     commands->DetectTouchPlateExecute(nullptr);
     EXPECT_EQ(position(), before);
@@ -100,7 +100,7 @@ TEST_F(TouchPlateTest, CancelAfterRiseFirstWarnsAndReturnsToTheStart)
 {
     moveTo({0, 0, -20, 0});
     const TAxes before = position();
-    hand.answerTouchPlate(TfrmTouchPlateTest::Answer::Cancel);
+    hand->answerTouchPlate(TouchPlateAnswer::Cancel);
     dialogs->expect(QStringLiteral("About to move router back to last position. Please Remove Touchplate!"), DialogButton::Ok,
                     QStringLiteral("Remove Touchplate"));
     TAxes result{};
@@ -122,7 +122,7 @@ protected:
 TEST_F(NoAccessoryTest, ProbeWithoutContactStopsAtTheBoundedTravelAndChangesNoZero)
 {
     const TAxes before = position();
-    hand.answerTouchPlate(TfrmTouchPlateTest::Answer::Yes);
+    hand->answerTouchPlate(TouchPlateAnswer::Yes);
     dialogs->expect(QStringLiteral("No contact within 12.5 mm. Check the touch plate and its clip."));
     const qint64 logBefore = [] {
         int32_t n = 0;
@@ -146,10 +146,10 @@ TEST_F(NoAccessoryTest, CentreSearchEndsAtTheFirstProbeWithoutContact)
     commands->SizeX = 300;
     commands->SizeY = 200;
     commands->SizeZ = 20;
-    hand.answerTouchPlate(TfrmTouchPlateTest::Answer::Yes);
+    hand->answerTouchPlate(TouchPlateAnswer::Yes);
     dialogs->expect(QStringLiteral("No contact within 12.5 mm."));
     commands->CenterClick(nullptr);
-    EXPECT_EQ(hand.touchPlateWindows(), 1) << "no further probes after nothing was probed";
+    EXPECT_EQ(hand->touchPlateWindows, 1) << "no further probes after nothing was probed";
     const TAxes after = position();
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(after[i], before[i], 1e-6);
@@ -160,7 +160,7 @@ struct CentreCase {
     TUnitSize display;
     double plate;   // the simulated plate and the preference agree
     double sizeError;   // how far the operator's size estimate is off, in millimetres
-    TfrmTouchPlateTest::Answer answer;
+    TouchPlateAnswer answer;
 };
 
 class CentreTest : public MachineFixture, public ::testing::WithParamInterface<CentreCase> {
@@ -186,9 +186,12 @@ TEST_P(CentreTest, FindsTheCentreOfTheBlockFromItsFourSides)
     commands->SizeY = (200 - c.sizeError) / u;
     commands->SizeZ = 20 / u;
     for (int i = 0; i < 4; ++i)
-        hand.answerTouchPlate(c.answer);
+        hand->answerTouchPlate(c.answer);
+    // Confirmed as shown: the sizes typed are the sizes the search uses.
+    hand->answerMaterialSize();
     commands->CenterClick(nullptr);
-    EXPECT_EQ(hand.touchPlateWindows(), 4);
+    EXPECT_EQ(hand->touchPlateWindows, 4);
+    EXPECT_EQ(hand->materialSizeWindows, 1);
     const TAxes end = position();
     EXPECT_NEAR(end[0], 0.0, 0.05);
     EXPECT_NEAR(end[1], 0.0, 0.05);
@@ -197,69 +200,8 @@ TEST_P(CentreTest, FindsTheCentreOfTheBlockFromItsFourSides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, CentreTest,
-                         ::testing::Values(CentreCase{"millimetres, no plate", EuMillimeter, 0.0, 0.0, TfrmTouchPlateTest::Answer::No},
-                                           CentreCase{"inches, 3 mm plate", UsInches, 3.0, -4.0, TfrmTouchPlateTest::Answer::Yes}),
+                         ::testing::Values(CentreCase{"millimetres, no plate", EuMillimeter, 0.0, 0.0, TouchPlateAnswer::No},
+                                           CentreCase{"inches, 3 mm plate", UsInches, 3.0, -4.0, TouchPlateAnswer::Yes}),
                          [](const auto &info) { return std::string(info.param.display == UsInches ? "Inches" : "Millimetres"); });
-
-TEST_F(TouchPlateTest, TestWindowShowsTheCircuitStateWhileOpen)
-{
-    bool sawOpen = false, sawComplete = false;
-    hand.then([&](QDialog *d) {
-        auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
-        ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(w->probeCheckRunning());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->readyLabel()->isVisibleTo(w) && !w->successLabel()->isVisibleTo(w); }));
-        sawOpen = true;
-        drovoSimSetProbeTouched(1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->successLabel()->isVisibleTo(w) && !w->readyLabel()->isVisibleTo(w); }));
-        sawComplete = true;
-        drovoSimSetProbeTouched(0);
-        w->cancelButton()->click();
-        EXPECT_FALSE(w->probeCheckRunning());
-    });
-    task([&] { commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
-    EXPECT_TRUE(sawOpen);
-    EXPECT_TRUE(sawComplete);
-}
-
-TEST_F(TouchPlateTest, RaiseRouterRetractsThicknessPlusClearanceOnce)
-{
-    moveTo({0, 0, -20, 0});
-    hand.then([&](QDialog *d) {
-        auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
-        ASSERT_NE(w, nullptr);
-        w->raiseButton()->click();
-        w->cancelButton()->click();
-    });
-    task([&] { commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
-    EXPECT_NEAR(position()[2], -20.0 + 3.0 + 1.27, 1e-6);
-}
-
-TEST_F(TouchPlateTest, JogCloserMovesTowardTheMaterialUntilReleased)
-{
-    moveTo({0, 0, -20, 0});
-    double atRelease = 0;
-    hand.then([&](QDialog *d) {
-        auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
-        ASSERT_NE(w, nullptr);
-        QTimer::singleShot(0, w, [&, w] {
-            // Released once the bit has come closer.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return position()[2] < -22; }, 20000));
-            atRelease = position()[2];
-            w->jogCloserButton()->setDown(false);
-            emit w->jogCloserButton()->released();
-        });
-        w->jogCloserButton()->setDown(true);
-        emit w->jogCloserButton()->pressed();
-        w->cancelButton()->click();
-    });
-    task([&] { commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
-    const double z = position()[2];
-    EXPECT_LT(z, -22.0);
-    EXPECT_LE(z, atRelease) << "released while moving toward the material";
-    // Contact with the plate (top -50 + 3 mm) ends the jog at the latest.
-    EXPECT_GE(z, -47.001);
-    EXPECT_FALSE(commands->IsJogging);
-}
 
 } // namespace

@@ -1,0 +1,95 @@
+#pragma once
+
+// The main window as the controller object sees it, without a window: every call is kept so a
+// test can read what the operator would see. Loads read and draw through a real preview.
+
+#include "controller/ControlPanelView.h"
+#include "gcode/GCodeLines.h"
+#include "gcode/KVX.h"
+#include "gcode/ToolpathPreview.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+
+#include <array>
+
+class RecordingView final : public ControlPanelView {
+public:
+    RecordingView()
+        : m_preview(TKVX::ensureGlobal())
+    {
+    }
+
+    void setStatusPanel(int index, const QString &text) override
+    {
+        if (index >= 0 && index < 4)
+            statusPanels[static_cast<size_t>(index)] = text;
+    }
+    void setUnitText(const QString &text) override { unitText = text; }
+    void showCoordinates(const std::array<QString, 4> &texts) override { coordinates = texts; }
+    QString coordinateText(int axis) const override { return coordinates[static_cast<size_t>(axis)].trimmed(); }
+    void showRouterLocation(double x, double y) override { routerLocation = {x, y}; }
+    void applyEnables(uint8_t value) override { enables = value; }
+    void setPauseContinueEnabled(bool pause, bool resume) override
+    {
+        pauseEnabled = pause;
+        continueEnabled = resume;
+    }
+    bool runEnabled() const override { return runEnable; }
+    void setRunEnabled(bool enabled) override { runEnable = enabled; }
+    bool initialSetupComplete() const override { return setupComplete; }
+    bool fileIsLoaded() const override { return fileLoaded; }
+    void setFileIsLoaded(bool loaded) override { fileLoaded = loaded; }
+    void moveCursorToPause() override {}
+    void moveCursorToContinue() override {}
+    void stopJobStopwatch() override { stopwatchRunning = false; }
+    void resetJobStopwatch() override { stopwatchRunning = false; }
+    void restartJobStopwatch() override { stopwatchRunning = true; }
+    void startJobStopwatch() override { stopwatchRunning = true; }
+    int feedRateSliderPosition() const override { return sliderPosition; }
+    void setFeedRateSliderPosition(int position) override { sliderPosition = std::clamp(position, 0, 75); }
+    void setFeedRateLabel(const QString &text) override { feedRateLabel = text; }
+    bool virtualViewOn() const override { return virtualView; }
+    bool fourthAxisOn() const override { return fourthAxis; }
+    void clearVirtualView() override { virtualView = false; }
+    void showJogTab() override { ++jogTabShown; }
+    void setFileName(const QString &text) override { fileName = text; }
+    void highlightGCodeLine(int line) override { highlightedLines.append(line); }
+    TToolpathPreview *preview() override { return &m_preview; }
+    void displayJob(const QString &path) override { m_preview.DisplayController(path); }
+    int textLineCount() const override { return textLineCountShown; }
+    void setTextLines(const TGCodeLines &lines) override { textLineCountShown = lines.count(); }
+    void showWaiting(const QString &name) override
+    {
+        waitingShown = true;
+        waitingFileName = name;
+    }
+    void hideWaiting() override { waitingShown = false; }
+
+    std::array<QString, 4> statusPanels;
+    QString unitText;
+    std::array<QString, 4> coordinates;
+    std::pair<double, double> routerLocation{};
+    uint8_t enables = 0;
+    bool pauseEnabled = false;
+    bool continueEnabled = false;
+    bool runEnable = true;
+    bool setupComplete = false;   // a window that has not shown yet
+    bool fileLoaded = false;
+    bool stopwatchRunning = false;
+    int sliderPosition = 0;   // 100 - override percent, as the window's slider
+    QString feedRateLabel;
+    bool virtualView = false;
+    bool fourthAxis = false;
+    int jogTabShown = 0;
+    QString fileName;
+    QList<int> highlightedLines;
+    int textLineCountShown = 0;
+    bool waitingShown = false;
+    QString waitingFileName;
+
+private:
+    TToolpathPreview m_preview;
+};

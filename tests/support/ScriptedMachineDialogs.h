@@ -1,0 +1,92 @@
+#pragma once
+
+// The machine operations' windows answered by plan: each planned answer is used once, in order,
+// by the window of its kind; a window that comes unplanned fails the test and is cancelled.
+
+#include "machine/MachineDialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+class ScriptedMachineDialogs final : public MachineDialogs {
+public:
+    using AxesPlan = std::function<AxesAnswer(const AxesQuestion &)>;
+
+    void answerOffset(AxesPlan plan) { m_offset.push_back(std::move(plan)); }
+    void answerCoordinates(AxesPlan plan) { m_coordinates.push_back(std::move(plan)); }
+    // `whileOpen` runs while the touch plate window would be open (the operator raising the router, say).
+    void answerTouchPlate(TouchPlateAnswer answer, std::function<void(TControlPanelCommands &)> whileOpen = {})
+    {
+        m_touchPlate.push_back({answer, std::move(whileOpen)});
+    }
+    // The material size window confirmed with what it shows, or with `typed`.
+    void answerMaterialSize(std::optional<std::array<QString, 3>> typed = std::nullopt)
+    {
+        m_materialSize.push_back(std::move(typed));
+    }
+
+    AxesAnswer askOffset(const AxesQuestion &question) override
+    {
+        lastAxesQuestion = question;
+        return take(m_offset, "Set Offset")(question);
+    }
+    AxesAnswer askCoordinates(const AxesQuestion &question) override
+    {
+        lastAxesQuestion = question;
+        return take(m_coordinates, "SetCoordinates")(question);
+    }
+    TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override
+    {
+        ++touchPlateWindows;
+        if (m_touchPlate.empty()) {
+            ADD_FAILURE() << "unplanned touch plate test window";
+            return TouchPlateAnswer::Cancel;
+        }
+        auto plan = std::move(m_touchPlate.front());
+        m_touchPlate.pop_front();
+        if (plan.second)
+            plan.second(commands);
+        return plan.first;
+    }
+    std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) override
+    {
+        ++materialSizeWindows;
+        if (m_materialSize.empty()) {
+            ADD_FAILURE() << "unplanned material size window";
+            return std::nullopt;
+        }
+        auto typed = std::move(m_materialSize.front());
+        m_materialSize.pop_front();
+        return typed ? *typed : values;
+    }
+
+    int pending() const
+    {
+        return static_cast<int>(m_offset.size() + m_coordinates.size() + m_touchPlate.size() + m_materialSize.size());
+    }
+
+    int touchPlateWindows = 0;
+    int materialSizeWindows = 0;
+    AxesQuestion lastAxesQuestion;
+
+private:
+    static AxesPlan take(std::deque<AxesPlan> &plans, const char *window)
+    {
+        if (plans.empty()) {
+            ADD_FAILURE() << "unplanned window " << window;
+            return [](const AxesQuestion &) -> AxesAnswer { return std::nullopt; };
+        }
+        AxesPlan plan = std::move(plans.front());
+        plans.pop_front();
+        return plan;
+    }
+
+    std::deque<AxesPlan> m_offset;
+    std::deque<AxesPlan> m_coordinates;
+    std::deque<std::pair<TouchPlateAnswer, std::function<void(TControlPanelCommands &)>>> m_touchPlate;
+    std::deque<std::optional<std::array<QString, 3>>> m_materialSize;
+};
