@@ -11,13 +11,13 @@
 
 THotKeyDispatch::THotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWindow, QObject *parent)
     : QObject(parent)
-    , m_commands(commands)
+    , m_commands(&commands)
     , m_mainWindow(mainWindow)
 {
     qApp->installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
-            m_commands.stopJogIfActive();
+        if (state != Qt::ApplicationActive && m_commands)
+            m_commands->stopJogIfActive();
     });
 }
 
@@ -32,12 +32,14 @@ bool THotKeyDispatch::ours(QObject *watched) const
     if (!widget)
         return false;
     const QWidget *window = widget->window();
-    const auto *panel = qobject_cast<const QWidget *>(m_commands.jog.panel.data());
+    const auto *panel = qobject_cast<const QWidget *>(m_commands->jog.panel.data());
     return window == m_mainWindow || (panel && window == panel->window());
 }
 
 bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_commands)
+        return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
@@ -53,7 +55,7 @@ bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event)
         const int32_t shift = VirtualKeys::modifierBits(key->modifiers());
         if (event->type() == QEvent::ShortcutOverride) {
             // Before menus and short-cuts: the hot keys come first.
-            if (!m_commands.CheckShortCut(vk, shift, key->isAutoRepeat()))
+            if (!m_commands->CheckShortCut(vk, shift, key->isAutoRepeat()))
                 return false;
             m_swallowKey = key->key();
             m_swallowTimestamp = key->timestamp();
@@ -65,19 +67,19 @@ bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event)
                 m_swallowKey = 0;
                 return true;
             }
-            return m_commands.CheckKeyDown(vk, shift);
+            return m_commands->CheckKeyDown(vk, shift);
         }
-        return m_commands.CheckKeyUp(vk, shift, key->isAutoRepeat());
+        return m_commands->CheckKeyUp(vk, shift, key->isAutoRepeat());
     }
     case QEvent::WindowBlocked:
     case QEvent::WindowDeactivate:
     case QEvent::Hide:
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow() && ours(widget))
-            m_commands.stopJogIfActive();
+            m_commands->stopJogIfActive();
         return false;
     case QEvent::WindowStateChange:
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isMinimized() && ours(widget))
-            m_commands.stopJogIfActive();
+            m_commands->stopJogIfActive();
         return false;
     default:
         return false;

@@ -24,7 +24,9 @@ protected:
 private:
     bool ours(QObject *watched) const;
 
-    TControlPanelCommands &m_commands;
+    // The main window owns the controller object and lets it go before its own children: events
+    // that arrive in between (the window closing) find no one to hand keys to.
+    QPointer<TControlPanelCommands> m_commands;
     QPointer<QWidget> m_mainWindow;
     // The key press that follows a short-cut the dispatch took; it must not act twice.
     int m_swallowKey = 0;

@@ -96,7 +96,7 @@ TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
 
 TJogPanelForm::~TJogPanelForm()
 {
-    if (m_commands->jog.panel == this)
+    if (m_commands && m_commands->jog.panel == this)
         m_commands->jog.panel = nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -52,7 +53,8 @@ private:
     void showState();
     void releaseJogButton();
 
-    TControlPanelCommands *m_commands;
+    // The main window lets the controller object go before the program's windows.
+    QPointer<TControlPanelCommands> m_commands;
     std::array<QPushButton *, 12> m_jogButtons{};
     std::array<QRadioButton *, 4> m_speedButtons{};
     QLineEdit *m_edtStep = nullptr;

@@ -40,8 +40,9 @@ protected:
     }
     void TearDown() override
     {
-        if (machineDialogs)
+        if (machineDialogs) {
             EXPECT_EQ(machineDialogs->pending(), 0) << "planned windows that never came";
+        }
         commands.reset();
         machineDialogs = nullptr;
         sim.reset();

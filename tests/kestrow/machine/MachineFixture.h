@@ -55,8 +55,9 @@ protected:
     }
     void TearDown() override
     {
-        if (hand)
+        if (hand) {
             EXPECT_EQ(hand->pending(), 0) << "planned windows that never came";
+        }
         commands.reset();
         hand = nullptr;
         sim.reset();
