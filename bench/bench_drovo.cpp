@@ -24,11 +24,11 @@ namespace {
 
 // A CAM-style finishing pass: short feed moves in a raster with a half-circle every 20 lines,
 // rapids between passes, comments and line numbers as post-processors write them.
-std::string camProgram(int lines)
-{
+std::string camProgram(int lines) {
     std::string text;
     text.reserve(size_t(lines) * 40);
-    text += "%\n(generated finishing pass)\nG21 G90 G17\nM3\nG0 Z5.0000\nG0 X0.0000 Y0.0000\nG1 Z-1.0000 F600\n";
+    text +=
+        "%\n(generated finishing pass)\nG21 G90 G17\nM3\nG0 Z5.0000\nG0 X0.0000 Y0.0000\nG1 Z-1.0000 F600\n";
     char line[96];
     double x = 0, y = 0;
     int n = 7;
@@ -55,8 +55,7 @@ std::string camProgram(int lines)
     return text;
 }
 
-std::string selfDirectory()
-{
+std::string selfDirectory() {
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
@@ -65,23 +64,20 @@ std::string selfDirectory()
     return self.substr(0, self.rfind('/'));
 }
 
-double processCpuSeconds()
-{
+double processCpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double peakRssMb()
-{
+double peakRssMb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_Compile_1M(benchmark::State &state)
-{
+void BM_Compile_1M(benchmark::State &state) {
     const std::string text = camProgram(1'000'000);
     int64_t lines = 0;
     for (auto _ : state) {
@@ -93,16 +89,15 @@ void BM_Compile_1M(benchmark::State &state)
         benchmark::DoNotOptimize(program.durationSeconds);
     }
     state.SetItemsProcessed(state.iterations() * lines);
-    state.counters["lines_per_s"] = benchmark::Counter(double(lines) * double(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 BENCHMARK(BM_Compile_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The command line, start to end: process start, reading, compiling, the summary or the
 // compiled program written for the library.
-void BM_CompilerCommand_200k(benchmark::State &state)
-{
+void BM_CompilerCommand_200k(benchmark::State &state) {
     const bool forLibrary = state.range(0) != 0;
     const std::string dir = "/tmp/drovo-bench-" + std::to_string(::getpid());
     ::mkdir(dir.c_str(), 0700);
@@ -135,18 +130,22 @@ void BM_CompilerCommand_200k(benchmark::State &state)
         }
     }
     posix_spawn_file_actions_destroy(&quiet);
-    state.counters["lines_per_s"] = benchmark::Counter(200'000.0 * double(state.iterations()),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(200'000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     std::remove(input.c_str());
     std::remove(output.c_str());
     ::rmdir(dir.c_str());
 }
-BENCHMARK(BM_CompilerCommand_200k)->Arg(0)->Arg(1)->ArgName("library_mode")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompilerCommand_200k)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("library_mode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Processor share of the whole process (the simulation thread; the benchmark thread sleeps)
 // over a window of real time at time scale 1.
-double cpuPercentOver(std::chrono::milliseconds window)
-{
+double cpuPercentOver(std::chrono::milliseconds window) {
     const double cpu0 = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(window);
@@ -154,8 +153,7 @@ double cpuPercentOver(std::chrono::milliseconds window)
     return 100.0 * (processCpuSeconds() - cpu0) / wall;
 }
 
-void BM_SimIdleCpu(benchmark::State &state)
-{
+void BM_SimIdleCpu(benchmark::State &state) {
     drovo::SimMachine machine{drovo::SimSettings{}};
     machine.connect();
     double percent = 0;
@@ -165,8 +163,7 @@ void BM_SimIdleCpu(benchmark::State &state)
 }
 BENCHMARK(BM_SimIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SimRunningCpu(benchmark::State &state)
-{
+void BM_SimRunningCpu(benchmark::State &state) {
     const std::string path = "/tmp/drovo-bench-run-" + std::to_string(::getpid()) + ".tap";
     std::ofstream(path) << camProgram(20'000);
     drovo::SimMachine machine{drovo::SimSettings{}};

@@ -30,8 +30,7 @@ namespace {
 
 constexpr int Lines = 1'000'000;
 
-QByteArray camFile()
-{
+QByteArray camFile() {
     QByteArray text;
     text.reserve(static_cast<qsizetype>(Lines) * 34);
     text += "%\n( Job: bench_job )\n( X= 600.0000, Y= 400.0000, Z= 20.0000 )\n";
@@ -61,8 +60,8 @@ QByteArray camFile()
         }
         // The turn to the next row is an arc.
         const double x = forward ? 998 * step : step;
-        add(std::snprintf(line, sizeof line, "G%d X%.4f Y%.4f I0.0000 J%.4f\n", forward ? 3 : 2, x, y + rowStep,
-                          rowStep / 2));
+        add(std::snprintf(line, sizeof line, "G%d X%.4f Y%.4f I0.0000 J%.4f\n", forward ? 3 : 2, x,
+                          y + rowStep, rowStep / 2));
         y += rowStep;
         forward = !forward;
     }
@@ -71,8 +70,7 @@ QByteArray camFile()
 }
 
 struct Fixture {
-    Fixture()
-    {
+    Fixture() {
         path = dir.filePath(QStringLiteral("bench_job.tap"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(camFile()) < 0)
@@ -94,8 +92,7 @@ struct Fixture {
 
     // The file load as job loading runs it: the preview reads and draws, then the text view is
     // filled again from the preview's lines (LoadGCodeFormStrings) and shown.
-    void load()
-    {
+    void load() {
         display->DisplayController(path);
         text->setLines(display->GCodeList());
         QApplication::processEvents();
@@ -110,21 +107,18 @@ struct Fixture {
     std::unique_ptr<TfrmGCode> text;
 };
 
-Fixture &fixture()
-{
+Fixture &fixture() {
     static Fixture f;
     return f;
 }
 
-void reportMemory(benchmark::State &state)
-{
+void reportMemory(benchmark::State &state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_LoadFile_1M(benchmark::State &state)
-{
+void BM_LoadFile_1M(benchmark::State &state) {
     Fixture &f = fixture();
     for (auto _ : state) {
         f.load();
@@ -135,8 +129,7 @@ void BM_LoadFile_1M(benchmark::State &state)
 }
 BENCHMARK(BM_LoadFile_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_Redraw_1M(benchmark::State &state)
-{
+void BM_Redraw_1M(benchmark::State &state) {
     Fixture &f = fixture();
     if (!f.display->FileIsViewable())
         f.load();
@@ -151,8 +144,7 @@ void BM_Redraw_1M(benchmark::State &state)
 }
 BENCHMARK(BM_Redraw_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void BM_HighlightLine_1M(benchmark::State &state)
-{
+void BM_HighlightLine_1M(benchmark::State &state) {
     Fixture &f = fixture();
     if (f.text->lineCount() < Lines)
         f.load();
@@ -168,8 +160,7 @@ BENCHMARK(BM_HighlightLine_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
 packages=(qt6-base-dev libqscintilla2-qt6-dev libusb-1.0-0-dev libgtest-dev libgmock-dev
-          libbenchmark-dev cmake ninja-build pkg-config g++ xvfb xauth)
+          libbenchmark-dev cmake ninja-build pkg-config g++ xvfb xauth clang-format-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -116,22 +116,29 @@ DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsConnected) == 124, "IsConnected
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, ModelNumber) == 128, "ModelNumber");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, HardwareSerialNumber) == 132, "HardwareSerialNumber");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FirmwareIsUpdateRequired) == 136, "FirmwareIsUpdateRequired");
-DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FirmwareVersionMinimumRequired) == 140, "FirmwareVersionMinimumRequired");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FirmwareVersionMinimumRequired) == 140,
+                    "FirmwareVersionMinimumRequired");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FirmwareVersionInstalled) == 144, "FirmwareVersionInstalled");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, TimeInMilliseconds) == 148, "TimeInMilliseconds");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamLineNumber) == 152, "MotionStreamLineNumber");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamLoadTime) == 156, "MotionStreamLoadTime");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamJobDuration) == 160, "MotionStreamJobDuration");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsNotBusy) == 164, "MotionStreamIsNotBusy");
-DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsWaitingForToolChange) == 168, "MotionStreamIsWaitingForToolChange");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsWaitingForToolChange) == 168,
+                    "MotionStreamIsWaitingForToolChange");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsLoaded) == 172, "MotionStreamIsLoaded");
-DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsLoadInProgress) == 176, "MotionStreamIsLoadInProgress");
-DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsRunInProgress) == 180, "MotionStreamIsRunInProgress");
-DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsSdCardPresent) == 184, "MotionStreamIsSdCardPresent");
-DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsSdCardLatched) == 188, "MotionStreamIsSdCardLatched");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsLoadInProgress) == 176,
+                    "MotionStreamIsLoadInProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsRunInProgress) == 180,
+                    "MotionStreamIsRunInProgress");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsSdCardPresent) == 184,
+                    "MotionStreamIsSdCardPresent");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamIsSdCardLatched) == 188,
+                    "MotionStreamIsSdCardLatched");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamLoadProgress) == 192, "MotionStreamLoadProgress");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamToolNumber) == 196, "MotionStreamToolNumber");
-DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamExecutionPointer) == 200, "MotionStreamExecutionPointer");
+DROVO_STATIC_ASSERT(offsetof(TStatusStructure, MotionStreamExecutionPointer) == 200,
+                    "MotionStreamExecutionPointer");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, FeedRateOverride) == 204, "FeedRateOverride");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsMotionInProgress) == 208, "IsMotionInProgress");
 DROVO_STATIC_ASSERT(offsetof(TStatusStructure, IsDirectMotionInProgress) == 212, "IsDirectMotionInProgress");
@@ -151,7 +158,9 @@ DROVO_STATIC_ASSERT(sizeof(TStatusStructure) == 4352, "TStatusStructure is 4352 
 DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, Max3DVelocity) == 0, "Max3DVelocity");
 DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, Max3DAcceleration) == 8, "Max3DAcceleration");
 DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, JogAcceleration) == 16, "JogAcceleration");
-DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, PauseAccelerationInSecondsToDecelerateOneHundredPercent) == 24, "PauseAcceleration");
+DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure,
+                             PauseAccelerationInSecondsToDecelerateOneHundredPercent) == 24,
+                    "PauseAcceleration");
 DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, StepsPerUnit) == 32, "StepsPerUnit");
 DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MaxVelocity) == 80, "MaxVelocity");
 DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MaxAcceleration) == 128, "MaxAcceleration");
@@ -170,18 +179,20 @@ DROVO_STATIC_ASSERT(sizeof(TConfigurationStructure) == 264, "TConfigurationStruc
 
 /* ---- Operations ---------------------------------------------------------------------------- */
 
-DROVO_API void drovoApiVersion(TDrovoShortString* version);
+DROVO_API void drovoApiVersion(TDrovoShortString *version);
 /* Keeps both record addresses for the library's lifetime; `buffer` (4096 bytes) receives an error text. */
-DROVO_API int32_t drovoApiInitialize(TStatusStructure* status, TConfigurationStructure* configuration, char* buffer);
+DROVO_API int32_t drovoApiInitialize(TStatusStructure *status, TConfigurationStructure *configuration,
+                                     char *buffer);
 DROVO_API int32_t drovoApiConnect(void);
 DROVO_API int32_t drovoApiDisconnect(void);
 /* Fills the status record given to drovoApiInitialize; `result` is empty on success. */
-DROVO_API void drovoApiReadStatus(TDrovoShortString* result);
-DROVO_API int32_t drovoApiSetConfiguration(const TConfigurationStructure* configuration);
+DROVO_API void drovoApiReadStatus(TDrovoShortString *result);
+DROVO_API int32_t drovoApiSetConfiguration(const TConfigurationStructure *configuration);
 DROVO_API int32_t drovoApiReset(void);
 DROVO_API int32_t drovoApiDirectStartDeceleration(void);
 /* mode: 0 absolute, 1 relative, 2 jog segment (relative, honouring the stop masks). */
-DROVO_API int32_t drovoApiStartAccelerationMasked(double speed, const double axes[6], int32_t axesMask, int32_t mode);
+DROVO_API int32_t drovoApiStartAccelerationMasked(double speed, const double axes[6], int32_t axesMask,
+                                                  int32_t mode);
 DROVO_API int32_t drovoApiSetStopMode(const int32_t stopMasks[6], int32_t reserved);
 DROVO_API int32_t drovoApiSetStopModeNone(void);
 DROVO_API int32_t drovoApiSetProbePolarity(int32_t polarity);
@@ -190,18 +201,18 @@ DROVO_API int32_t drovoApiSetGCodeStartingPoint(const double axes[6]);
 DROVO_API int32_t drovoApiAxesSetToZero(const double axes[6]);
 DROVO_API int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value);
 DROVO_API int32_t drovoApiSetFeedRateOverride(int32_t percent);
-DROVO_API int32_t drovoApiMotionStreamStartLoad(const char* path);
+DROVO_API int32_t drovoApiMotionStreamStartLoad(const char *path);
 DROVO_API int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t reserved);
 DROVO_API int32_t drovoApiMotionStreamPause(double rampSeconds);
 DROVO_API int32_t drovoApiMotionStreamContinueFromPause(double rampSeconds);
 DROVO_API int32_t drovoApiMotionStreamContinueFromToolChange(double rampSeconds);
-DROVO_API int32_t drovoApiScanStart(double velocity, double limitX, double limitY, double limitZ, double reserved,
-                                    double stepX, double stepY);
-DROVO_API int32_t drovoApiScanSaveToStlFile(const char* path);
-DROVO_API int32_t drovoApiScanSaveToScanDataFile(const char* path);
-DROVO_API int32_t drovoApiLogGetCount(int32_t* count);
-DROVO_API int32_t drovoApiLogGetEntry(int32_t index, char* buffer);
-DROVO_API int32_t drovoLogAdd(const TDrovoShortString* text);
+DROVO_API int32_t drovoApiScanStart(double velocity, double limitX, double limitY, double limitZ,
+                                    double reserved, double stepX, double stepY);
+DROVO_API int32_t drovoApiScanSaveToStlFile(const char *path);
+DROVO_API int32_t drovoApiScanSaveToScanDataFile(const char *path);
+DROVO_API int32_t drovoApiLogGetCount(int32_t *count);
+DROVO_API int32_t drovoApiLogGetEntry(int32_t index, char *buffer);
+DROVO_API int32_t drovoLogAdd(const TDrovoShortString *text);
 
 /*
  * ---- How the simulated controller behaves ----------------------------------------------------

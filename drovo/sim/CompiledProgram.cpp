@@ -30,8 +30,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
-bool CompiledProgram::save(const std::string &path, std::string &error) const
-{
+bool CompiledProgram::save(const std::string &path, std::string &error) const {
     File f(std::fopen(path.c_str(), "wb"));
     if (!f) {
         error = "cannot write " + path;
@@ -61,8 +60,7 @@ bool CompiledProgram::save(const std::string &path, std::string &error) const
     return true;
 }
 
-bool CompiledProgram::load(const std::string &path, CompiledProgram &program, std::string &error)
-{
+bool CompiledProgram::load(const std::string &path, CompiledProgram &program, std::string &error) {
     File f(std::fopen(path.c_str(), "rb"));
     Header h{};
     if (!f || std::fread(&h, sizeof h, 1, f.get()) != 1 || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {

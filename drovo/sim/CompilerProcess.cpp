@@ -16,11 +16,11 @@ namespace drovo {
 
 CompilerProcess::CompilerProcess(const std::string &program, const std::vector<std::string> &arguments,
                                  std::string compiledPath)
-    : m_compiledPath(std::move(compiledPath))
-{
+    : m_compiledPath(std::move(compiledPath)) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        finish({true, false, "cannot start drovogcodecompiler: " + std::string(std::strerror(errno)), 0, 0, nullptr});
+        finish({true, false, "cannot start drovogcodecompiler: " + std::string(std::strerror(errno)), 0, 0,
+                nullptr});
         return;
     }
     std::vector<char *> argv;
@@ -40,14 +40,14 @@ CompilerProcess::CompilerProcess(const std::string &program, const std::vector<s
     if (rc != 0) {
         ::close(fds[0]);
         m_pid = -1;
-        finish({true, false, "cannot start drovogcodecompiler (" + program + "): " + std::strerror(rc), 0, 0, nullptr});
+        finish({true, false, "cannot start drovogcodecompiler (" + program + "): " + std::strerror(rc), 0, 0,
+                nullptr});
         return;
     }
     m_reader = std::thread([this, fd = fds[0]] { readReports(fd); });
 }
 
-CompilerProcess::~CompilerProcess()
-{
+CompilerProcess::~CompilerProcess() {
     if (m_pid > 0 && !outcome().finished)
         ::kill(m_pid, SIGKILL);
     if (m_reader.joinable())
@@ -55,21 +55,18 @@ CompilerProcess::~CompilerProcess()
     ::unlink(m_compiledPath.c_str());
 }
 
-CompilerProcess::Outcome CompilerProcess::outcome() const
-{
+CompilerProcess::Outcome CompilerProcess::outcome() const {
     std::lock_guard lock(m_mutex);
     return m_outcome;
 }
 
-void CompilerProcess::finish(Outcome outcome)
-{
+void CompilerProcess::finish(Outcome outcome) {
     std::lock_guard lock(m_mutex);
     m_outcome = std::move(outcome);
     m_outcome.finished = true;
 }
 
-void CompilerProcess::readReports(int fd)
-{
+void CompilerProcess::readReports(int fd) {
     Outcome result;
     std::string pending;
     std::string errorReport, doneReport;
@@ -98,7 +95,8 @@ void CompilerProcess::readReports(int fd)
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFSIGNALED(status)) {
-        result.error = "drovogcodecompiler ended abnormally (signal " + std::to_string(WTERMSIG(status)) + ")";
+        result.error =
+            "drovogcodecompiler ended abnormally (signal " + std::to_string(WTERMSIG(status)) + ")";
     } else if (!errorReport.empty()) {
         // "LINE TEXT": line 0 means the file itself could not be used.
         char *rest = nullptr;

@@ -5,8 +5,7 @@
 namespace drovo {
 
 bool GCodeCompiler::compile(std::string_view text, CompiledProgram &program,
-                            const GCodeInterpreter::ProgressFn &progress)
-{
+                            const GCodeInterpreter::ProgressFn &progress) {
     program = CompiledProgram{};
     GCodeInterpreter interpreter;
     program.steps.reserve(text.size() / 24);

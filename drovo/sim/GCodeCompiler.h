@@ -13,9 +13,11 @@ namespace drovo {
 // in the library too so it can be measured and tested without a process in between.
 class GCodeCompiler {
 public:
-    explicit GCodeCompiler(MotionLimits limits) : m_limits(limits) {}
+    explicit GCodeCompiler(MotionLimits limits)
+        : m_limits(limits) {}
 
-    bool compile(std::string_view text, CompiledProgram &program, const GCodeInterpreter::ProgressFn &progress = {});
+    bool compile(std::string_view text, CompiledProgram &program,
+                 const GCodeInterpreter::ProgressFn &progress = {});
 
     const std::string &error() const { return m_error; }
     int64_t errorLine() const { return m_errorLine; }

@@ -15,13 +15,14 @@ namespace {
 constexpr int kMaxCodesPerLine = 16;
 constexpr double kPi = 3.14159265358979323846;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // G-code numbers are plain decimals ("-12.3456", ".5", "7."): no exponent, since E is a word
 // letter of its own. Up to 18 significant digits and 22 decimals the value is the exactly
 // rounded quotient of two exact doubles; longer numbers go through the library parser.
-const char *parseNumber(const char *p, const char *end, double &value)
-{
+const char *parseNumber(const char *p, const char *end, double &value) {
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -57,8 +58,7 @@ const char *parseNumber(const char *p, const char *end, double &value)
     return p;
 }
 
-std::string codeText(char letter, int code10)
-{
+std::string codeText(char letter, int code10) {
     char buffer[32];
     if (code10 % 10)
         std::snprintf(buffer, sizeof buffer, "%c%d.%d", letter, code10 / 10, std::abs(code10 % 10));
@@ -84,15 +84,14 @@ struct GCodeInterpreter::Words {
     bool anyAxis() const { return hasAxis[0] || hasAxis[1] || hasAxis[2] || hasAxis[3]; }
 };
 
-bool GCodeInterpreter::fail(std::string message)
-{
+bool GCodeInterpreter::fail(std::string message) {
     m_error = std::move(message);
     m_errorLine = m_line;
     return false;
 }
 
-bool GCodeInterpreter::run(std::string_view text, std::vector<ProgramStep> &steps, const ProgressFn &progress)
-{
+bool GCodeInterpreter::run(std::string_view text, std::vector<ProgramStep> &steps,
+                           const ProgressFn &progress) {
     const char *p = text.data();
     const char *const end = p + text.size();
     m_line = 0;
@@ -117,8 +116,7 @@ bool GCodeInterpreter::run(std::string_view text, std::vector<ProgramStep> &step
     return true;
 }
 
-bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w)
-{
+bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w) {
     while (p < end) {
         const char c = *p;
         if (isBlank(c) || c == '%') {
@@ -167,18 +165,55 @@ bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w)
                 return fail("too many M words on one line");
             w.mCodes[w.mCount++] = int(std::lround(value * 10));
             break;
-        case 'X': w.axis[0] = value; w.hasAxis[0] = true; break;
-        case 'Y': w.axis[1] = value; w.hasAxis[1] = true; break;
-        case 'Z': w.axis[2] = value; w.hasAxis[2] = true; break;
-        case 'A': w.axis[3] = value; w.hasAxis[3] = true; break;
-        case 'I': w.ijk[0] = value; w.hasIjk[0] = true; break;
-        case 'J': w.ijk[1] = value; w.hasIjk[1] = true; break;
-        case 'K': w.ijk[2] = value; w.hasIjk[2] = true; break;
-        case 'R': w.r = value; w.hasR = true; break;
-        case 'F': w.f = value; w.hasF = true; break;
-        case 'P': w.p = value; w.hasP = true; break;
-        case 'T': w.t = value; w.hasT = true; break;
-        case 'N': case 'O': case 'S': case 'H': case 'D':
+        case 'X':
+            w.axis[0] = value;
+            w.hasAxis[0] = true;
+            break;
+        case 'Y':
+            w.axis[1] = value;
+            w.hasAxis[1] = true;
+            break;
+        case 'Z':
+            w.axis[2] = value;
+            w.hasAxis[2] = true;
+            break;
+        case 'A':
+            w.axis[3] = value;
+            w.hasAxis[3] = true;
+            break;
+        case 'I':
+            w.ijk[0] = value;
+            w.hasIjk[0] = true;
+            break;
+        case 'J':
+            w.ijk[1] = value;
+            w.hasIjk[1] = true;
+            break;
+        case 'K':
+            w.ijk[2] = value;
+            w.hasIjk[2] = true;
+            break;
+        case 'R':
+            w.r = value;
+            w.hasR = true;
+            break;
+        case 'F':
+            w.f = value;
+            w.hasF = true;
+            break;
+        case 'P':
+            w.p = value;
+            w.hasP = true;
+            break;
+        case 'T':
+            w.t = value;
+            w.hasT = true;
+            break;
+        case 'N':
+        case 'O':
+        case 'S':
+        case 'H':
+        case 'D':
             break; // line numbers, program numbers, spindle speed, offsets: no effect on the path
         default:
             return fail(std::string("unsupported word ") + letter);
@@ -187,29 +222,66 @@ bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w)
     return true;
 }
 
-bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &steps)
-{
+bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &steps) {
     bool dwell = false, setOffset = false, motionGiven = false;
     for (int i = 0; i < w.gCount; ++i) {
         const int g = w.gCodes[i];
         switch (g) {
-        case 0: case 10: case 20: case 30:
+        case 0:
+        case 10:
+        case 20:
+        case 30:
             m_motion = g / 10;
             motionGiven = true;
             break;
-        case 40: dwell = true; break;
-        case 170: case 180: case 190: m_plane = g / 10; break;
-        case 200: m_unit = 25.4; break;
-        case 210: m_unit = 1.0; break;
-        case 900: m_absolute = true; break;
-        case 910: m_absolute = false; break;
-        case 901: m_arcCentreAbsolute = true; break;
-        case 911: m_arcCentreAbsolute = false; break;
-        case 920: setOffset = true; break;
+        case 40:
+            dwell = true;
+            break;
+        case 170:
+        case 180:
+        case 190:
+            m_plane = g / 10;
+            break;
+        case 200:
+            m_unit = 25.4;
+            break;
+        case 210:
+            m_unit = 1.0;
+            break;
+        case 900:
+            m_absolute = true;
+            break;
+        case 910:
+            m_absolute = false;
+            break;
+        case 901:
+            m_arcCentreAbsolute = true;
+            break;
+        case 911:
+            m_arcCentreAbsolute = false;
+            break;
+        case 920:
+            setOffset = true;
+            break;
         // Compensation off, work offsets, path control, feed mode and retract modes leave the
         // path as programmed on this machine.
-        case 400: case 490: case 540: case 550: case 560: case 570: case 580: case 590:
-        case 610: case 611: case 640: case 800: case 940: case 970: case 980: case 990: case 150:
+        case 400:
+        case 490:
+        case 540:
+        case 550:
+        case 560:
+        case 570:
+        case 580:
+        case 590:
+        case 610:
+        case 611:
+        case 640:
+        case 800:
+        case 940:
+        case 970:
+        case 980:
+        case 990:
+        case 150:
             break;
         case 430: // tool length offset: the simulated tools all have the same length
             break;
@@ -227,12 +299,30 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
     int output = -1;
     for (int i = 0; i < w.mCount; ++i) {
         switch (w.mCodes[i]) {
-        case 0: case 10: programStop = true; break;
-        case 20: case 300: programEnd = true; break;
-        case 30: case 40: output = 1; break;
-        case 50: output = 0; break;
-        case 60: toolChange = true; break;
-        case 70: case 80: case 90: case 480: case 490: break; // coolant and override switches: not simulated
+        case 0:
+        case 10:
+            programStop = true;
+            break;
+        case 20:
+        case 300:
+            programEnd = true;
+            break;
+        case 30:
+        case 40:
+            output = 1;
+            break;
+        case 50:
+            output = 0;
+            break;
+        case 60:
+            toolChange = true;
+            break;
+        case 70:
+        case 80:
+        case 90:
+        case 480:
+        case 490:
+            break; // coolant and override switches: not simulated
         default:
             return fail("unsupported code " + codeText('M', w.mCodes[i]));
         }
@@ -265,7 +355,8 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
                 const double scale = a == 3 ? 1.0 : m_unit;
                 m_offset[a] = m_position[a] - w.axis[a] * scale;
             }
-    } else if (!dwell && (w.anyAxis() || (motionGiven && m_motion >= 2 && (w.hasIjk[0] || w.hasIjk[1] || w.hasIjk[2] || w.hasR)))) {
+    } else if (!dwell && (w.anyAxis() || (motionGiven && m_motion >= 2 &&
+                                          (w.hasIjk[0] || w.hasIjk[1] || w.hasIjk[2] || w.hasR)))) {
         std::array<double, 4> target = m_position;
         for (int a = 0; a < 4; ++a) {
             if (!w.hasAxis[a])
@@ -288,8 +379,8 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
     return true;
 }
 
-void GCodeInterpreter::addMove(const std::array<double, 4> &target, bool rapid, std::vector<ProgramStep> &steps)
-{
+void GCodeInterpreter::addMove(const std::array<double, 4> &target, bool rapid,
+                               std::vector<ProgramStep> &steps) {
     double sq = 0;
     for (int a = 0; a < 4; ++a)
         sq += (target[a] - m_position[a]) * (target[a] - m_position[a]);
@@ -307,14 +398,17 @@ void GCodeInterpreter::addMove(const std::array<double, 4> &target, bool rapid, 
 }
 
 bool GCodeInterpreter::addArc(const Words &w, bool clockwise, const std::array<double, 4> &target,
-                              std::vector<ProgramStep> &steps)
-{
+                              std::vector<ProgramStep> &steps) {
     // Plane axes (first, second) and the axis along the normal, with their offset words.
     int u = 0, v = 1, n = 2;
     if (m_plane == 18) {
-        u = 2; v = 0; n = 1;
+        u = 2;
+        v = 0;
+        n = 1;
     } else if (m_plane == 19) {
-        u = 1; v = 2; n = 0;
+        u = 1;
+        v = 2;
+        n = 0;
     }
     const double su = m_position[u], sv = m_position[v];
     const double eu = target[u], ev = target[v];
@@ -344,8 +438,8 @@ bool GCodeInterpreter::addArc(const Words &w, bool clockwise, const std::array<d
     if (r0 < 1e-9)
         return fail("arc with zero radius");
     if (std::abs(r0 - r1) > std::max(0.02, 0.001 * r0))
-        return fail("arc end point is not on the arc (radius differs by " + std::to_string(std::abs(r0 - r1)) +
-                    " mm)");
+        return fail("arc end point is not on the arc (radius differs by " +
+                    std::to_string(std::abs(r0 - r1)) + " mm)");
     const double a0 = std::atan2(sv - cv, su - cu);
     const double a1 = std::atan2(ev - cv, eu - cu);
     double sweep = a1 - a0;

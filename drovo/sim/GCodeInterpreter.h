@@ -34,7 +34,8 @@ private:
     struct Words;
     bool parseLine(const char *p, const char *end, Words &w);
     bool executeLine(const Words &w, std::vector<ProgramStep> &steps);
-    bool addArc(const Words &w, bool clockwise, const std::array<double, 4> &target, std::vector<ProgramStep> &steps);
+    bool addArc(const Words &w, bool clockwise, const std::array<double, 4> &target,
+                std::vector<ProgramStep> &steps);
     void addMove(const std::array<double, 4> &target, bool rapid, std::vector<ProgramStep> &steps);
     bool fail(std::string message);
 

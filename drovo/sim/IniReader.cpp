@@ -10,14 +10,12 @@ namespace drovo {
 
 namespace {
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
-std::string trimmed(const std::string &s)
-{
+std::string trimmed(const std::string &s) {
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return {};
@@ -25,15 +23,13 @@ std::string trimmed(const std::string &s)
     return s.substr(first, last - first + 1);
 }
 
-std::string keyOf(const std::string &section, const std::string &key)
-{
+std::string keyOf(const std::string &section, const std::string &key) {
     return lower(section) + '\n' + lower(key);
 }
 
 } // namespace
 
-IniReader IniReader::fromFile(const std::string &path)
-{
+IniReader IniReader::fromFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
@@ -44,8 +40,7 @@ IniReader IniReader::fromFile(const std::string &path)
     return reader;
 }
 
-IniReader IniReader::fromText(const std::string &text)
-{
+IniReader IniReader::fromText(const std::string &text) {
     IniReader reader;
     std::string section;
     std::istringstream lines(text);
@@ -66,21 +61,19 @@ IniReader IniReader::fromText(const std::string &text)
     return reader;
 }
 
-std::optional<std::string> IniReader::value(const std::string &section, const std::string &key) const
-{
+std::optional<std::string> IniReader::value(const std::string &section, const std::string &key) const {
     const auto it = m_values.find(keyOf(section, key));
     if (it == m_values.end())
         return std::nullopt;
     return it->second;
 }
 
-std::string IniReader::text(const std::string &section, const std::string &key, const std::string &fallback) const
-{
+std::string IniReader::text(const std::string &section, const std::string &key,
+                            const std::string &fallback) const {
     return value(section, key).value_or(fallback);
 }
 
-double IniReader::number(const std::string &section, const std::string &key, double fallback) const
-{
+double IniReader::number(const std::string &section, const std::string &key, double fallback) const {
     const auto v = value(section, key);
     if (!v || v->empty())
         return fallback;
@@ -90,8 +83,7 @@ double IniReader::number(const std::string &section, const std::string &key, dou
     return ec == std::errc() ? result : fallback;
 }
 
-int IniReader::integer(const std::string &section, const std::string &key, int fallback) const
-{
+int IniReader::integer(const std::string &section, const std::string &key, int fallback) const {
     const double n = number(section, key, fallback);
     return int(n);
 }

@@ -9,8 +9,7 @@
 
 namespace drovo {
 
-MappedFile::MappedFile(const std::string &path)
-{
+MappedFile::MappedFile(const std::string &path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         m_error = "cannot open " + path + ": " + std::strerror(errno);
@@ -38,8 +37,7 @@ MappedFile::MappedFile(const std::string &path)
     m_open = true;
 }
 
-MappedFile::~MappedFile()
-{
+MappedFile::~MappedFile() {
     if (m_data)
         ::munmap(m_data, m_size);
 }

@@ -7,8 +7,7 @@
 
 namespace drovo {
 
-double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<double, 4> &start) const
-{
+double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<double, 4> &start) const {
     const size_t n = steps.size();
     // Per move: unit direction, cruise limit, acceleration; the junction limit at its start.
     std::vector<double> junction(n + 1, 0.0);
@@ -30,7 +29,8 @@ double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<dou
         }
         len = std::sqrt(len);
         s.length = float(len);
-        double vmax = s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
+        double vmax =
+            s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
         double acc = m_limits.maxAcceleration;
         for (int a = 0; a < 4; ++a) {
             dir[a] = len > 0 ? dir[a] / len : 0;
@@ -94,8 +94,7 @@ double MotionPlanner::plan(std::vector<ProgramStep> &steps, const std::array<dou
     return duration(steps);
 }
 
-double MotionPlanner::duration(const std::vector<ProgramStep> &steps)
-{
+double MotionPlanner::duration(const std::vector<ProgramStep> &steps) {
     double total = 0;
     for (const ProgramStep &s : steps) {
         if (s.kind == StepKind::Move)

@@ -21,7 +21,8 @@ struct MotionLimits {
 // short segments and to stand still where the program waits (dwell, outputs, tool change, end).
 class MotionPlanner {
 public:
-    explicit MotionPlanner(MotionLimits limits) : m_limits(limits) {}
+    explicit MotionPlanner(MotionLimits limits)
+        : m_limits(limits) {}
 
     // Fills the speed fields of every step; returns the program's duration in seconds.
     double plan(std::vector<ProgramStep> &steps, const std::array<double, 4> &start = {}) const;

@@ -16,15 +16,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void putFloat(std::vector<unsigned char> &out, float value)
-{
+void putFloat(std::vector<unsigned char> &out, float value) {
     unsigned char bytes[4];
     std::memcpy(bytes, &value, 4); // the STL format is little-endian, as is this machine
     out.insert(out.end(), bytes, bytes + 4);
 }
 
-void putTriangle(std::vector<unsigned char> &out, const ScanPoint &a, const ScanPoint &b, const ScanPoint &c)
-{
+void putTriangle(std::vector<unsigned char> &out, const ScanPoint &a, const ScanPoint &b,
+                 const ScanPoint &c) {
     const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
     const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
     double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
@@ -48,12 +47,9 @@ void putTriangle(std::vector<unsigned char> &out, const ScanPoint &a, const Scan
 ScanWriter::ScanWriter(std::vector<ScanPoint> points, int columns, int rows)
     : m_points(std::move(points))
     , m_columns(columns)
-    , m_rows(rows)
-{
-}
+    , m_rows(rows) {}
 
-bool ScanWriter::writeStl(const std::string &path, std::string &error) const
-{
+bool ScanWriter::writeStl(const std::string &path, std::string &error) const {
     if (m_columns < 2 || m_rows < 2 || m_points.size() != size_t(m_columns) * size_t(m_rows)) {
         error = "no complete scan to save";
         return false;
@@ -65,7 +61,9 @@ bool ScanWriter::writeStl(const std::string &path, std::string &error) const
     unsigned char countBytes[4];
     std::memcpy(countBytes, &count, 4);
     out.insert(out.end(), countBytes, countBytes + 4);
-    auto at = [&](int c, int r) -> const ScanPoint & { return m_points[size_t(r) * size_t(m_columns) + size_t(c)]; };
+    auto at = [&](int c, int r) -> const ScanPoint & {
+        return m_points[size_t(r) * size_t(m_columns) + size_t(c)];
+    };
     for (int r = 0; r + 1 < m_rows; ++r)
         for (int c = 0; c + 1 < m_columns; ++c) {
             // Counter-clockwise seen from above, so the normals point up out of the surface.
@@ -73,15 +71,15 @@ bool ScanWriter::writeStl(const std::string &path, std::string &error) const
             putTriangle(out, at(c, r), at(c + 1, r + 1), at(c, r + 1));
         }
     File f(std::fopen(path.c_str(), "wb"));
-    if (!f || std::fwrite(out.data(), 1, out.size(), f.get()) != out.size() || std::fclose(f.release()) != 0) {
+    if (!f || std::fwrite(out.data(), 1, out.size(), f.get()) != out.size() ||
+        std::fclose(f.release()) != 0) {
         error = "cannot write " + path;
         return false;
     }
     return true;
 }
 
-bool ScanWriter::writeScanData(const std::string &path, std::string &error) const
-{
+bool ScanWriter::writeScanData(const std::string &path, std::string &error) const {
     if (m_points.empty()) {
         error = "no scan to save";
         return false;

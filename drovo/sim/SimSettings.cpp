@@ -12,15 +12,13 @@ namespace drovo {
 
 namespace {
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
 // "x y radius height; x y radius height; ..."
-std::vector<SurfaceBump> parseBumps(const std::string &text)
-{
+std::vector<SurfaceBump> parseBumps(const std::string &text) {
     std::vector<SurfaceBump> bumps;
     std::istringstream groups(text);
     std::string group;
@@ -34,8 +32,7 @@ std::vector<SurfaceBump> parseBumps(const std::string &text)
     return bumps;
 }
 
-SimSettings fromReader(const IniReader &ini)
-{
+SimSettings fromReader(const IniReader &ini) {
     SimSettings s;
     s.versionText = ini.text("Identity", "VersionText", s.versionText);
     s.serialNumber = ini.integer("Identity", "SerialNumber", s.serialNumber);
@@ -88,13 +85,11 @@ SimSettings fromReader(const IniReader &ini)
 
 } // namespace
 
-SimSettings SimSettings::fromIniText(const std::string &text)
-{
+SimSettings SimSettings::fromIniText(const std::string &text) {
     return fromReader(IniReader::fromText(text));
 }
 
-SimSettings SimSettings::fromEnvironment()
-{
+SimSettings SimSettings::fromEnvironment() {
     const char *path = std::getenv("DROVO_SIM_CONFIG");
     SimSettings s = (path && *path) ? fromReader(IniReader::fromFile(path)) : SimSettings{};
     if (const char *scale = std::getenv("DROVO_SIM_TIME_SCALE"); scale && *scale) {

@@ -37,8 +37,8 @@ struct SimSettings {
 
     // Workpiece: a box whose top is a tilted plane with bumps; the table below it is solid too.
     double workMinX = 150, workMaxX = 450, workMinY = 100, workMaxY = 300;
-    double workTop = -100;         // top height at the workpiece centre
-    double tiltX = 0, tiltY = 0;   // slope in mm per mm
+    double workTop = -100;       // top height at the workpiece centre
+    double tiltX = 0, tiltY = 0; // slope in mm per mm
     double tableTop = -130;
     std::vector<SurfaceBump> bumps;
 

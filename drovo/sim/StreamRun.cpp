@@ -5,17 +5,15 @@
 
 namespace drovo {
 
-StreamRun::StreamRun(std::shared_ptr<const CompiledProgram> program, const Axes &start, double rate, Hooks hooks)
+StreamRun::StreamRun(std::shared_ptr<const CompiledProgram> program, const Axes &start, double rate,
+                     Hooks hooks)
     : m_program(std::move(program))
     , m_hooks(std::move(hooks))
     , m_position(start)
     , m_rate(rate)
-    , m_targetRate(rate)
-{
-}
+    , m_targetRate(rate) {}
 
-void StreamRun::advance(double seconds)
-{
+void StreamRun::advance(double seconds) {
     while (seconds > 1e-12 && !isFinished() && !m_waiting) {
         double dt = seconds;
         double dtau;
@@ -38,8 +36,7 @@ void StreamRun::advance(double seconds)
     }
 }
 
-void StreamRun::enterStep(const ProgramStep &step)
-{
+void StreamRun::enterStep(const ProgramStep &step) {
     m_entered = true;
     m_tau = 0;
     m_line = step.line;
@@ -77,8 +74,7 @@ void StreamRun::enterStep(const ProgramStep &step)
     }
 }
 
-void StreamRun::consume(double dtau)
-{
+void StreamRun::consume(double dtau) {
     const auto &steps = m_program->steps;
     while (m_index < steps.size()) {
         const ProgramStep &step = steps[m_index];
@@ -108,8 +104,7 @@ void StreamRun::consume(double dtau)
     }
 }
 
-void StreamRun::pause(double rampSeconds)
-{
+void StreamRun::pause(double rampSeconds) {
     if (m_paused || m_waiting)
         return;
     m_paused = true;
@@ -119,8 +114,7 @@ void StreamRun::pause(double rampSeconds)
         m_rate = 0;
 }
 
-void StreamRun::resume(double rampSeconds, double rate)
-{
+void StreamRun::resume(double rampSeconds, double rate) {
     if (!m_paused || m_waiting)
         return;
     m_paused = false;
@@ -130,8 +124,7 @@ void StreamRun::resume(double rampSeconds, double rate)
         m_rate = rate;
 }
 
-void StreamRun::continueAfterWait(double rampSeconds, double rate)
-{
+void StreamRun::continueAfterWait(double rampSeconds, double rate) {
     if (!m_waiting)
         return;
     m_waiting = false;
@@ -143,8 +136,7 @@ void StreamRun::continueAfterWait(double rampSeconds, double rate)
         m_rate = rate;
 }
 
-void StreamRun::setRate(double rate)
-{
+void StreamRun::setRate(double rate) {
     if (m_paused || m_waiting)
         return;
     m_rate = m_targetRate = rate;

@@ -26,9 +26,9 @@ public:
     void advance(double seconds);
 
     void pause(double rampSeconds);
-    void resume(double rampSeconds, double rate);         // from a pause; nothing while waiting
+    void resume(double rampSeconds, double rate);            // from a pause; nothing while waiting
     void continueAfterWait(double rampSeconds, double rate); // from M6/M0
-    void setRate(double rate);                            // the override changed
+    void setRate(double rate);                               // the override changed
 
     const Axes &position() const { return m_position; }
     bool isFinished() const { return m_index >= m_program->steps.size(); }

@@ -5,12 +5,12 @@
 
 namespace drovo {
 
-Trapezoid::Trapezoid(double length, double entrySpeed, double cruiseSpeed, double exitSpeed, double acceleration)
+Trapezoid::Trapezoid(double length, double entrySpeed, double cruiseSpeed, double exitSpeed,
+                     double acceleration)
     : m_length(std::max(0.0, length))
     , m_v0(std::max(0.0, entrySpeed))
     , m_v1(std::max(0.0, exitSpeed))
-    , m_a(std::max(1e-9, acceleration))
-{
+    , m_a(std::max(1e-9, acceleration)) {
     if (m_length <= 0) {
         m_v0 = m_v1 = m_vc = 0;
         return;
@@ -44,8 +44,7 @@ Trapezoid::Trapezoid(double length, double entrySpeed, double cruiseSpeed, doubl
     m_t2 = m_d2 / m_vc;
 }
 
-double Trapezoid::distanceAt(double t) const
-{
+double Trapezoid::distanceAt(double t) const {
     if (t <= 0)
         return 0;
     if (t >= duration())
@@ -62,8 +61,7 @@ double Trapezoid::distanceAt(double t) const
     return std::min(m_length, m_d1 + m_d2 + m_vc * t + sign * m_a * t * t / 2);
 }
 
-double Trapezoid::speedAt(double t) const
-{
+double Trapezoid::speedAt(double t) const {
     if (t < 0 || t >= duration())
         return t < 0 ? m_v0 : m_v1;
     if (t < m_t1)

@@ -15,19 +15,15 @@ Workpiece::Workpiece(const SimSettings &s)
     , m_tiltY(s.tiltY)
     , m_tableTop(s.tableTop)
     , m_plate(s.probe == ProbeAccessory::TouchPlate ? s.plateThickness : 0.0)
-    , m_bumps(s.bumps)
-{
-}
+    , m_bumps(s.bumps) {}
 
-void Workpiece::setSurface(double top, double tiltX, double tiltY)
-{
+void Workpiece::setSurface(double top, double tiltX, double tiltY) {
     m_top = top;
     m_tiltX = tiltX;
     m_tiltY = tiltY;
 }
 
-double Workpiece::materialTop(double x, double y) const
-{
+double Workpiece::materialTop(double x, double y) const {
     const double cx = (m_minX + m_maxX) / 2, cy = (m_minY + m_maxY) / 2;
     double z = m_top + m_tiltX * (x - cx) + m_tiltY * (y - cy);
     for (const SurfaceBump &b : m_bumps) {
@@ -38,15 +34,13 @@ double Workpiece::materialTop(double x, double y) const
     return z;
 }
 
-double Workpiece::surfaceHeight(double x, double y) const
-{
+double Workpiece::surfaceHeight(double x, double y) const {
     if (x < m_minX || x > m_maxX || y < m_minY || y > m_maxY)
         return m_tableTop;
     return materialTop(x, y);
 }
 
-bool Workpiece::touches(double x, double y, double z) const
-{
+bool Workpiece::touches(double x, double y, double z) const {
     if (z <= m_tableTop)
         return true;
     if (x < m_minX - m_plate || x > m_maxX + m_plate || y < m_minY - m_plate || y > m_maxY + m_plate)

@@ -17,8 +17,7 @@
 
 namespace {
 
-bool parseList(const char *text, std::array<double, 4> &out)
-{
+bool parseList(const char *text, std::array<double, 4> &out) {
     char *end = nullptr;
     for (int i = 0; i < 4; ++i) {
         out[size_t(i)] = std::strtod(text, &end);
@@ -34,15 +33,14 @@ bool parseList(const char *text, std::array<double, 4> &out)
     return *text == '\0';
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: drovogcodecompiler [--output PROGRAM] [--velocity V] [--acceleration A]\n"
-                         "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE\n");
+int usage() {
+    std::fprintf(stderr,
+                 "usage: drovogcodecompiler [--output PROGRAM] [--velocity V] [--acceleration A]\n"
+                 "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE\n");
     return 2;
 }
 
-std::string clockText(double seconds)
-{
+std::string clockText(double seconds) {
     const long s = long(seconds + 0.5);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
@@ -51,8 +49,7 @@ std::string clockText(double seconds)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     drovo::MotionLimits limits;
     std::string output, input;
     bool crash = false;
@@ -109,10 +106,11 @@ int main(int argc, char **argv)
         std::abort();
     if (!compiler.compile(file.text(), program, progress)) {
         if (forLibrary)
-            std::printf("error %lld %s\n", static_cast<long long>(compiler.errorLine()), compiler.error().c_str());
-        else
-            std::printf("%s: error at line %lld: %s\n", input.c_str(), static_cast<long long>(compiler.errorLine()),
+            std::printf("error %lld %s\n", static_cast<long long>(compiler.errorLine()),
                         compiler.error().c_str());
+        else
+            std::printf("%s: error at line %lld: %s\n", input.c_str(),
+                        static_cast<long long>(compiler.errorLine()), compiler.error().c_str());
         return 1;
     }
 
@@ -134,7 +132,8 @@ int main(int argc, char **argv)
     for (int a = 0; a < 4; ++a)
         std::printf("extent %s:          %.4f .. %.4f %s\n", names[a], program.minimum[a], program.maximum[a],
                     a == 3 ? "deg" : "mm");
-    std::printf("expected duration: %s (%.1f s at %.0f mm/s, %.0f mm/s^2)\n", clockText(program.durationSeconds).c_str(),
-                program.durationSeconds, limits.maxVelocity, limits.maxAcceleration);
+    std::printf("expected duration: %s (%.1f s at %.0f mm/s, %.0f mm/s^2)\n",
+                clockText(program.durationSeconds).c_str(), program.durationSeconds, limits.maxVelocity,
+                limits.maxAcceleration);
     return 0;
 }

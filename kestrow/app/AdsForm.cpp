@@ -1,8 +1,7 @@
 #include "app/AdsForm.h"
 
 TAdsForm::TAdsForm(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TAdsForm"));
     setWindowTitle(QStringLiteral("Corvane Announcements"));
 }

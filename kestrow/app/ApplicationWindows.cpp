@@ -24,16 +24,30 @@
 #include "transforms/GCodeVirtual.h"
 
 const char *const TApplicationWindows::CreationOrder[21] = {
-    "TPasswordForm",    "TSetCoordinatesForm", "TUpdateFirmwareForm",        "TPreferencesForm",
-    "TfrmScanPrompt",   "TfrmTouchPlateTest",  "TAdsForm",                   "TReleaseNotesForm",
-    "TWaitingForm",     "TDiagnosticForm",     "TScanPanelForm",             "TJogPanelForm",
-    "TSetOffsetForm",   "TfrmVirtualTableAutoDialog", "TfrmMaterialSize",    "TfrmGCodeVirtual",
-    "TfrmGCode4thAxis", "TEditConfigurationForm", "TDebugPanel",             "TfrmGCodeDisplay",
+    "TPasswordForm",
+    "TSetCoordinatesForm",
+    "TUpdateFirmwareForm",
+    "TPreferencesForm",
+    "TfrmScanPrompt",
+    "TfrmTouchPlateTest",
+    "TAdsForm",
+    "TReleaseNotesForm",
+    "TWaitingForm",
+    "TDiagnosticForm",
+    "TScanPanelForm",
+    "TJogPanelForm",
+    "TSetOffsetForm",
+    "TfrmVirtualTableAutoDialog",
+    "TfrmMaterialSize",
+    "TfrmGCodeVirtual",
+    "TfrmGCode4thAxis",
+    "TEditConfigurationForm",
+    "TDebugPanel",
+    "TfrmGCodeDisplay",
     "TfrmGCode",
 };
 
-TApplicationWindows::TApplicationWindows(TControlPanelForm *mainWindow)
-{
+TApplicationWindows::TApplicationWindows(TControlPanelForm *mainWindow) {
     // None is parented to the main window: this object owns them. Windows that act on the machine
     // work through the controller object the main window holds.
     TControlPanelCommands &commands = *mainWindow->commands();
@@ -61,8 +75,7 @@ TApplicationWindows::TApplicationWindows(TControlPanelForm *mainWindow)
 }
 
 // Reverse order of creation, so windows that refer to earlier ones go first.
-TApplicationWindows::~TApplicationWindows()
-{
+TApplicationWindows::~TApplicationWindows() {
     GCode.reset();
     GCodeDisplay.reset();
     DebugPanel.reset();

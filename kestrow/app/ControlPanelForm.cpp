@@ -51,8 +51,7 @@
 namespace {
 constexpr std::array<const char *, 4> AxisNames{"X", "Y", "Z", "A"};
 
-QPushButton *makeButton(const QString &caption, const QString &hint, QWidget *parent)
-{
+QPushButton *makeButton(const QString &caption, const QString &hint, QWidget *parent) {
     auto *button = new QPushButton(caption, parent);
     button->setToolTip(hint);
     return button;
@@ -60,22 +59,19 @@ QPushButton *makeButton(const QString &caption, const QString &hint, QWidget *pa
 
 // Controls whose behaviour is not part of this build stay visible, with their captions and hints,
 // but cannot be pressed: nothing pretends to work.
-void notYetAvailable(QWidget *control)
-{
+void notYetAvailable(QWidget *control) {
     control->setEnabled(false);
     control->setProperty("notYetAvailable", true);
 }
 
-void notYetAvailable(QAction *action)
-{
+void notYetAvailable(QAction *action) {
     action->setEnabled(false);
     action->setProperty("notYetAvailable", true);
 }
 } // namespace
 
 TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
-    : QMainWindow(parent)
-{
+    : QMainWindow(parent) {
     setObjectName(QStringLiteral("TControlPanelForm"));
     setMinimumSize(940, 614);
 
@@ -105,20 +101,27 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
         label->clear();
 
     TControlPanelCommands::Environment environment{options.programsFolder, options.startupFolder};
-    m_commands = std::make_unique<TControlPanelCommands>(environment, this, std::make_unique<QtMachineDialogs>(this));
+    m_commands =
+        std::make_unique<TControlPanelCommands>(environment, this, std::make_unique<QtMachineDialogs>(this));
     if (m_commands->quitApplication) {
         IsLoading = false;
         return;
     }
 
-    m_favoritesMenu = new TFileMenu(m_commands->favorites, m_favoritesQMenu, [this](const QString &name) {
-        guarded([&] { m_commands->LoadGCodeFile(name); });
-        addFavorite(name, true);
-    }, this);
-    m_recentFilesMenu = new TFileMenu(m_commands->recentFiles, m_recentQMenu, [this](const QString &name) {
-        guarded([&] { m_commands->LoadGCodeFile(name); });
-        addRecentFile(name, true);
-    }, this);
+    m_favoritesMenu = new TFileMenu(
+        m_commands->favorites, m_favoritesQMenu,
+        [this](const QString &name) {
+            guarded([&] { m_commands->LoadGCodeFile(name); });
+            addFavorite(name, true);
+        },
+        this);
+    m_recentFilesMenu = new TFileMenu(
+        m_commands->recentFiles, m_recentQMenu,
+        [this](const QString &name) {
+            guarded([&] { m_commands->LoadGCodeFile(name); });
+            addRecentFile(name, true);
+        },
+        this);
     m_favoritesMenu->fillMenu();
     m_recentFilesMenu->fillMenu();
 
@@ -131,8 +134,7 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     m_commands->RefreshStatusAndControls();
 }
 
-TControlPanelForm::~TControlPanelForm()
-{
+TControlPanelForm::~TControlPanelForm() {
     // Docked tool windows belong to the program's window set, not to this window: hand them back
     // before the pane that holds them goes.
     QList<QWidget *> owned = dockedWindows();
@@ -144,8 +146,7 @@ TControlPanelForm::~TControlPanelForm()
     }
 }
 
-void TControlPanelForm::buildLeftPane(QWidget *pane)
-{
+void TControlPanelForm::buildLeftPane(QWidget *pane) {
     auto *layout = new QVBoxLayout(pane);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPointSize(20);
@@ -158,7 +159,8 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
         m_coordinateLabels[axis] = new QLabel(QStringLiteral("-0000.000"), pane);
         m_coordinateLabels[axis]->setFont(digits);
         m_coordinateLabels[axis]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_coordinateLabels[axis]->setObjectName(QStringLiteral("%1CoordLabel").arg(QLatin1String(AxisNames[axis])));
+        m_coordinateLabels[axis]->setObjectName(
+            QStringLiteral("%1CoordLabel").arg(QLatin1String(AxisNames[axis])));
         grid->addWidget(name, axis, 0);
         grid->addWidget(m_coordinateLabels[axis], axis, 1);
     }
@@ -186,10 +188,12 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
     for (int i = 0; i < 5; ++i)
         connect(m_zeroButtons[i], &QPushButton::clicked, this,
                 [this, mask = zeroMasks[i]] { guarded([&] { m_commands->ZeroButtonClick(mask); }); });
-    connect(m_zeroButtons[5], &QPushButton::clicked, this, [this] { guarded([&] { m_commands->SetCoordinatesClick(); }); });
+    connect(m_zeroButtons[5], &QPushButton::clicked, this,
+            [this] { guarded([&] { m_commands->SetCoordinatesClick(); }); });
     layout->addLayout(zeroRow);
 
-    m_btnSetOffset = makeButton(QStringLiteral("Set Offset"), QStringLiteral("Set start point for run"), pane);
+    m_btnSetOffset =
+        makeButton(QStringLiteral("Set Offset"), QStringLiteral("Set start point for run"), pane);
     connect(m_btnSetOffset, &QPushButton::clicked, this,
             [this] { guarded([&] { m_commands->SetOffsetClick(m_btnSetOffset); }); });
     layout->addWidget(m_btnSetOffset);
@@ -214,19 +218,25 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
     layout->addWidget(m_unitLabel);
 
     m_btnLoad = makeButton(QStringLiteral("Load G Code"), QStringLiteral("Load a G-code file"), pane);
-    m_btnMoveToZero = makeButton(QStringLiteral("Move to 0,0,0"), QStringLiteral("Move router to start-run position"), pane);
-    m_btnDetectTouchPlate = makeButton(QStringLiteral("Detect Touch Plate"),
-                                       QStringLiteral("Guides user to set zero or starting point at top of material"), pane);
-    m_btnCenter = makeButton(QStringLiteral("Center"), QStringLiteral("Find center of material by tapping off four sides"), pane);
-    m_btnVirtualSetup = makeButton(QStringLiteral("Virtual Setup"), QStringLiteral("Set up the virtual table"), pane);
-    for (QPushButton *button : {m_btnLoad, m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup})
+    m_btnMoveToZero = makeButton(QStringLiteral("Move to 0,0,0"),
+                                 QStringLiteral("Move router to start-run position"), pane);
+    m_btnDetectTouchPlate =
+        makeButton(QStringLiteral("Detect Touch Plate"),
+                   QStringLiteral("Guides user to set zero or starting point at top of material"), pane);
+    m_btnCenter = makeButton(QStringLiteral("Center"),
+                             QStringLiteral("Find center of material by tapping off four sides"), pane);
+    m_btnVirtualSetup =
+        makeButton(QStringLiteral("Virtual Setup"), QStringLiteral("Set up the virtual table"), pane);
+    for (QPushButton *button :
+         {m_btnLoad, m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup})
         layout->addWidget(button);
     notYetAvailable(m_btnVirtualSetup);
     connect(m_btnMoveToZero, &QPushButton::clicked, this,
             [this] { guarded([&] { m_commands->MoveToZeroExecute(m_btnMoveToZero); }); });
     connect(m_btnDetectTouchPlate, &QPushButton::clicked, this,
             [this] { guarded([&] { m_commands->DetectTouchPlateExecute(m_btnDetectTouchPlate); }); });
-    connect(m_btnCenter, &QPushButton::clicked, this, [this] { guarded([&] { m_commands->CenterClick(m_btnCenter); }); });
+    connect(m_btnCenter, &QPushButton::clicked, this,
+            [this] { guarded([&] { m_commands->CenterClick(m_btnCenter); }); });
     m_btnCenter->setVisible(false);
 
     m_ckAAxis = new QCheckBox(QStringLiteral("A Axis"), pane);
@@ -242,8 +252,7 @@ void TControlPanelForm::buildLeftPane(QWidget *pane)
     layout->addStretch(1);
 }
 
-void TControlPanelForm::buildMiddlePane(QWidget *pane)
-{
+void TControlPanelForm::buildMiddlePane(QWidget *pane) {
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     m_previewSite = new QWidget(pane);
@@ -258,10 +267,12 @@ void TControlPanelForm::buildMiddlePane(QWidget *pane)
 
     auto *runRow = new QHBoxLayout;
     m_btnRun = makeButton(QStringLiteral("Run File"), QStringLiteral("Run the loaded file"), pane);
-    m_btnContinue = makeButton(QStringLiteral("Continue"), QStringLiteral("Continue after a pause or a tool change"), pane);
+    m_btnContinue = makeButton(QStringLiteral("Continue"),
+                               QStringLiteral("Continue after a pause or a tool change"), pane);
     m_btnPause = makeButton(QStringLiteral("Pause"), QStringLiteral("Pause the running file"), pane);
     m_btnEStop = makeButton(QStringLiteral("STOP"), QStringLiteral("Emergency stop"), pane);
-    m_btnEStop->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
+    m_btnEStop->setStyleSheet(
+        QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
     for (QPushButton *button : {m_btnRun, m_btnContinue, m_btnPause, m_btnEStop}) {
         button->setMinimumHeight(44);
         runRow->addWidget(button);
@@ -276,15 +287,15 @@ void TControlPanelForm::buildMiddlePane(QWidget *pane)
     layout->addLayout(runRow);
 }
 
-void TControlPanelForm::buildRightPane(QWidget *pane)
-{
+void TControlPanelForm::buildRightPane(QWidget *pane) {
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *fileRow = new QHBoxLayout;
     m_fileNameLabel = new QLabel(QStringLiteral("<File Name>"), pane);
     m_fileNameLabel->setFrameShape(QFrame::StyledPanel);
     fileRow->addWidget(m_fileNameLabel, 1);
-    auto *preferences = makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
+    auto *preferences =
+        makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
     notYetAvailable(preferences);
     fileRow->addWidget(preferences);
     layout->addLayout(fileRow);
@@ -321,8 +332,7 @@ void TControlPanelForm::buildRightPane(QWidget *pane)
     layout->addWidget(m_rightDockSite, 1);
 }
 
-void TControlPanelForm::buildMenus()
-{
+void TControlPanelForm::buildMenus() {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     m_actLoadGCode = file->addAction(QStringLiteral("Load G Code"));
     connect(m_actLoadGCode, &QAction::triggered, this, &TControlPanelForm::actLoadGCodeExecute);
@@ -352,8 +362,8 @@ void TControlPanelForm::buildMenus()
         notYetAvailable(view->addAction(QString::fromLatin1(entry)));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    for (const char *entry : {"About", "Control Panel Help", "CNC Pikora 4th Axis Quick Start", "CNC Pikora 4th Axis Help",
-                              "Check for Software Updates"})
+    for (const char *entry : {"About", "Control Panel Help", "CNC Pikora 4th Axis Quick Start",
+                              "CNC Pikora 4th Axis Help", "Check for Software Updates"})
         notYetAvailable(help->addAction(QString::fromLatin1(entry)));
 
     QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
@@ -369,8 +379,7 @@ void TControlPanelForm::buildMenus()
     addAction(m_actMoveToZero);
 }
 
-void TControlPanelForm::buildStatusBar()
-{
+void TControlPanelForm::buildStatusBar() {
     const std::array<int, 4> widths{480, 150, 75, 150};
     for (int i = 0; i < 4; ++i) {
         m_statusPanels[i] = new QLabel(this);
@@ -381,37 +390,31 @@ void TControlPanelForm::buildStatusBar()
     }
 }
 
-void TControlPanelForm::setChecks()
-{
+void TControlPanelForm::setChecks() {
     setWindowTitle(QStringLiteral("CNC Pikora Control Panel v2.1 Build 25 f"));
 }
 
-void TControlPanelForm::setStatusPanel(int index, const QString &text)
-{
+void TControlPanelForm::setStatusPanel(int index, const QString &text) {
     if (index >= 0 && index < 4 && m_statusPanels[index]->text() != text)
         m_statusPanels[index]->setText(text);
 }
 
-QString TControlPanelForm::statusPanel(int index) const
-{
+QString TControlPanelForm::statusPanel(int index) const {
     return index >= 0 && index < 4 ? m_statusPanels[index]->text() : QString();
 }
 
-void TControlPanelForm::setUnitText(const QString &text)
-{
+void TControlPanelForm::setUnitText(const QString &text) {
     setStatusPanel(2, text);
     m_unitLabel->setText(text);
 }
 
-void TControlPanelForm::showCoordinates(const std::array<QString, 4> &texts)
-{
+void TControlPanelForm::showCoordinates(const std::array<QString, 4> &texts) {
     for (int axis = 0; axis < 4; ++axis)
         if (m_coordinateLabels[axis]->text() != texts[axis])
             m_coordinateLabels[axis]->setText(texts[axis]);
 }
 
-void TControlPanelForm::applyEnables(uint8_t enables)
-{
+void TControlPanelForm::applyEnables(uint8_t enables) {
     auto apply = [](QWidget *control, bool enabled) {
         if (!control->property("notYetAvailable").toBool())
             control->setEnabled(enabled);
@@ -432,28 +435,24 @@ void TControlPanelForm::applyEnables(uint8_t enables)
         m_windows->JogPanelForm->applyJogEnable(enables & Jog);
 }
 
-void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume)
-{
+void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume) {
     if (!m_btnPause->property("notYetAvailable").toBool())
         m_btnPause->setEnabled(pause);
     if (!m_btnContinue->property("notYetAvailable").toBool())
         m_btnContinue->setEnabled(resume);
 }
 
-void TControlPanelForm::highlightGCodeLine(int line)
-{
+void TControlPanelForm::highlightGCodeLine(int line) {
     if (m_windows)
         m_windows->GCode->HighlightGCodeLine(line);
 }
 
-void TControlPanelForm::showRouterLocation(double xMillimetres, double yMillimetres)
-{
+void TControlPanelForm::showRouterLocation(double xMillimetres, double yMillimetres) {
     if (m_windows)
         m_windows->GCodeDisplay->showRouterLocation(xMillimetres, yMillimetres);
 }
 
-void TControlPanelForm::resetJobStopwatch()
-{
+void TControlPanelForm::resetJobStopwatch() {
     if (!TimeRunning)
         return;
     TimeRunning->StopTimer();
@@ -461,8 +460,7 @@ void TControlPanelForm::resetJobStopwatch()
     setStatusPanel(1, QStringLiteral("Total Time: ") + TimeRunning->GetTotalTime());
 }
 
-void TControlPanelForm::attachWindows(TApplicationWindows *windows)
-{
+void TControlPanelForm::attachWindows(TApplicationWindows *windows) {
     m_windows = windows;
     if (!m_windows)
         return;
@@ -486,14 +484,12 @@ void TControlPanelForm::attachWindows(TApplicationWindows *windows)
     display->setHooks(std::move(hooks));
 }
 
-void TControlPanelForm::stopJobStopwatch()
-{
+void TControlPanelForm::stopJobStopwatch() {
     if (TimeRunning)
         TimeRunning->StopTimer();
 }
 
-void TControlPanelForm::restartJobStopwatch()
-{
+void TControlPanelForm::restartJobStopwatch() {
     if (!TimeRunning)
         return;
     TimeRunning->ResetTimer();
@@ -501,112 +497,93 @@ void TControlPanelForm::restartJobStopwatch()
     TimeRunning->StartTimer();
 }
 
-void TControlPanelForm::startJobStopwatch()
-{
+void TControlPanelForm::startJobStopwatch() {
     if (TimeRunning)
         TimeRunning->StartTimer();
 }
 
-void TControlPanelForm::MoveCursorOverControl(QWidget *control)
-{
+void TControlPanelForm::MoveCursorOverControl(QWidget *control) {
     if (control == nullptr || !control->isVisible() || !m_commands->getPreferences().MouseMovesOn)
         return;
     QCursor::setPos(control->mapToGlobal(control->rect().center()));
 }
 
-void TControlPanelForm::moveCursorToPause()
-{
+void TControlPanelForm::moveCursorToPause() {
     MoveCursorOverControl(m_btnPause);
 }
 
-void TControlPanelForm::moveCursorToContinue()
-{
+void TControlPanelForm::moveCursorToContinue() {
     MoveCursorOverControl(m_btnContinue);
 }
 
-int TControlPanelForm::feedRateSliderPosition() const
-{
+int TControlPanelForm::feedRateSliderPosition() const {
     return m_froScrollBar->value();
 }
 
-void TControlPanelForm::setFeedRateSliderPosition(int position)
-{
+void TControlPanelForm::setFeedRateSliderPosition(int position) {
     const QSignalBlocker quiet(m_froScrollBar);
     m_froScrollBar->setValue(position);
 }
 
-void TControlPanelForm::setFeedRateLabel(const QString &text)
-{
+void TControlPanelForm::setFeedRateLabel(const QString &text) {
     m_froLabel->setText(text);
 }
 
-void TControlPanelForm::setFileName(const QString &text)
-{
+void TControlPanelForm::setFileName(const QString &text) {
     m_fileNameLabel->setText(text);
 }
 
-QString TControlPanelForm::fileName() const
-{
+QString TControlPanelForm::fileName() const {
     return m_fileNameLabel->text();
 }
 
-QString TControlPanelForm::coordinateText(int axis) const
-{
+QString TControlPanelForm::coordinateText(int axis) const {
     return m_coordinateLabels[static_cast<size_t>(axis)]->text().trimmed();
 }
 
 namespace {
 // Visible as far as its window goes, and ticked.
-bool boxOn(const QCheckBox *box)
-{
+bool boxOn(const QCheckBox *box) {
     return box && box->isVisibleTo(box->window()) && box->isChecked();
 }
 } // namespace
 
-bool TControlPanelForm::virtualViewOn() const
-{
+bool TControlPanelForm::virtualViewOn() const {
     return boxOn(m_ckVirtual);
 }
 
-bool TControlPanelForm::fourthAxisOn() const
-{
+bool TControlPanelForm::fourthAxisOn() const {
     return boxOn(m_ckAAxis);
 }
 
-void TControlPanelForm::clearVirtualView()
-{
+void TControlPanelForm::clearVirtualView() {
     if (m_ckVirtual->isChecked())
         m_ckVirtual->setChecked(false);
 }
 
-TToolpathPreview *TControlPanelForm::preview()
-{
+TToolpathPreview *TControlPanelForm::preview() {
     if (m_windows == nullptr || !m_windows->GCodeDisplay)
         return nullptr;
     return &m_windows->GCodeDisplay->preview();
 }
 
-void TControlPanelForm::displayJob(const QString &path)
-{
+void TControlPanelForm::displayJob(const QString &path) {
     if (m_windows == nullptr)
         return;
     m_windows->GCode->SynGCodeSyn()->setDisplayColors();
     m_windows->GCodeDisplay->DisplayController(path);
 }
 
-int TControlPanelForm::textLineCount() const
-{
+int TControlPanelForm::textLineCount() const {
     return m_windows ? m_windows->GCode->lineCount() : 0;
 }
 
-void TControlPanelForm::setTextLines(const TGCodeLines &lines)
-{
+void TControlPanelForm::setTextLines(const TGCodeLines &lines) {
     if (m_windows)
         m_windows->GCode->setLines(lines);
 }
 
-void TControlPanelForm::showWaiting(const QString &fileName)
-{
+void TControlPanelForm::showWaiting(const QString &fileName) {
     // The file name must be on the screen before a long load keeps the event loop busy.
     repaint();
     if (m_windows && m_windows->WaitingForm) {
@@ -615,14 +592,12 @@ void TControlPanelForm::showWaiting(const QString &fileName)
     }
 }
 
-void TControlPanelForm::hideWaiting()
-{
+void TControlPanelForm::hideWaiting() {
     if (m_windows && m_windows->WaitingForm)
         m_windows->WaitingForm->hide();
 }
 
-void TControlPanelForm::CheckMsg(const QString &text)
-{
+void TControlPanelForm::CheckMsg(const QString &text) {
     // Blanks and control characters around the hand-off text are the sender's joining, not the name.
     QString name = text;
     while (!name.isEmpty() && name.front().unicode() <= 0x20)
@@ -632,34 +607,32 @@ void TControlPanelForm::CheckMsg(const QString &text)
     guarded([&] { m_commands->LoadGCodeFile(name); });
 }
 
-void TControlPanelForm::guarded(const std::function<void()> &action)
-{
+void TControlPanelForm::guarded(const std::function<void()> &action) {
     // What an operator action leaves unhandled ends here, shown once, with the program still usable.
     try {
         action();
     } catch (const Exception &e) {
         Dialogs::instance().tell(e.message(), QStringLiteral("Error"), DialogKind::Error);
     } catch (const std::exception &e) {
-        Dialogs::instance().tell(QString::fromLocal8Bit(e.what()), QStringLiteral("Error"), DialogKind::Error);
+        Dialogs::instance().tell(QString::fromLocal8Bit(e.what()), QStringLiteral("Error"),
+                                 DialogKind::Error);
     }
 }
 
-bool TControlPanelForm::FormCloseQuery()
-{
+bool TControlPanelForm::FormCloseQuery() {
     const QString title = QStringLiteral("Close Control Panel?");
-    if (m_commands && m_commands->CommandStack->Status.IsMotionInProgress != 0
-        && Dialogs::instance().ask(
-               QStringLiteral("Terminating the application will abort the current program running.  Do you wish to Abort?"),
-               title, DialogKind::Warning, DialogButton::Yes | DialogButton::No)
-               != DialogButton::Yes)
+    if (m_commands && m_commands->CommandStack->Status.IsMotionInProgress != 0 &&
+        Dialogs::instance().ask(
+            QStringLiteral(
+                "Terminating the application will abort the current program running.  Do you wish to Abort?"),
+            title, DialogKind::Warning, DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
         return false;
-    return Dialogs::instance().ask(QStringLiteral("Are you sure you want to close the CNC Pikora Control Panel?"), title,
-                                   DialogKind::Warning, DialogButton::Yes | DialogButton::No)
-           == DialogButton::Yes;
+    return Dialogs::instance().ask(
+               QStringLiteral("Are you sure you want to close the CNC Pikora Control Panel?"), title,
+               DialogKind::Warning, DialogButton::Yes | DialogButton::No) == DialogButton::Yes;
 }
 
-void TControlPanelForm::FormClose()
-{
+void TControlPanelForm::FormClose() {
     if (!m_commands)
         return;
     TCommandStack &stack = *m_commands->CommandStack;
@@ -673,13 +646,13 @@ void TControlPanelForm::FormClose()
     preferences.CurrentPosition = TKVX::ensureGlobal().FormatXyza(stack.getPosition(), AxisText::Full);
     const QRect frame = normalGeometry();
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    preferences.SaveSettings(frame.top(), frame.left(), frame.height(), frame.width(), middlePaneWidth(), state);
+    preferences.SaveSettings(frame.top(), frame.left(), frame.height(), frame.width(), middlePaneWidth(),
+                             state);
     saveFileLists();
     stack.RunCommand([&stack] { stack.RequestQuitApplication(); });
 }
 
-void TControlPanelForm::saveFileLists()
-{
+void TControlPanelForm::saveFileLists() {
     const QString folder = m_commands->environment().startupFolder;
     const std::array<std::pair<const QStringList *, QString>, 2> lists{{
         {&m_commands->favorites, QStringLiteral("favorites.kvx")},
@@ -688,28 +661,25 @@ void TControlPanelForm::saveFileLists()
     for (const auto &[list, name] : lists) {
         QString error;
         if (!list->isEmpty() && !FileList::write(folder + name, *list, &error))
-            Dialogs::instance().tell(QStringLiteral("Could not save ") + folder + name + QStringLiteral(": ") + error,
+            Dialogs::instance().tell(QStringLiteral("Could not save ") + folder + name +
+                                         QStringLiteral(": ") + error,
                                      QStringLiteral("/!\\ Warning"), DialogKind::Warning);
     }
 }
 
-void TControlPanelForm::addFavorite(const QString &name, bool persist)
-{
+void TControlPanelForm::addFavorite(const QString &name, bool persist) {
     m_favoritesMenu->add(name, persist);
 }
 
-void TControlPanelForm::addRecentFile(const QString &name, bool persist)
-{
+void TControlPanelForm::addRecentFile(const QString &name, bool persist) {
     m_recentFilesMenu->add(name, persist);
 }
 
-void TControlPanelForm::addFavoritesClick()
-{
+void TControlPanelForm::addFavoritesClick() {
     addFavorite(m_commands->GCodeFileNameWithPath, true);
 }
 
-void TControlPanelForm::closeEvent(QCloseEvent *event)
-{
+void TControlPanelForm::closeEvent(QCloseEvent *event) {
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -718,14 +688,12 @@ void TControlPanelForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-int TControlPanelForm::middlePaneWidth() const
-{
+int TControlPanelForm::middlePaneWidth() const {
     const QList<int> sizes = m_splitter->sizes();
     return sizes.isEmpty() ? 0 : sizes.first();
 }
 
-void TControlPanelForm::applyStoredGeometry()
-{
+void TControlPanelForm::applyStoredGeometry() {
     const TPreferencesObject &preferences = m_commands->getPreferences();
     setGeometry(preferences.MainFormLeft, preferences.MainFormTop, preferences.MainFormWidth,
                 preferences.MainFormHeight);
@@ -734,27 +702,23 @@ void TControlPanelForm::applyStoredGeometry()
     setWindowState(preferences.MainFormWindowState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
-void TControlPanelForm::resetCPPosition()
-{
+void TControlPanelForm::resetCPPosition() {
     m_commands->getPreferences().resetPosition();
     applyStoredGeometry();
 }
 
-void TControlPanelForm::setValues()
-{
+void TControlPanelForm::setValues() {
     m_commands->setJogSpeed(JogSpeed::Slow);
     m_froScrollBar->setValue(0);
 }
 
-void TControlPanelForm::showEvent(QShowEvent *event)
-{
+void TControlPanelForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TControlPanelForm::FormShow()
-{
+void TControlPanelForm::FormShow() {
     if (!m_commands || m_commands->quitApplication)
         return;
     m_commands->UpdateUnits();
@@ -777,14 +741,13 @@ void TControlPanelForm::FormShow()
     m_btnCenter->setVisible(preferences.useNewFeatures());
 
     const QString &last = preferences.CurrentFileTap;
-    if ((m_commands->ParamFileToLoad == last || preferences.StartupLastFilePrompt) && last.size() > 7 && !FileIsLoaded
-        && QFileInfo::exists(last)) {
-        if (last == m_commands->ParamFileToLoad
-            || Dialogs::instance().ask(QStringLiteral("Would you like to load the last file used? (") + last
-                                           + QStringLiteral(")"),
-                                       QStringLiteral("Load File?"), DialogKind::Confirmation,
-                                       DialogButton::Yes | DialogButton::No)
-                   == DialogButton::Yes)
+    if ((m_commands->ParamFileToLoad == last || preferences.StartupLastFilePrompt) && last.size() > 7 &&
+        !FileIsLoaded && QFileInfo::exists(last)) {
+        if (last == m_commands->ParamFileToLoad ||
+            Dialogs::instance().ask(QStringLiteral("Would you like to load the last file used? (") + last +
+                                        QStringLiteral(")"),
+                                    QStringLiteral("Load File?"), DialogKind::Confirmation,
+                                    DialogButton::Yes | DialogButton::No) == DialogButton::Yes)
             guarded([&] { m_commands->LoadGCodeFile(last); });
     }
     // From here on the keyboard jogs and runs the hot keys, and a jog never outlives its key.
@@ -792,21 +755,20 @@ void TControlPanelForm::FormShow()
     m_initialSetupComplete = true;
 }
 
-QList<QWidget *> TControlPanelForm::dockedWindows() const
-{
+QList<QWidget *> TControlPanelForm::dockedWindows() const {
     QList<QWidget *> docked;
     for (int i = 0; i < m_rightDockSite->count(); ++i)
         docked.append(m_rightDockSite->widget(i));
     return docked;
 }
 
-void TControlPanelForm::paneFormsHide()
-{
+void TControlPanelForm::paneFormsHide() {
     const QList<QWidget *> docked = dockedWindows();
     if (docked.size() < 2)
         return;
     const bool multiform = m_commands->getPreferences().MultiformDocking;
-    const auto visible = std::count_if(docked.begin(), docked.end(), [](QWidget *w) { return w->isVisibleTo(w->parentWidget()); });
+    const auto visible = std::count_if(docked.begin(), docked.end(),
+                                       [](QWidget *w) { return w->isVisibleTo(w->parentWidget()); });
     if (visible > 1 || !multiform) {
         for (qsizetype i = docked.size() - 1; i >= 1; --i) {
             if (!docked[i]->isVisibleTo(m_rightDockSite))
@@ -820,8 +782,7 @@ void TControlPanelForm::paneFormsHide()
         docked[0]->hide();
 }
 
-void TControlPanelForm::showInRightPane(QWidget *window)
-{
+void TControlPanelForm::showInRightPane(QWidget *window) {
     if (window == nullptr)
         return;
     if (window->parentWidget() == m_rightDockSite && window->isVisibleTo(m_rightDockSite))
@@ -835,32 +796,27 @@ void TControlPanelForm::showInRightPane(QWidget *window)
     window->show();
 }
 
-void TControlPanelForm::tabGCodeClick()
-{
+void TControlPanelForm::tabGCodeClick() {
     if (m_windows)
         showInRightPane(m_windows->GCode.get());
 }
 
-void TControlPanelForm::tabJogClick()
-{
+void TControlPanelForm::tabJogClick() {
     if (m_windows)
         showInRightPane(m_windows->JogPanelForm.get());
 }
 
-void TControlPanelForm::tabScanClick()
-{
+void TControlPanelForm::tabScanClick() {
     if (m_windows)
         showInRightPane(m_windows->ScanPanelForm.get());
 }
 
-void TControlPanelForm::tabVirtualClick()
-{
+void TControlPanelForm::tabVirtualClick() {
     if (m_windows)
         showInRightPane(m_windows->VirtualTableAutoDialog.get());
 }
 
-void TControlPanelForm::actLoadGCodeExecute()
-{
+void TControlPanelForm::actLoadGCodeExecute() {
     m_btnLoad->setEnabled(false);
     m_actLoadGCode->setEnabled(false);
     EnableRun = false;
@@ -877,20 +833,17 @@ void TControlPanelForm::actLoadGCodeExecute()
     m_actLoadGCode->setEnabled(m_commands->Enables & Load);
 }
 
-void TControlPanelForm::FroScrollBarChange()
-{
+void TControlPanelForm::FroScrollBarChange() {
     m_commands->CommandStack->RunCommand([this] { m_commands->setFeedRateOverride(); });
 }
 
-void TControlPanelForm::actPauseExecute()
-{
+void TControlPanelForm::actPauseExecute() {
     m_btnPause->setEnabled(false);
     m_commands->CommandStack->RunCommand([this] { m_commands->PerformPause(); });
     m_commands->RefreshStatusAndControls();
 }
 
-void TControlPanelForm::actContinueExecute()
-{
+void TControlPanelForm::actContinueExecute() {
     m_btnContinue->setEnabled(false);
     EnableRun = false;
     m_commands->CommandStack->RunCommand([this] { m_commands->ContinueButtonClickTask(); });
@@ -898,13 +851,11 @@ void TControlPanelForm::actContinueExecute()
     m_commands->RefreshStatusAndControls();
 }
 
-void TControlPanelForm::actEStopExecute()
-{
+void TControlPanelForm::actEStopExecute() {
     m_commands->CncEStop();
 }
 
-void TControlPanelForm::actRunFileExecute()
-{
+void TControlPanelForm::actRunFileExecute() {
     m_btnRun->setEnabled(false);
     EnableRun = false;
     m_commands->RefreshStatusAndControls();

@@ -33,7 +33,7 @@ public:
     struct Options {
         QString programsFolder;
         QString startupFolder;
-        QStringList arguments;   // this instance's own command line, without the program name
+        QStringList arguments; // this instance's own command line, without the program name
     };
 
     explicit TControlPanelForm(Options options, QWidget *parent = nullptr);

@@ -9,28 +9,24 @@
 namespace {
 constexpr int ShortestFileName = 7;
 
-QString captionToName(QString caption)
-{
+QString captionToName(QString caption) {
     return caption.remove(QLatin1Char('&'));
 }
 } // namespace
 
-TFileMenu::TFileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen, QObject *parent)
+TFileMenu::TFileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen,
+                     QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_menu(menu)
-    , m_chosen(std::move(chosen))
-{
-}
+    , m_chosen(std::move(chosen)) {}
 
-void TFileMenu::fillMenu()
-{
+void TFileMenu::fillMenu() {
     for (const QString &entry : m_list)
         insertMenuItem(entry);
 }
 
-void TFileMenu::insertMenuItem(const QString &name)
-{
+void TFileMenu::insertMenuItem(const QString &name) {
     auto *action = new QAction(name, m_menu);
     connect(action, &QAction::triggered, this, [this, action] { m_chosen(captionToName(action->text())); });
     const QList<QAction *> actions = m_menu->actions();
@@ -40,8 +36,7 @@ void TFileMenu::insertMenuItem(const QString &name)
     m_firstFileAction = action;
 }
 
-void TFileMenu::add(const QString &name, bool persist)
-{
+void TFileMenu::add(const QString &name, bool persist) {
     if (name.size() <= ShortestFileName)
         return;
     if (persist && !m_list.isEmpty() && m_list.first() == name)
@@ -56,9 +51,10 @@ void TFileMenu::add(const QString &name, bool persist)
                 continue;
             if (action == m_firstFileAction) {
                 const qsizetype at = actions.indexOf(action);
-                m_firstFileAction = at + 1 < actions.size() && !actions.at(at + 1)->property("fixedEntry").toBool()
-                                        ? actions.at(at + 1)
-                                        : nullptr;
+                m_firstFileAction =
+                    at + 1 < actions.size() && !actions.at(at + 1)->property("fixedEntry").toBool()
+                        ? actions.at(at + 1)
+                        : nullptr;
             }
             m_menu->removeAction(action);
             action->deleteLater();
@@ -69,8 +65,7 @@ void TFileMenu::add(const QString &name, bool persist)
         m_list.insert(0, name);
 }
 
-QStringList TFileMenu::menuCaptions() const
-{
+QStringList TFileMenu::menuCaptions() const {
     QStringList captions;
     for (QAction *action : m_menu->actions())
         if (!action->property("fixedEntry").toBool() && !action->isSeparator())

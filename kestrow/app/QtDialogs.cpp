@@ -20,8 +20,7 @@ constexpr std::array<std::pair<DialogButton, QMessageBox::StandardButton>, 7> bu
     {DialogButton::Ignore, QMessageBox::Ignore},
 }};
 
-QMessageBox::Icon iconFor(DialogKind kind)
-{
+QMessageBox::Icon iconFor(DialogKind kind) {
     switch (kind) {
     case DialogKind::Information:
         return QMessageBox::Information;
@@ -35,14 +34,13 @@ QMessageBox::Icon iconFor(DialogKind kind)
     return QMessageBox::NoIcon;
 }
 
-QWidget *dialogParent()
-{
+QWidget *dialogParent() {
     return QApplication::activeWindow();
 }
 } // namespace
 
-DialogButton QtDialogs::ask(const QString &text, const QString &title, DialogKind kind, DialogButtons buttons)
-{
+DialogButton QtDialogs::ask(const QString &text, const QString &title, DialogKind kind,
+                            DialogButtons buttons) {
     QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, dialogParent());
     QFont font(QStringLiteral("Sans Serif"), 13);
     font.setBold(true);
@@ -59,18 +57,16 @@ DialogButton QtDialogs::ask(const QString &text, const QString &title, DialogKin
         if (theirs == chosen)
             return ours;
     // Closed with the window's close button: the safe answer.
-    return buttons.testFlag(DialogButton::Cancel) ? DialogButton::Cancel
-           : buttons.testFlag(DialogButton::No)   ? DialogButton::No
+    return buttons.testFlag(DialogButton::Cancel)  ? DialogButton::Cancel
+           : buttons.testFlag(DialogButton::No)    ? DialogButton::No
            : buttons.testFlag(DialogButton::Abort) ? DialogButton::Abort
-                                                  : DialogButton::Ok;
+                                                   : DialogButton::Ok;
 }
 
-QString QtDialogs::openFile(const QString &title, const QString &directory, const QString &filter)
-{
+QString QtDialogs::openFile(const QString &title, const QString &directory, const QString &filter) {
     return QFileDialog::getOpenFileName(dialogParent(), title, directory, filter);
 }
 
-QString QtDialogs::saveFile(const QString &title, const QString &directory, const QString &filter)
-{
+QString QtDialogs::saveFile(const QString &title, const QString &directory, const QString &filter) {
     return QFileDialog::getSaveFileName(dialogParent(), title, directory, filter);
 }

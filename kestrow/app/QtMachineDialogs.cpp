@@ -10,8 +10,7 @@
 
 namespace {
 
-MachineDialogs::AxesAnswer askAxes(TAxesEntryDialog &dialog, const MachineDialogs::AxesQuestion &question)
-{
+MachineDialogs::AxesAnswer askAxes(TAxesEntryDialog &dialog, const MachineDialogs::AxesQuestion &question) {
     dialog.setValues(question.values);
     dialog.setUnitText(question.linearUnit);
     dialog.setAAxisRowVisible(question.aAxisRow);
@@ -26,31 +25,26 @@ MachineDialogs::AxesAnswer askAxes(TAxesEntryDialog &dialog, const MachineDialog
 } // namespace
 
 QtMachineDialogs::QtMachineDialogs(QWidget *parent)
-    : m_parent(parent)
-{
-}
+    : m_parent(parent) {}
 
-MachineDialogs::AxesAnswer QtMachineDialogs::askOffset(const AxesQuestion &question)
-{
+MachineDialogs::AxesAnswer QtMachineDialogs::askOffset(const AxesQuestion &question) {
     TSetOffsetForm dialog(m_parent);
     return askAxes(dialog, question);
 }
 
-MachineDialogs::AxesAnswer QtMachineDialogs::askCoordinates(const AxesQuestion &question)
-{
+MachineDialogs::AxesAnswer QtMachineDialogs::askCoordinates(const AxesQuestion &question) {
     TSetCoordinatesForm dialog(m_parent);
     return askAxes(dialog, question);
 }
 
-TouchPlateAnswer QtMachineDialogs::testTouchPlate(TControlPanelCommands &commands)
-{
+TouchPlateAnswer QtMachineDialogs::testTouchPlate(TControlPanelCommands &commands) {
     TfrmTouchPlateTest window(commands, m_parent);
     window.exec();
     return window.answer();
 }
 
-std::optional<std::array<QString, 3>> QtMachineDialogs::askMaterialSize(const std::array<QString, 3> &values)
-{
+std::optional<std::array<QString, 3>>
+QtMachineDialogs::askMaterialSize(const std::array<QString, 3> &values) {
     TfrmMaterialSize dialog(m_parent);
     dialog.setValues(values);
     if (dialog.exec() != QDialog::Accepted)

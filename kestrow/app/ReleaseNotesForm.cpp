@@ -1,8 +1,7 @@
 #include "app/ReleaseNotesForm.h"
 
 TReleaseNotesForm::TReleaseNotesForm(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TReleaseNotesForm"));
     setWindowTitle(QStringLiteral("Release Notes"));
 }

@@ -18,13 +18,12 @@ constexpr char Reply = 'K';
 constexpr int MaxHandOffBytes = 1 << 20;
 
 // Reads a length-prefixed UTF-8 text once all of it has arrived; empty optional until then.
-std::optional<QString> takeMessage(QLocalSocket &socket)
-{
+std::optional<QString> takeMessage(QLocalSocket &socket) {
     if (socket.bytesAvailable() < 4)
         return std::nullopt;
     const QByteArray header = socket.peek(4);
-    const quint32 size = (quint32(quint8(header[0])) << 24) | (quint32(quint8(header[1])) << 16)
-                         | (quint32(quint8(header[2])) << 8) | quint32(quint8(header[3]));
+    const quint32 size = (quint32(quint8(header[0])) << 24) | (quint32(quint8(header[1])) << 16) |
+                         (quint32(quint8(header[2])) << 8) | quint32(quint8(header[3]));
     if (size > MaxHandOffBytes) {
         socket.abort();
         return std::nullopt;
@@ -38,14 +37,11 @@ std::optional<QString> takeMessage(QLocalSocket &socket)
 
 TSingleInstance::TSingleInstance(QString name, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(name))
-{
-}
+    , m_name(std::move(name)) {}
 
 TSingleInstance::~TSingleInstance() = default;
 
-QString TSingleInstance::defaultName()
-{
+QString TSingleInstance::defaultName() {
     // KESTROW_INSTANCE_NAME separates groups of instances that must not see each other, such as
     // two installations side by side; the default is one group per user.
     const QString configured = qEnvironmentVariable("KESTROW_INSTANCE_NAME");
@@ -54,16 +50,14 @@ QString TSingleInstance::defaultName()
     return QStringLiteral("kestrow-control-panel-%1").arg(::getuid());
 }
 
-QString TSingleInstance::handOffText(const QStringList &arguments)
-{
+QString TSingleInstance::handOffText(const QStringList &arguments) {
     QString text;
     for (const QString &argument : arguments)
         text += QLatin1Char(' ') + argument;
     return text;
 }
 
-TSingleInstance::HandOff TSingleInstance::forwardToRunning(const QString &text, int timeoutMs) const
-{
+TSingleInstance::HandOff TSingleInstance::forwardToRunning(const QString &text, int timeoutMs) const {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(std::min(timeoutMs, 1000)))
@@ -88,8 +82,7 @@ TSingleInstance::HandOff TSingleInstance::forwardToRunning(const QString &text, 
     return HandOff::Delivered;
 }
 
-bool TSingleInstance::listen(std::function<void(const QString &)> handler, QString *error)
-{
+bool TSingleInstance::listen(std::function<void(const QString &)> handler, QString *error) {
     m_handler = std::move(handler);
     m_server = std::make_unique<QLocalServer>();
     // Only this user may hand files to this user's control panel.
@@ -108,8 +101,7 @@ bool TSingleInstance::listen(std::function<void(const QString &)> handler, QStri
     return true;
 }
 
-void TSingleInstance::serve()
-{
+void TSingleInstance::serve() {
     while (QLocalSocket *raw = m_server->nextPendingConnection()) {
         QPointer<QLocalSocket> socket(raw);
         connect(raw, &QLocalSocket::disconnected, raw, &QObject::deleteLater);

@@ -25,8 +25,7 @@ namespace {
 constexpr int HandOffTimeoutMs = 5000;
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CNC Pikora Control Panel"));
     Dialogs::install(std::make_unique<QtDialogs>());

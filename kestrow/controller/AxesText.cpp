@@ -5,8 +5,7 @@
 
 #include <QStringList>
 
-std::optional<TAxes> parseAxesText(const QString &text)
-{
+std::optional<TAxes> parseAxesText(const QString &text) {
     TAxes axes{};
     std::array<bool, 4> seen{};
     for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {

@@ -7,17 +7,16 @@
 namespace {
 class RecordWriter {
 public:
-    explicit RecordWriter(QByteArray &out) : m_out(out) {}
-    void f64(double value)
-    {
+    explicit RecordWriter(QByteArray &out)
+        : m_out(out) {}
+    void f64(double value) {
         quint64 bits;
         std::memcpy(&bits, &value, sizeof bits);
         char bytes[8];
         qToLittleEndian(bits, bytes);
         m_out.append(bytes, 8);
     }
-    void i32(int32_t value)
-    {
+    void i32(int32_t value) {
         char bytes[4];
         qToLittleEndian(value, bytes);
         m_out.append(bytes, 4);
@@ -29,17 +28,16 @@ private:
 
 class RecordReader {
 public:
-    explicit RecordReader(const QByteArray &in) : m_data(in.constData()) {}
-    double f64()
-    {
+    explicit RecordReader(const QByteArray &in)
+        : m_data(in.constData()) {}
+    double f64() {
         const quint64 bits = qFromLittleEndian<quint64>(m_data + m_offset);
         m_offset += 8;
         double value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    int32_t i32()
-    {
+    int32_t i32() {
         const int32_t value = qFromLittleEndian<int32_t>(m_data + m_offset);
         m_offset += 4;
         return value;
@@ -58,8 +56,7 @@ struct ModelDefaults {
     double maxAcceleration;
 };
 
-ModelDefaults defaultsFor(TModelKind kind)
-{
+ModelDefaults defaultsFor(TModelKind kind) {
     switch (kind) {
     case Model8301:
         return {-314.96062992125985, 314.96062992125985, 86.0, 70.0, 500.0};
@@ -77,8 +74,7 @@ ModelDefaults defaultsFor(TModelKind kind)
 }
 } // namespace
 
-QByteArray TBasicConfiguration::toRecord() const
-{
+QByteArray TBasicConfiguration::toRecord() const {
     QByteArray out;
     out.reserve(RecordSize);
     RecordWriter w(out);
@@ -99,8 +95,7 @@ QByteArray TBasicConfiguration::toRecord() const
     return out;
 }
 
-std::optional<TBasicConfiguration> TBasicConfiguration::fromRecord(const QByteArray &data)
-{
+std::optional<TBasicConfiguration> TBasicConfiguration::fromRecord(const QByteArray &data) {
     if (data.size() != RecordSize)
         return std::nullopt;
     RecordReader r(data);
@@ -122,22 +117,21 @@ std::optional<TBasicConfiguration> TBasicConfiguration::fromRecord(const QByteAr
     return c;
 }
 
-TBasicConfiguration defaultBasicConfiguration(TModelKind kind)
-{
+TBasicConfiguration defaultBasicConfiguration(TModelKind kind) {
     const ModelDefaults d = defaultsFor(kind);
     TBasicConfiguration c;
     c.StepSizes = {d.xyStep, d.xyStep, d.zStep, 33.334};
     c.MaxVelocity = d.maxVelocity;
     c.JogAccelerationPercent = d.jogPercent;
     c.MaxAcceleration = d.maxAcceleration;
-    c.MaxVelocities = {d.maxVelocity, d.maxVelocity, d.maxVelocity, d.maxVelocity * AAxisDegreesPerMillimetre};
+    c.MaxVelocities = {d.maxVelocity, d.maxVelocity, d.maxVelocity,
+                       d.maxVelocity * AAxisDegreesPerMillimetre};
     c.MaxAccelerations = {500.0, 500.0, 500.0, 500.0 * AAxisDegreesPerMillimetre};
     c.AJogDiameter = 2 * 25.4;
     return c;
 }
 
-QString configurationFileName(TModelKind kind)
-{
+QString configurationFileName(TModelKind kind) {
     QString digits;
     switch (kind) {
     case Model8301:
@@ -158,8 +152,8 @@ QString configurationFileName(TModelKind kind)
     return QStringLiteral("ControlPanel") + digits + QStringLiteral(".config");
 }
 
-void fillDrovoConfiguration(const TBasicConfiguration &basic, bool aAxisOn, TConfigurationStructure &configuration)
-{
+void fillDrovoConfiguration(const TBasicConfiguration &basic, bool aAxisOn,
+                            TConfigurationStructure &configuration) {
     configuration.Max3DVelocity = basic.MaxVelocity;
     configuration.Max3DAcceleration = basic.MaxAcceleration * 0.9;
     configuration.JogAcceleration = basic.JogAccelerationPercent / 100.0 * basic.MaxAcceleration;

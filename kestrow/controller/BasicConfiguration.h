@@ -47,4 +47,5 @@ TBasicConfiguration defaultBasicConfiguration(TModelKind kind);
 QString configurationFileName(TModelKind kind);
 
 // Fills the library's record from the basic one; only the fields the program owns are written.
-void fillDrovoConfiguration(const TBasicConfiguration &basic, bool aAxisOn, TConfigurationStructure &configuration);
+void fillDrovoConfiguration(const TBasicConfiguration &basic, bool aAxisOn,
+                            TConfigurationStructure &configuration);

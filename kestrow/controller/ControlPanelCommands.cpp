@@ -28,8 +28,7 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPan
                                              std::unique_ptr<MachineDialogs> machineDialogs)
     : m_environment(std::move(environment))
     , m_view(view)
-    , m_machineDialogs(std::move(machineDialogs))
-{
+    , m_machineDialogs(std::move(machineDialogs)) {
     g_instance = this;
     favorites = FileList::read(m_environment.startupFolder + QStringLiteral("favorites.kvx"));
     recentFiles = FileList::read(m_environment.startupFolder + QStringLiteral("recentFiles.kvx"));
@@ -42,8 +41,7 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPan
     connectionLoop();
 }
 
-TControlPanelCommands::~TControlPanelCommands()
-{
+TControlPanelCommands::~TControlPanelCommands() {
     if (StatusTimer)
         StatusTimer->stop();
     DebugList.clear();
@@ -53,25 +51,22 @@ TControlPanelCommands::~TControlPanelCommands()
         g_instance = nullptr;
 }
 
-TControlPanelCommands *TControlPanelCommands::instance()
-{
+TControlPanelCommands *TControlPanelCommands::instance() {
     return g_instance;
 }
 
-MachineDialogs &TControlPanelCommands::machineDialogs() const
-{
+MachineDialogs &TControlPanelCommands::machineDialogs() const {
     if (!m_machineDialogs)
         throw Exception(QStringLiteral("This operation needs a window the program was started without."));
     return *m_machineDialogs;
 }
 
-bool TControlPanelCommands::controllerIdValid() const
-{
-    return !ControllerID.isEmpty() && ControllerID != QLatin1String("0") && ControllerID != QLatin1String("none");
+bool TControlPanelCommands::controllerIdValid() const {
+    return !ControllerID.isEmpty() && ControllerID != QLatin1String("0") &&
+           ControllerID != QLatin1String("none");
 }
 
-void TControlPanelCommands::connectionLoop()
-{
+void TControlPanelCommands::connectionLoop() {
     for (;;) {
         if (controllerIdValid()) {
             if (CommandStack->Status.IsConnected != 0 || CommandStack->Status.FirmwareIsUpdateRequired == 0) {
@@ -89,10 +84,9 @@ void TControlPanelCommands::connectionLoop()
         ConnectAndGetStatus();
         if (controllerIdValid())
             continue;
-        const DialogButton answer =
-            Dialogs::instance().ask(QStringLiteral("Please Turn on the Controller, and connect it to the USB port on this PC!"),
-                                    QStringLiteral("Confirm"), DialogKind::Confirmation,
-                                    DialogButton::Ok | DialogButton::Abort);
+        const DialogButton answer = Dialogs::instance().ask(
+            QStringLiteral("Please Turn on the Controller, and connect it to the USB port on this PC!"),
+            QStringLiteral("Confirm"), DialogKind::Confirmation, DialogButton::Ok | DialogButton::Abort);
         if (answer != DialogButton::Ok) {
             quitApplication = true;
             return;
@@ -100,8 +94,7 @@ void TControlPanelCommands::connectionLoop()
     }
 }
 
-void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate)
-{
+void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate) {
     const bool timerWasEnabled = StatusTimer != nullptr && StatusTimer->isActive();
     if (StatusTimer)
         StatusTimer->stop();
@@ -111,12 +104,13 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate)
     if (wasDisconnected) {
         const QString folder = m_environment.programsFolder;
         if (!QFileInfo::exists(folder + QStringLiteral("libdrovoApi.so")))
-            Dialogs::instance().tell(QStringLiteral("Missing Controller Driver file: ") + folder
-                                         + QStringLiteral("libdrovoApi.so") + QStringLiteral(", Not found!"),
+            Dialogs::instance().tell(QStringLiteral("Missing Controller Driver file: ") + folder +
+                                         QStringLiteral("libdrovoApi.so") + QStringLiteral(", Not found!"),
                                      QStringLiteral("Warning"), DialogKind::Warning);
         if (!QFileInfo::exists(folder + QStringLiteral("drovogcodecompiler")))
-            Dialogs::instance().tell(QStringLiteral("Missing Controller Interface file: ") + folder
-                                         + QStringLiteral("drovogcodecompiler") + QStringLiteral(", Not found!"),
+            Dialogs::instance().tell(QStringLiteral("Missing Controller Interface file: ") + folder +
+                                         QStringLiteral("drovogcodecompiler") +
+                                         QStringLiteral(", Not found!"),
                                      QStringLiteral("Warning"), DialogKind::Warning);
         DrovoLink::initialize(&CommandStack->Status, &drovoConfiguration);
         DrovoLink::connect();
@@ -148,8 +142,7 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate)
         StatusTimer->start();
 }
 
-void TControlPanelCommands::UpdateUnits()
-{
+void TControlPanelCommands::UpdateUnits() {
     const TUnitsDisplay shown = ::UpdateUnits(TKVX::ensureGlobal(), nullptr);
     IsDisplayInInches = shown.isDisplayInInches;
     DisplayUnits = shown.displayUnits;
@@ -157,18 +150,15 @@ void TControlPanelCommands::UpdateUnits()
         m_view->setUnitText(shown.statusText);
 }
 
-TModelKind TControlPanelCommands::WhatModelKind() const
-{
+TModelKind TControlPanelCommands::WhatModelKind() const {
     return ::WhatModelKind(ControllerID, CommandStack->Status.ModelNumber);
 }
 
-QString TControlPanelCommands::configurationFilePath() const
-{
+QString TControlPanelCommands::configurationFilePath() const {
     return m_environment.startupFolder + configurationFileName(WhatModelKind());
 }
 
-void TControlPanelCommands::LoadBasicConfig()
-{
+void TControlPanelCommands::LoadBasicConfig() {
     const QString path = configurationFilePath();
     if (!QFileInfo::exists(path)) {
         BasicConfiguration = defaultBasicConfiguration(WhatModelKind());
@@ -176,32 +166,31 @@ void TControlPanelCommands::LoadBasicConfig()
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::instance().tell(QStringLiteral("Could not read the controller configuration file ") + path
-                                     + QStringLiteral(": ") + file.errorString()
-                                     + QStringLiteral(". The previous configuration is kept."),
+        Dialogs::instance().tell(QStringLiteral("Could not read the controller configuration file ") + path +
+                                     QStringLiteral(": ") + file.errorString() +
+                                     QStringLiteral(". The previous configuration is kept."),
                                  QStringLiteral("Configuration"), DialogKind::Error);
         return;
     }
     const auto record = TBasicConfiguration::fromRecord(file.read(TBasicConfiguration::RecordSize + 1));
     if (!record) {
-        Dialogs::instance().tell(QStringLiteral("The controller configuration file ") + path
-                                     + QStringLiteral(" is not a valid configuration (it must be exactly %1 bytes)."
-                                                      " The previous configuration is kept.")
-                                           .arg(TBasicConfiguration::RecordSize),
-                                 QStringLiteral("Configuration"), DialogKind::Error);
+        Dialogs::instance().tell(
+            QStringLiteral("The controller configuration file ") + path +
+                QStringLiteral(" is not a valid configuration (it must be exactly %1 bytes)."
+                               " The previous configuration is kept.")
+                    .arg(TBasicConfiguration::RecordSize),
+            QStringLiteral("Configuration"), DialogKind::Error);
         return;
     }
     BasicConfiguration = *record;
 }
 
-void TControlPanelCommands::setDrovoConfig()
-{
+void TControlPanelCommands::setDrovoConfig() {
     fillDrovoConfiguration(BasicConfiguration, AAxisOn, drovoConfiguration);
     DrovoLink::setConfiguration(drovoConfiguration);
 }
 
-void TControlPanelCommands::ParamCheck(const QStringList &arguments)
-{
+void TControlPanelCommands::ParamCheck(const QStringList &arguments) {
     if (!arguments.isEmpty()) {
         // Joined without blanks: a path with blanks arrives whole only as one quoted argument.
         for (const QString &argument : arguments)
@@ -212,82 +201,75 @@ void TControlPanelCommands::ParamCheck(const QStringList &arguments)
                 CommandStack->RunCommand([this] { LoadGCodeButtonClickTask(); });
             }
         } else {
-            Dialogs::instance().tell(QStringLiteral("File ") + ParamFileToLoad + QStringLiteral(" not found."),
+            Dialogs::instance().tell(QStringLiteral("File ") + ParamFileToLoad +
+                                         QStringLiteral(" not found."),
                                      QStringLiteral("Warning"), DialogKind::Warning);
         }
     }
     LoadScriptPrompt = true;
 }
 
-void TControlPanelCommands::CncStopRouter()
-{
+void TControlPanelCommands::CncStopRouter() {
     DrovoLink::setDigitalOutputPins(RouterOutputPin, 0);
 }
 
-void TControlPanelCommands::PodLog(const QString &text)
-{
+void TControlPanelCommands::PodLog(const QString &text) {
     ::PodLog(text);
 }
 
-int32_t TControlPanelCommands::readControllerStatus()
-{
+int32_t TControlPanelCommands::readControllerStatus() {
     return DrovoLink::readStatus(DrovoLink::Retry::Once);
 }
 
-int32_t TControlPanelCommands::resetController()
-{
+int32_t TControlPanelCommands::resetController() {
     return DrovoLink::reset();
 }
 
-int32_t TControlPanelCommands::startDeceleration()
-{
+int32_t TControlPanelCommands::startDeceleration() {
     return DrovoLink::startDeceleration(DrovoLink::Retry::Once);
 }
 
-void TControlPanelCommands::disconnectController()
-{
+void TControlPanelCommands::disconnectController() {
     DrovoLink::disconnect();
 }
 
-void TControlPanelCommands::Enable(uint8_t flags, bool condition)
-{
+void TControlPanelCommands::Enable(uint8_t flags, bool condition) {
     if (condition)
         Enables |= flags;
 }
 
-QString TControlPanelCommands::FormatDuration(int32_t seconds)
-{
+QString TControlPanelCommands::FormatDuration(int32_t seconds) {
     const int32_t hours = seconds / 3600;
     const int32_t minutes = (seconds / 60) % 60;
     const int32_t rest = seconds % 60;
     if (hours == 0)
-        return QStringLiteral(" %1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+        return QStringLiteral(" %1:%2")
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(rest, 2, 10, QLatin1Char('0'));
     return QStringLiteral(" %1:%2:%3")
         .arg(hours)
         .arg(minutes, 2, 10, QLatin1Char('0'))
         .arg(rest, 2, 10, QLatin1Char('0'));
 }
 
-QString TControlPanelCommands::CompilePercentage() const
-{
+QString TControlPanelCommands::CompilePercentage() const {
     int64_t percent = 99;
     if (NumberOfGCodeLines != 0)
-        percent = static_cast<int64_t>(std::nearbyint(double(CommandStack->Status.MotionStreamLineNumber)
-                                                      / NumberOfGCodeLines * 100.0));
+        percent = static_cast<int64_t>(
+            std::nearbyint(double(CommandStack->Status.MotionStreamLineNumber) / NumberOfGCodeLines * 100.0));
     percent = std::min<int64_t>(percent, 99);
     return QStringLiteral(" (%1% of %2 lines)").arg(percent).arg(NumberOfGCodeLines);
 }
 
-QString TControlPanelCommands::GeneralMachineStatusString() const
-{
+QString TControlPanelCommands::GeneralMachineStatusString() const {
     const TStatusStructure &status = CommandStack->Status;
     if (status.IsConnected == 0)
         return QStringLiteral("Please check CNC Pikora power and USB cable");
     if (status.MotionStreamIsLoadInProgress != 0) {
         QString text = QStringLiteral("Compiling ") + GCodeFileName;
         if (status.MotionStreamLineNumber != 0)
-            text += QStringLiteral(" line ") + QString::number(status.MotionStreamLineNumber) + CompilePercentage()
-                    + FormatDuration(status.MotionStreamJobDuration);
+            text += QStringLiteral(" line ") + QString::number(status.MotionStreamLineNumber) +
+                    CompilePercentage() + FormatDuration(status.MotionStreamJobDuration);
         return text;
     }
     if (status.MotionStreamIsSdCardPresent == 0)
@@ -297,14 +279,14 @@ QString TControlPanelCommands::GeneralMachineStatusString() const
     return QStringLiteral("Please Load File");
 }
 
-void TControlPanelCommands::UpdateFirmware()
-{
+void TControlPanelCommands::UpdateFirmware() {
     if (StatusTimer)
         StatusTimer->stop();
     const TStatusStructure &status = CommandStack->Status;
     Dialogs::instance().tell(
-        QStringLiteral("The controller's firmware (version %1) is older than this program needs (version %2). "
-                       "Please update the controller's firmware with RomBurner, then start the control panel again.")
+        QStringLiteral(
+            "The controller's firmware (version %1) is older than this program needs (version %2). "
+            "Please update the controller's firmware with RomBurner, then start the control panel again.")
             .arg(status.FirmwareVersionInstalled)
             .arg(status.FirmwareVersionMinimumRequired),
         QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);

@@ -36,8 +36,8 @@ class TControlPanelCommands final : public QObject, public TCommandStackClient {
 public:
     // Where the program finds what it needs at start; injected so tests use their own folders.
     struct Environment {
-        QString programsFolder;   // the folder of the executable, ending with "/"
-        QString startupFolder;    // the per-user startup folder, ending with "/"
+        QString programsFolder; // the folder of the executable, ending with "/"
+        QString startupFolder;  // the per-user startup folder, ending with "/"
     };
 
     // Runs the start-up connection loop; check quitApplication afterwards. Without a view the
@@ -240,7 +240,8 @@ public:
     double getTapOffPoint(int axis, RiseFirst rise, ProbeDirection direction);
     TAxes getTapOffPointAxes(int axis, RiseFirst rise, ProbeDirection direction);
     // The armed move from `from` and the way back; `nothingProbed` when it made no contact.
-    TAxes probeFrom(const TAxes &from, int axis, ProbeDirection direction, bool plateUsed, const TAxes &nothingProbed);
+    TAxes probeFrom(const TAxes &from, int axis, ProbeDirection direction, bool plateUsed,
+                    const TAxes &nothingProbed);
     void setTapOffPointToZero(int axis, ProbeDirection direction);
     void setTapOffPointToZero();
     void setMaterialCenter();

@@ -17,13 +17,11 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcController)
 
-bool TControlPanelCommands::initialSetupComplete() const
-{
+bool TControlPanelCommands::initialSetupComplete() const {
     return m_view != nullptr && m_view->initialSetupComplete();
 }
 
-void TControlPanelCommands::StatusTimerTimer()
-{
+void TControlPanelCommands::StatusTimerTimer() {
     // A running task polls the status itself; two pollers would fight over the record.
     if (CommandStack->CommandStateStackPointer > 0)
         return;
@@ -38,7 +36,8 @@ void TControlPanelCommands::StatusTimerTimer()
                 StatusTimer->stop();
             UpdateFirmware();
             // Past start-up the event loop runs: end it, as the start-up path ends the program.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                      Qt::QueuedConnection);
             return;
         }
     }
@@ -49,8 +48,7 @@ void TControlPanelCommands::StatusTimerTimer()
     }
 }
 
-void TControlPanelCommands::RefreshStatusAndControls()
-{
+void TControlPanelCommands::RefreshStatusAndControls() {
     if (m_view == nullptr)
         return;
     TStatusStructure &status = CommandStack->Status;
@@ -100,10 +98,9 @@ void TControlPanelCommands::RefreshStatusAndControls()
         Enable(Load, connected && !busy && card && enableRun);
         Enable(Run, connected && !busy && RunFileWithPath.size() > 4 && enableRun);
         Enable(Pause, connected && runningNotPaused);
-        Enable(Jog, connected
-                        && (IsJogging
-                            || (!busy && !paused && !runningNotPaused && card && status.MotionStreamIsRunInProgress == 0
-                                && status.MotionStreamIsWaitingForToolChange == 0 && !running)));
+        Enable(Jog, connected && (IsJogging || (!busy && !paused && !runningNotPaused && card &&
+                                                status.MotionStreamIsRunInProgress == 0 &&
+                                                status.MotionStreamIsWaitingForToolChange == 0 && !running)));
         Enable(MoveToZero, connected && !busy && (Enables & Jog));
         Enable(Continue, connected && paused);
         Enable(SetZero, connected && !busy && (Enables & Jog));
@@ -113,14 +110,14 @@ void TControlPanelCommands::RefreshStatusAndControls()
     }
 
     try {
-        m_view->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated") : QString());
+        m_view->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated")
+                                                                  : QString());
     } catch (const std::exception &e) {
         qCWarning(lcController) << "probe text failed:" << e.what();
     }
 }
 
-void TControlPanelCommands::RefreshPosition()
-{
+void TControlPanelCommands::RefreshPosition() {
     const TStatusStructure &status = CommandStack->Status;
     if (m_view == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
         handleEvents(3);
@@ -128,8 +125,9 @@ void TControlPanelCommands::RefreshPosition()
     }
     const TAxes position = CommandStack->getPosition();
     const TKVX &units = TKVX::ensureGlobal();
-    m_view->showCoordinates({units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
-                             units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
+    m_view->showCoordinates(
+        {units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
+         units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
 
     m_view->showRouterLocation(position[0], position[1]);
 
@@ -147,12 +145,13 @@ void TControlPanelCommands::RefreshPosition()
             const int32_t current = line + 1;
             // A job no longer than its start line is complete once it runs.
             const double span = double(NumberOfGCodeLines) - RunStartLine;
-            const double percent = span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
-            m_view->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ")
-                                          + QString::number(current) + QStringLiteral(" of ")
-                                          + QString::number(NumberOfGCodeLines) + QStringLiteral(" lines")
-                                          + QStringLiteral(" (") + QString::number(qint64(percent))
-                                          + QStringLiteral("% complete)"));
+            const double percent =
+                span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
+            m_view->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
+                                          QString::number(current) + QStringLiteral(" of ") +
+                                          QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") +
+                                          QStringLiteral(" (") + QString::number(qint64(percent)) +
+                                          QStringLiteral("% complete)"));
             if (bottomState != TCommandState::Paused)
                 m_view->highlightGCodeLine(current);
         }

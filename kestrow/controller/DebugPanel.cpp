@@ -1,8 +1,7 @@
 #include "controller/DebugPanel.h"
 
 TDebugPanel::TDebugPanel(QWidget *parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("TDebugPanel"));
     setWindowTitle(QStringLiteral("drovo Debug Panel"));
 }

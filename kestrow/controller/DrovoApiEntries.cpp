@@ -8,13 +8,11 @@
 #include <cstring>
 
 namespace {
-bool isBlankOrControl(QChar c)
-{
+bool isBlankOrControl(QChar c) {
     return c.unicode() <= 0x20 || c.unicode() == 0x7f;
 }
 
-QString trimBlanksAndControls(const QString &text)
-{
+QString trimBlanksAndControls(const QString &text) {
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && isBlankOrControl(text.at(first)))
@@ -25,16 +23,14 @@ QString trimBlanksAndControls(const QString &text)
 }
 } // namespace
 
-QStringList podLogPieces(const QString &text)
-{
+QStringList podLogPieces(const QString &text) {
     QStringList pieces;
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype length = std::min<qsizetype>(DROVO_SHORT_TEXT_MAX, text.size() - start);
         // Keep surrogate pairs whole and the encoded piece within the short text's 255 bytes.
-        while (length > 1
-               && (text.at(start + length - 1).isHighSurrogate()
-                   || text.mid(start, length).toUtf8().size() > DROVO_SHORT_TEXT_MAX))
+        while (length > 1 && (text.at(start + length - 1).isHighSurrogate() ||
+                              text.mid(start, length).toUtf8().size() > DROVO_SHORT_TEXT_MAX))
             --length;
         pieces.append(trimBlanksAndControls(text.mid(start, length)));
         start += length;
@@ -42,15 +38,13 @@ QStringList podLogPieces(const QString &text)
     return pieces;
 }
 
-void PodLog(const QString &text)
-{
+void PodLog(const QString &text) {
     for (const QString &piece : podLogPieces(text)) {
         DrovoLink::logAdd(piece);
     }
 }
 
-void StringToStringStructure(const QString &text, TDrovoPathBuffer &buffer)
-{
+void StringToStringStructure(const QString &text, TDrovoPathBuffer &buffer) {
     const QByteArray encoded = QFile::encodeName(text);
     if (encoded.size() > DROVO_TEXT_BUFFER_SIZE - 1)
         throw Exception(QStringLiteral("The path is too long for the controller (%1 bytes, at most %2): %3")
@@ -61,8 +55,7 @@ void StringToStringStructure(const QString &text, TDrovoPathBuffer &buffer)
     std::memcpy(buffer.data(), encoded.constData(), static_cast<size_t>(encoded.size()));
 }
 
-TDrovoShortString toShortString(const QString &text)
-{
+TDrovoShortString toShortString(const QString &text) {
     TDrovoShortString result{};
     QByteArray bytes = text.toUtf8();
     if (bytes.size() > DROVO_SHORT_TEXT_MAX)
@@ -72,7 +65,6 @@ TDrovoShortString toShortString(const QString &text)
     return result;
 }
 
-QString fromShortString(const TDrovoShortString &text)
-{
+QString fromShortString(const TDrovoShortString &text) {
     return QString::fromUtf8(text.text, text.length);
 }

@@ -13,9 +13,8 @@ constexpr int PumpMilliseconds = 3;
 constexpr int StatusRetryPumpMilliseconds = 5;
 
 // Sends `call`, and once more when it fails and the rule says so; logs each failure by name.
-template<typename Call, typename Failed>
-int32_t send(const char *operation, DrovoLink::Retry retry, DrovoLink::Pump pump, Failed failed, Call call)
-{
+template <typename Call, typename Failed>
+int32_t send(const char *operation, DrovoLink::Retry retry, DrovoLink::Pump pump, Failed failed, Call call) {
     int32_t result = call();
     if (!failed(result))
         return result;
@@ -31,46 +30,41 @@ int32_t send(const char *operation, DrovoLink::Retry retry, DrovoLink::Pump pump
     return result;
 }
 
-template<typename Call>
-int32_t sendTwice(const char *operation, Call call, DrovoLink::Pump pump = DrovoLink::Pump::No)
-{
-    return send(operation, DrovoLink::Retry::Once, pump, [](int32_t r) { return r != 0; }, call);
+template <typename Call>
+int32_t sendTwice(const char *operation, Call call, DrovoLink::Pump pump = DrovoLink::Pump::No) {
+    return send(
+        operation, DrovoLink::Retry::Once, pump, [](int32_t r) { return r != 0; }, call);
 }
 
-template<typename Call>
-int32_t sendOnce(const char *operation, Call call)
-{
-    return send(operation, DrovoLink::Retry::No, DrovoLink::Pump::No, [](int32_t r) { return r != 0; }, call);
+template <typename Call> int32_t sendOnce(const char *operation, Call call) {
+    return send(
+        operation, DrovoLink::Retry::No, DrovoLink::Pump::No, [](int32_t r) { return r != 0; }, call);
 }
 
 } // namespace
 
-QString DrovoLink::version()
-{
+QString DrovoLink::version() {
     TDrovoShortString text{};
     drovoApiVersion(&text);
     return fromShortString(text);
 }
 
-int32_t DrovoLink::initialize(TStatusStructure *status, TConfigurationStructure *configuration)
-{
+int32_t DrovoLink::initialize(TStatusStructure *status, TConfigurationStructure *configuration) {
     // The library keeps both record addresses; the buffer is only for its answer now.
     std::array<char, DROVO_TEXT_BUFFER_SIZE> buffer{};
-    return sendTwice("drovoApiInitialize", [&] { return drovoApiInitialize(status, configuration, buffer.data()); });
+    return sendTwice("drovoApiInitialize",
+                     [&] { return drovoApiInitialize(status, configuration, buffer.data()); });
 }
 
-int32_t DrovoLink::connect()
-{
+int32_t DrovoLink::connect() {
     return sendTwice("drovoApiConnect", [] { return drovoApiConnect(); });
 }
 
-int32_t DrovoLink::disconnect()
-{
+int32_t DrovoLink::disconnect() {
     return sendOnce("drovoApiDisconnect", [] { return drovoApiDisconnect(); });
 }
 
-int32_t DrovoLink::readStatus(Retry retry)
-{
+int32_t DrovoLink::readStatus(Retry retry) {
     // The library clears the answer's text when the read succeeded; "-1" stands until then.
     TDrovoShortString result{};
     result.length = 2;
@@ -85,99 +79,90 @@ int32_t DrovoLink::readStatus(Retry retry)
     return result.length;
 }
 
-int32_t DrovoLink::setConfiguration(const TConfigurationStructure &configuration)
-{
+int32_t DrovoLink::setConfiguration(const TConfigurationStructure &configuration) {
     return sendTwice("drovoApiSetConfiguration", [&] { return drovoApiSetConfiguration(&configuration); });
 }
 
-int32_t DrovoLink::reset()
-{
+int32_t DrovoLink::reset() {
     return sendTwice("drovoApiReset", [] { return drovoApiReset(); });
 }
 
-int32_t DrovoLink::startDeceleration(Retry retry)
-{
-    return send("drovoApiDirectStartDeceleration", retry, Pump::No, [](int32_t r) { return r != 0; },
-                [] { return drovoApiDirectStartDeceleration(); });
+int32_t DrovoLink::startDeceleration(Retry retry) {
+    return send(
+        "drovoApiDirectStartDeceleration", retry, Pump::No, [](int32_t r) { return r != 0; },
+        [] { return drovoApiDirectStartDeceleration(); });
 }
 
 int32_t DrovoLink::startAccelerationMasked(double speed, const TGCodeAxes &axes, int32_t mask, int32_t mode,
-                                           Retry retry)
-{
-    return send("drovoApiStartAccelerationMasked", retry, Pump::No, [](int32_t r) { return r != 0; },
-                [&] { return drovoApiStartAccelerationMasked(speed, axes.data(), mask, mode); });
+                                           Retry retry) {
+    return send(
+        "drovoApiStartAccelerationMasked", retry, Pump::No, [](int32_t r) { return r != 0; },
+        [&] { return drovoApiStartAccelerationMasked(speed, axes.data(), mask, mode); });
 }
 
-int32_t DrovoLink::setStopModeNone(Retry retry, Pump pump)
-{
-    return send("drovoApiSetStopModeNone", retry, pump, [](int32_t r) { return r == -1; },
-                [] { return drovoApiSetStopModeNone(); });
+int32_t DrovoLink::setStopModeNone(Retry retry, Pump pump) {
+    return send(
+        "drovoApiSetStopModeNone", retry, pump, [](int32_t r) { return r == -1; },
+        [] { return drovoApiSetStopModeNone(); });
 }
 
-int32_t DrovoLink::setStopMode(const StopMasks &masks)
-{
-    return send("drovoApiSetStopMode", Retry::Once, Pump::Yes, [](int32_t r) { return r == -1; },
-                [&] { return drovoApiSetStopMode(masks.data(), 0); });
+int32_t DrovoLink::setStopMode(const StopMasks &masks) {
+    return send(
+        "drovoApiSetStopMode", Retry::Once, Pump::Yes, [](int32_t r) { return r == -1; },
+        [&] { return drovoApiSetStopMode(masks.data(), 0); });
 }
 
-int32_t DrovoLink::setProbePolarity(int32_t polarity)
-{
+int32_t DrovoLink::setProbePolarity(int32_t polarity) {
     return sendOnce("drovoApiSetProbePolarity", [polarity] { return drovoApiSetProbePolarity(polarity); });
 }
 
-int32_t DrovoLink::setPosition(const TGCodeAxes &axes)
-{
+int32_t DrovoLink::setPosition(const TGCodeAxes &axes) {
     return sendTwice("drovoApiSetPosition", [&] { return drovoApiSetPosition(axes.data()); });
 }
 
-int32_t DrovoLink::setGCodeStartingPoint(const TGCodeAxes &axes)
-{
-    return sendTwice("drovoApiSetGCodeStartingPoint", [&] { return drovoApiSetGCodeStartingPoint(axes.data()); },
-                     Pump::Yes);
+int32_t DrovoLink::setGCodeStartingPoint(const TGCodeAxes &axes) {
+    return sendTwice(
+        "drovoApiSetGCodeStartingPoint", [&] { return drovoApiSetGCodeStartingPoint(axes.data()); },
+        Pump::Yes);
 }
 
-int32_t DrovoLink::setDigitalOutputPins(int32_t mask, int32_t value)
-{
-    return sendTwice("drovoApiSetDigitalOutputPins", [=] { return drovoApiSetDigitalOutputPins(mask, value); });
+int32_t DrovoLink::setDigitalOutputPins(int32_t mask, int32_t value) {
+    return sendTwice("drovoApiSetDigitalOutputPins",
+                     [=] { return drovoApiSetDigitalOutputPins(mask, value); });
 }
 
-int32_t DrovoLink::setFeedRateOverride(int32_t percent)
-{
-    return sendTwice("drovoApiSetFeedRateOverride", [percent] { return drovoApiSetFeedRateOverride(percent); });
+int32_t DrovoLink::setFeedRateOverride(int32_t percent) {
+    return sendTwice("drovoApiSetFeedRateOverride",
+                     [percent] { return drovoApiSetFeedRateOverride(percent); });
 }
 
-int32_t DrovoLink::motionStreamStartLoad(const QString &path)
-{
+int32_t DrovoLink::motionStreamStartLoad(const QString &path) {
     TDrovoPathBuffer buffer;
     StringToStringStructure(path, buffer);
-    return sendOnce("drovoApiMotionStreamStartLoad", [&] { return drovoApiMotionStreamStartLoad(buffer.data()); });
+    return sendOnce("drovoApiMotionStreamStartLoad",
+                    [&] { return drovoApiMotionStreamStartLoad(buffer.data()); });
 }
 
-int32_t DrovoLink::motionStreamStartRun()
-{
+int32_t DrovoLink::motionStreamStartRun() {
     return sendOnce("drovoApiMotionStreamStartRunLoadedProgram",
                     [] { return drovoApiMotionStreamStartRunLoadedProgram(0); });
 }
 
-int32_t DrovoLink::motionStreamPause(double rampSeconds)
-{
+int32_t DrovoLink::motionStreamPause(double rampSeconds) {
     return sendOnce("drovoApiMotionStreamPause", [=] { return drovoApiMotionStreamPause(rampSeconds); });
 }
 
-int32_t DrovoLink::motionStreamContinueFromPause(double rampSeconds)
-{
+int32_t DrovoLink::motionStreamContinueFromPause(double rampSeconds) {
     return sendOnce("drovoApiMotionStreamContinueFromPause",
                     [=] { return drovoApiMotionStreamContinueFromPause(rampSeconds); });
 }
 
-int32_t DrovoLink::motionStreamContinueFromToolChange(double rampSeconds)
-{
+int32_t DrovoLink::motionStreamContinueFromToolChange(double rampSeconds) {
     return sendOnce("drovoApiMotionStreamContinueFromToolChange",
                     [=] { return drovoApiMotionStreamContinueFromToolChange(rampSeconds); });
 }
 
-int32_t DrovoLink::logAdd(const QString &piece)
-{
+int32_t DrovoLink::logAdd(const QString &piece) {
     const TDrovoShortString entry = toShortString(piece);
     return drovoLogAdd(&entry);
 }

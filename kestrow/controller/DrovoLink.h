@@ -37,7 +37,8 @@ public:
 
     // ---- motion ----
     static int32_t startDeceleration(Retry retry);
-    static int32_t startAccelerationMasked(double speed, const TGCodeAxes &axes, int32_t mask, int32_t mode, Retry retry);
+    static int32_t startAccelerationMasked(double speed, const TGCodeAxes &axes, int32_t mask, int32_t mode,
+                                           Retry retry);
     // The stop-mode calls report failure as -1, not as any non-zero code.
     static int32_t setStopModeNone(Retry retry, Pump pump = Pump::No);
     static int32_t setStopMode(const StopMasks &masks);

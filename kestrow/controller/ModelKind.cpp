@@ -1,7 +1,6 @@
 #include "controller/ModelKind.h"
 
-TModelKind WhatModelKind(const QString &controllerId, int32_t modelNumber)
-{
+TModelKind WhatModelKind(const QString &controllerId, int32_t modelNumber) {
     bool isNumber = false;
     int id = controllerId.toInt(&isNumber);
     if (!isNumber)
@@ -9,8 +8,8 @@ TModelKind WhatModelKind(const QString &controllerId, int32_t modelNumber)
     const auto length = controllerId.size();
 
     // Early boards carry a serial from a fixed batch instead of a model number of their own.
-    if (modelNumber == 6510 || modelNumber == 8301 || controllerId == QLatin1String("2744")
-        || (length == 4 && id >= 2830 && id <= 2870))
+    if (modelNumber == 6510 || modelNumber == 8301 || controllerId == QLatin1String("2744") ||
+        (length == 4 && id >= 2830 && id <= 2870))
         return modelNumber == 6510 ? Model6510 : Model8301;
 
     const QString model = QString::number(modelNumber);

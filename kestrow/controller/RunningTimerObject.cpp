@@ -5,34 +5,28 @@
 TRunningTimerObject::TRunningTimerObject(std::function<void(const QString &)> show, QObject *parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
-    , m_show(std::move(show))
-{
+    , m_show(std::move(show)) {
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &TRunningTimerObject::tick);
 }
 
-void TRunningTimerObject::StartTimer()
-{
+void TRunningTimerObject::StartTimer() {
     m_timer->start();
 }
 
-void TRunningTimerObject::StopTimer()
-{
+void TRunningTimerObject::StopTimer() {
     m_timer->stop();
 }
 
-bool TRunningTimerObject::isRunning() const
-{
+bool TRunningTimerObject::isRunning() const {
     return m_timer->isActive();
 }
 
-void TRunningTimerObject::ResetTimer()
-{
+void TRunningTimerObject::ResetTimer() {
     Seconds = Minutes = Hours = TotalSeconds = 0;
 }
 
-QString TRunningTimerObject::GetTotalTime()
-{
+QString TRunningTimerObject::GetTotalTime() {
     if (Seconds >= 60) {
         Minutes += Seconds / 60;
         Seconds %= 60;
@@ -47,8 +41,7 @@ QString TRunningTimerObject::GetTotalTime()
         .arg(Seconds, 2, 10, QLatin1Char('0'));
 }
 
-void TRunningTimerObject::tick()
-{
+void TRunningTimerObject::tick() {
     ++Seconds;
     ++TotalSeconds;
     if (m_show)

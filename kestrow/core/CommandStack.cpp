@@ -10,21 +10,20 @@ Q_LOGGING_CATEGORY(lcCore, "kestrow.core")
 
 TCommandStack::TCommandStack(std::function<void()> refreshStatusAndControls, TCommandStackClient &client)
     : RefreshStatusAndControls(std::move(refreshStatusAndControls))
-    , m_client(client)
-{
+    , m_client(client) {
     for (auto &state : CommandStateStack)
         state = std::make_unique<TCommandState>();
 }
 
 TCommandStack::~TCommandStack() = default;
 
-void TCommandStack::RunCommand(const std::function<void()> &task)
-{
+void TCommandStack::RunCommand(const std::function<void()> &task) {
     if (CommandStateStackPointer >= MaxDepth) {
         // One more level than the stack holds: refuse before the task runs, and let the waiting task
         // below learn of it the same way it learns of any failure of a nested task.
-        const QString message = QStringLiteral("Too many nested operations (more than %1); the last one was not run.")
-                                    .arg(MaxDepth);
+        const QString message =
+            QStringLiteral("Too many nested operations (more than %1); the last one was not run.")
+                .arg(MaxDepth);
         qCWarning(lcCore) << message;
         SaveException(message, SavedOther);
         return;
@@ -61,21 +60,18 @@ void TCommandStack::RunCommand(const std::function<void()> &task)
     }
 }
 
-void TCommandStack::handleAtDepth(int32_t kind, const QString &name, const QString &message)
-{
+void TCommandStack::handleAtDepth(int32_t kind, const QString &name, const QString &message) {
     if (CommandStateStackPointer == 1)
         HandleException(name);
     else
         SaveException(message, kind);
 }
 
-int32_t TCommandStack::resetController()
-{
+int32_t TCommandStack::resetController() {
     return m_client.resetController();
 }
 
-void TCommandStack::HandleException(const QString &name)
-{
+void TCommandStack::HandleException(const QString &name) {
     m_client.PodLog(QStringLiteral("Task except on ") + name);
     if (Status.IsConnected != 0 && resetController() == 0) {
         m_client.CncStopRouter();
@@ -83,15 +79,13 @@ void TCommandStack::HandleException(const QString &name)
     }
 }
 
-void TCommandStack::SaveException(const QString &message, int32_t kind)
-{
+void TCommandStack::SaveException(const QString &message, int32_t kind) {
     ExceptionMessageSavedDuringProcessMessages = message;
     ExceptionClassSavedDuringProcessMessages = kind;
     m_client.PodLog(QStringLiteral("saving exception: ") + message);
 }
 
-bool TCommandStack::EvaluateCondition(int32_t condition) const
-{
+bool TCommandStack::EvaluateCondition(int32_t condition) const {
     switch (condition) {
     case WhileLoadInProgress:
         return Status.MotionStreamIsLoadInProgress != 0;
@@ -112,8 +106,7 @@ bool TCommandStack::EvaluateCondition(int32_t condition) const
     }
 }
 
-void TCommandStack::WaitWhile(int32_t condition)
-{
+void TCommandStack::WaitWhile(int32_t condition) {
     while (EvaluateCondition(condition)) {
         ExceptionClassSavedDuringProcessMessages = SavedNone;
         handleEvents(8);
@@ -125,15 +118,13 @@ void TCommandStack::WaitWhile(int32_t condition)
     }
 }
 
-void TCommandStack::PollStatus()
-{
+void TCommandStack::PollStatus() {
     ExceptionClassSavedDuringProcessMessages = SavedNone;
     updateStatus();
     raiseSavedException();
 }
 
-void TCommandStack::raiseSavedException()
-{
+void TCommandStack::raiseSavedException() {
     const int32_t kind = ExceptionClassSavedDuringProcessMessages;
     if (kind == SavedNone)
         return;
@@ -158,42 +149,35 @@ void TCommandStack::raiseSavedException()
     throw Exception(text);
 }
 
-void TCommandStack::updateStatus()
-{
+void TCommandStack::updateStatus() {
     m_client.readControllerStatus();
     handleEvents(3);
     m_client.RefreshPosition();
 }
 
-TAxes TCommandStack::getPosition() const
-{
+TAxes TCommandStack::getPosition() const {
     return {Status.Position[0], Status.Position[1], Status.Position[2], Status.Position[3]};
 }
 
-TCommandState *TCommandStack::CommandState()
-{
+TCommandState *TCommandStack::CommandState() {
     return CommandStateStackPointer > 0 ? CommandStateStack[CommandStateStackPointer].get() : nullptr;
 }
 
-TCommandState *TCommandStack::BottomCommandState()
-{
+TCommandState *TCommandStack::BottomCommandState() {
     return CommandStateStackPointer > 0 ? CommandStateStack[1].get() : nullptr;
 }
 
-TCommandState *TCommandStack::UnderCommandState()
-{
+TCommandState *TCommandStack::UnderCommandState() {
     return CommandStateStackPointer >= 2 ? CommandStateStack[CommandStateStackPointer - 1].get() : nullptr;
 }
 
-void TCommandStack::RequestSoftStop()
-{
+void TCommandStack::RequestSoftStop() {
     if (m_client.runState() == 4)
         throw SoftStopException(QStringLiteral("SoftStopException"));
     stopMovement = true;
 }
 
-void TCommandStack::RequestHardStop()
-{
+void TCommandStack::RequestHardStop() {
     if (resetController() == 0) {
         m_client.CncStopRouter();
         updateStatus();
@@ -201,13 +185,11 @@ void TCommandStack::RequestHardStop()
     throw HardStopException(QStringLiteral("HardStopException"));
 }
 
-void TCommandStack::RequestQuitApplication()
-{
+void TCommandStack::RequestQuitApplication() {
     throw QuitApplicationException(QStringLiteral("QuitApplicationException"));
 }
 
-void TCommandStack::HandleSoftStop()
-{
+void TCommandStack::HandleSoftStop() {
     int32_t result = -1;
     try {
         result = m_client.startDeceleration();

@@ -20,7 +20,13 @@ class TCommandStack {
 public:
     static constexpr int MaxDepth = 10;
 
-    enum SavedKind : int32_t { SavedNone = 0, SavedSoftStop = 1, SavedHardStop = 2, SavedQuit = 3, SavedOther = 4 };
+    enum SavedKind : int32_t {
+        SavedNone = 0,
+        SavedSoftStop = 1,
+        SavedHardStop = 2,
+        SavedQuit = 3,
+        SavedOther = 4
+    };
 
     enum Condition : int32_t {
         WhileLoadInProgress = 0,

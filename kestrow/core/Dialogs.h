@@ -28,13 +28,16 @@ public:
     virtual ~Dialogs() = default;
 
     // A modal message; returns the button the operator chose (Cancel/No when the box is closed).
-    virtual DialogButton ask(const QString &text, const QString &title, DialogKind kind, DialogButtons buttons) = 0;
+    virtual DialogButton ask(const QString &text, const QString &title, DialogKind kind,
+                             DialogButtons buttons) = 0;
     // Empty text when the operator cancels.
     virtual QString openFile(const QString &title, const QString &directory, const QString &filter) = 0;
     virtual QString saveFile(const QString &title, const QString &directory, const QString &filter) = 0;
 
     // Convenience for the common one-button message.
-    void tell(const QString &text, const QString &title, DialogKind kind) { ask(text, title, kind, DialogButton::Ok); }
+    void tell(const QString &text, const QString &title, DialogKind kind) {
+        ask(text, title, kind, DialogButton::Ok);
+    }
 
     // The process-wide instance: the Qt one the program installs, a scripted one in tests; until
     // one is installed, an unattended one that logs each question and gives the cautious answer.

@@ -5,8 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-void handleEvents(int milliseconds)
-{
+void handleEvents(int milliseconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (milliseconds <= 0)
         return;

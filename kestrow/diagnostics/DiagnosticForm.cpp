@@ -1,8 +1,7 @@
 #include "diagnostics/DiagnosticForm.h"
 
 TDiagnosticForm::TDiagnosticForm(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TDiagnosticForm"));
     setWindowTitle(QStringLiteral("Diagnostic"));
 }

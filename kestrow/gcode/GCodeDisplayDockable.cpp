@@ -19,15 +19,12 @@ constexpr int StripHeight = 19;
 } // namespace
 
 TfrmGCodeDisplay::TfrmGCodeDisplay(QWidget *parent)
-    : TfrmGCodeDisplay(TKVX::ensureGlobal(), parent)
-{
-}
+    : TfrmGCodeDisplay(TKVX::ensureGlobal(), parent) {}
 
 TfrmGCodeDisplay::TfrmGCodeDisplay(TKVX &kvx, QWidget *parent)
     : QWidget(parent)
     , m_kvx(kvx)
-    , m_preview(std::make_unique<TToolpathPreview>(kvx))
-{
+    , m_preview(std::make_unique<TToolpathPreview>(kvx)) {
     setObjectName(QStringLiteral("TfrmGCodeDisplay"));
     setWindowTitle(QStringLiteral("GCode Image Viewer"));
     resize(476, 415);
@@ -64,21 +61,18 @@ TfrmGCodeDisplay::TfrmGCodeDisplay(TKVX &kvx, QWidget *parent)
 
 TfrmGCodeDisplay::~TfrmGCodeDisplay() = default;
 
-void TfrmGCodeDisplay::setHooks(TToolpathHooks hooks)
-{
+void TfrmGCodeDisplay::setHooks(TToolpathHooks hooks) {
     m_preview->setHooks(std::move(hooks));
 }
 
-void TfrmGCodeDisplay::showPicture()
-{
+void TfrmGCodeDisplay::showPicture() {
     m_panelImage->setPicture(m_preview->Bitmap());
     m_panelImage->setXcrosshairLeft(m_preview->xCrosshairLeft);
     m_panelImage->setYcrosshairTop(m_preview->yCrosshairTop);
     m_lblMaterialSize->setText(m_preview->materialSizeText());
 }
 
-void TfrmGCodeDisplay::DisplayController(const QString &pFile)
-{
+void TfrmGCodeDisplay::DisplayController(const QString &pFile) {
     m_preview->setPictureSize(m_panelImage->pictureSize());
     try {
         m_preview->DisplayController(pFile);
@@ -89,8 +83,7 @@ void TfrmGCodeDisplay::DisplayController(const QString &pFile)
     showPicture();
 }
 
-void TfrmGCodeDisplay::FastDisplay()
-{
+void TfrmGCodeDisplay::FastDisplay() {
     m_preview->setPictureSize(m_panelImage->pictureSize());
     try {
         m_preview->FastDisplay();
@@ -101,8 +94,7 @@ void TfrmGCodeDisplay::FastDisplay()
     showPicture();
 }
 
-bool TfrmGCodeDisplay::DrawGridLines(bool useGridLines)
-{
+bool TfrmGCodeDisplay::DrawGridLines(bool useGridLines) {
     m_gridShown = useGridLines;
     if (!useGridLines) {
         FastDisplay();
@@ -113,20 +105,17 @@ bool TfrmGCodeDisplay::DrawGridLines(bool useGridLines)
     return drawn;
 }
 
-void TfrmGCodeDisplay::setXcrosshair()
-{
+void TfrmGCodeDisplay::setXcrosshair() {
     m_preview->setXcrosshair();
     m_panelImage->setXcrosshairLeft(m_preview->xCrosshairLeft);
 }
 
-void TfrmGCodeDisplay::setYcrosshair()
-{
+void TfrmGCodeDisplay::setYcrosshair() {
     m_preview->setYcrosshair();
     m_panelImage->setYcrosshairTop(m_preview->yCrosshairTop);
 }
 
-void TfrmGCodeDisplay::setWindowSize()
-{
+void TfrmGCodeDisplay::setWindowSize() {
     if (!m_preview->FileIsViewable || AllowClose)
         return;
     try {
@@ -140,64 +129,52 @@ void TfrmGCodeDisplay::setWindowSize()
     }
 }
 
-void TfrmGCodeDisplay::setZoomPercent(int percent)
-{
+void TfrmGCodeDisplay::setZoomPercent(int percent) {
     m_preview->setZoomPercent(percent);
 }
 
-void TfrmGCodeDisplay::showRouterLocation(double xMillimetres, double yMillimetres)
-{
+void TfrmGCodeDisplay::showRouterLocation(double xMillimetres, double yMillimetres) {
     setXcrosshairLeft(CalcXCrosshairLeft(xMillimetres / m_kvx.UnitConversion));
     setYcrosshairTop(CalcYCrosshairTop(yMillimetres / m_kvx.UnitConversion));
 }
 
-void TfrmGCodeDisplay::setXcrosshairLeft(int left)
-{
+void TfrmGCodeDisplay::setXcrosshairLeft(int left) {
     m_panelImage->setXcrosshairLeft(left);
 }
 
-void TfrmGCodeDisplay::setYcrosshairTop(int top)
-{
+void TfrmGCodeDisplay::setYcrosshairTop(int top) {
     m_panelImage->setYcrosshairTop(top);
 }
 
-int TfrmGCodeDisplay::CalcXCrosshairLeft(double px) const
-{
+int TfrmGCodeDisplay::CalcXCrosshairLeft(double px) const {
     return m_preview->renderer().CalcXCrosshairLeft(px);
 }
 
-int TfrmGCodeDisplay::CalcYCrosshairTop(double py) const
-{
+int TfrmGCodeDisplay::CalcYCrosshairTop(double py) const {
     return m_preview->renderer().CalcYCrosshairTop(py);
 }
 
-const TGCodeLines &TfrmGCodeDisplay::GCodeList() const
-{
+const TGCodeLines &TfrmGCodeDisplay::GCodeList() const {
     return m_preview->GCodeList();
 }
 
-const TGCodeLines &TfrmGCodeDisplay::GCodeAAxis() const
-{
+const TGCodeLines &TfrmGCodeDisplay::GCodeAAxis() const {
     return m_preview->GCodeAAxis();
 }
 
-TGValue &TfrmGCodeDisplay::CurPos()
-{
+TGValue &TfrmGCodeDisplay::CurPos() {
     return m_preview->CurPos();
 }
 
-TZeroLocation TfrmGCodeDisplay::ZeroLocation() const
-{
+TZeroLocation TfrmGCodeDisplay::ZeroLocation() const {
     return m_preview->ZeroLocation;
 }
 
-bool TfrmGCodeDisplay::FileIsViewable() const
-{
+bool TfrmGCodeDisplay::FileIsViewable() const {
     return m_preview->FileIsViewable;
 }
 
-void TfrmGCodeDisplay::closeEvent(QCloseEvent *event)
-{
+void TfrmGCodeDisplay::closeEvent(QCloseEvent *event) {
     if (!AllowClose) {
         event->ignore();
         return;

@@ -13,8 +13,7 @@
 #include <algorithm>
 
 TfrmGCode::TfrmGCode(QWidget *parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("TfrmGCode"));
     setWindowTitle(QStringLiteral("GCode"));
 
@@ -40,7 +39,8 @@ TfrmGCode::TfrmGCode(QWidget *parent)
     m_editor->setMarginType(0, QsciScintilla::NumberMargin);
     m_editor->setMarginLineNumbers(0, true);
     m_editor->setMarginsFont(gutterFont());
-    m_editor->setMarginWidth(0, QFontMetrics(gutterFont()).horizontalAdvance(QStringLiteral("00000000")) + 8 + 4);
+    m_editor->setMarginWidth(0, QFontMetrics(gutterFont()).horizontalAdvance(QStringLiteral("00000000")) + 8 +
+                                    4);
     m_editor->setMarginWidth(1, 0);
     m_editor->setMarginWidth(2, 0);
     m_editor->setReadOnly(true);
@@ -48,33 +48,28 @@ TfrmGCode::TfrmGCode(QWidget *parent)
 
 TfrmGCode::~TfrmGCode() = default;
 
-QFont TfrmGCode::gutterFont()
-{
+QFont TfrmGCode::gutterFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setPointSizeF(11.0 * 72.0 / 96.0);
     return font;
 }
 
-void TfrmGCode::setLines(const TGCodeLines &lines)
-{
+void TfrmGCode::setLines(const TGCodeLines &lines) {
     const QByteArray &text = lines.text();
     replaceText(text.constData(), text.size());
 }
 
-void TfrmGCode::setLines(const QStringList &lines)
-{
+void TfrmGCode::setLines(const QStringList &lines) {
     const QByteArray text = lines.join(u'\n').toUtf8();
     replaceText(text.constData(), text.size());
 }
 
-void TfrmGCode::clearLines()
-{
+void TfrmGCode::clearLines() {
     replaceText(nullptr, 0);
 }
 
-void TfrmGCode::replaceText(const char *data, qsizetype size)
-{
+void TfrmGCode::replaceText(const char *data, qsizetype size) {
     m_editor->setReadOnly(false);
     m_editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     // One append of the raw bytes: no conversion to QString and back, no per-line work.
@@ -85,25 +80,23 @@ void TfrmGCode::replaceText(const char *data, qsizetype size)
     m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
 }
 
-int TfrmGCode::lineCount() const
-{
+int TfrmGCode::lineCount() const {
     return static_cast<int>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
 }
 
-void TfrmGCode::HighlightGCodeLine(int Value)
-{
+void TfrmGCode::HighlightGCodeLine(int Value) {
     const int count = lineCount();
     const int line = std::clamp(Value, 1, std::max(count, 1)) - 1;
     const long from = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
-    const long to = line + 1 < count ? m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)
-                                     : m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long to = line + 1 < count
+                        ? m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)
+                        : m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     // Selecting first lets the editor bring the caret into view; the top line is set after it.
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(from), to);
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
 }
 
-void TfrmGCode::closeEvent(QCloseEvent *event)
-{
+void TfrmGCode::closeEvent(QCloseEvent *event) {
     if (AllowClose) {
         event->accept();
         return;

@@ -7,8 +7,7 @@ namespace {
 
 // Qt asks the factories by class name from the most derived class up, so this one answers for the
 // G-code editor before the library's answers for its base class.
-QAccessibleInterface *plainAccessible(const QString &className, QObject *object)
-{
+QAccessibleInterface *plainAccessible(const QString &className, QObject *object) {
     if (className == QLatin1String("TGCodeEditor") && object && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
     return nullptr;
@@ -17,8 +16,7 @@ QAccessibleInterface *plainAccessible(const QString &className, QObject *object)
 } // namespace
 
 TGCodeEditor::TGCodeEditor(QWidget *parent)
-    : QsciScintilla(parent)
-{
+    : QsciScintilla(parent) {
     static const bool installed = [] {
         QAccessible::installFactory(plainAccessible);
         return true;

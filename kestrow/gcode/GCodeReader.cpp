@@ -63,7 +63,6 @@ QString mid(const QString &s, qsizetype p, qsizetype n) {
     return s.mid(p - 1, n);
 }
 
-
 } // namespace
 
 TGCodeReader::TGCodeReader(TKVX &kvx)

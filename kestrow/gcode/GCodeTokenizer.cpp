@@ -2,25 +2,36 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
-bool isNumberChar(char c) { return isDigit(c) || c == '.' || c == 'E' || c == 'e' || c == 'x'; }
+bool isNumberChar(char c) {
+    return isDigit(c) || c == '.' || c == 'E' || c == 'e' || c == 'x';
+}
 
-bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool isLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
 
 // Control characters and the blank; a NUL inside a binary line is its own token.
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 } // namespace
 
 namespace GCodeTokenizer {
 
-TGCodeToken next(std::string_view line, int run)
-{
+TGCodeToken next(std::string_view line, int run) {
     const int size = static_cast<int>(line.size());
     if (run >= size)
         return {size, 0, tkNull};
@@ -73,14 +84,27 @@ TGCodeToken next(std::string_view line, int run)
         }
     } else {
         switch (upper(c)) {
-        case 'A': case 'B': case 'C': case 'D':
-        case 'H': case 'I': case 'J': case 'K':
-        case 'P': case 'Q': case 'R':
-        case 'W': case 'X': case 'Y': case 'Z':
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'H':
+        case 'I':
+        case 'J':
+        case 'K':
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'W':
+        case 'X':
+        case 'Y':
+        case 'Z':
             kind = tkAxis;
             ++run; // the letter alone: its number follows as a token of its own
             break;
-        case 'F': case 'S': case 'T':
+        case 'F':
+        case 'S':
+        case 'T':
             kind = tkTSF;
             ++run;
             while (run < size && (isDigit(at(run)) || at(run) == '.' || at(run) == ','))
@@ -107,8 +131,7 @@ TGCodeToken next(std::string_view line, int run)
     return {start, run - start, kind};
 }
 
-std::vector<TGCodeToken> tokenize(std::string_view line)
-{
+std::vector<TGCodeToken> tokenize(std::string_view line) {
     std::vector<TGCodeToken> tokens;
     const int size = static_cast<int>(line.size());
     for (int run = 0; run < size;) {

@@ -15,8 +15,7 @@ constexpr std::size_t BatchSize = 8192;
 // integer arithmetic away from overflow.
 constexpr int FarLimit = 1 << 22;
 
-QPoint bounded(QPoint p)
-{
+QPoint bounded(QPoint p) {
     return {std::clamp(p.x(), -FarLimit, FarLimit), std::clamp(p.y(), -FarLimit, FarLimit)};
 }
 
@@ -24,21 +23,18 @@ QPoint bounded(QPoint p)
 
 TPenCanvas::TPenCanvas(QImage &image)
     : m_painter(&image)
-    , m_color(Qt::black)
-{
+    , m_color(Qt::black) {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setPen(QPen(m_color, 0));
     m_painter.setBrush(Qt::NoBrush);
     m_pending.reserve(BatchSize);
 }
 
-TPenCanvas::~TPenCanvas()
-{
+TPenCanvas::~TPenCanvas() {
     flush();
 }
 
-void TPenCanvas::setPenColor(const QColor &color)
-{
+void TPenCanvas::setPenColor(const QColor &color) {
     if (color == m_color)
         return;
     flush();
@@ -46,13 +42,11 @@ void TPenCanvas::setPenColor(const QColor &color)
     m_painter.setPen(QPen(m_color, 0));
 }
 
-void TPenCanvas::MoveTo(QPoint p)
-{
+void TPenCanvas::MoveTo(QPoint p) {
     m_pos = p;
 }
 
-void TPenCanvas::LineTo(QPoint p)
-{
+void TPenCanvas::LineTo(QPoint p) {
     if (p != m_pos) {
         m_pending.emplace_back(bounded(m_pos), bounded(p));
         if (m_pending.size() >= BatchSize)
@@ -61,8 +55,7 @@ void TPenCanvas::LineTo(QPoint p)
     m_pos = p;
 }
 
-void TPenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees)
-{
+void TPenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees) {
     const double startRadians = startDegrees * std::numbers::pi / 180.0;
     const double endRadians = (startDegrees + sweepDegrees) * std::numbers::pi / 180.0;
     // Screen rows grow downwards, so counter-clockwise on screen subtracts the sine.
@@ -79,8 +72,7 @@ void TPenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, dou
                    static_cast<int>(std::lround(centre.y() - radius * std::sin(endRadians))));
 }
 
-void TPenCanvas::flush()
-{
+void TPenCanvas::flush() {
     if (m_pending.empty())
         return;
     m_painter.drawLines(m_pending.data(), static_cast<int>(m_pending.size()));

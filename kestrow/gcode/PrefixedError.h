@@ -14,8 +14,7 @@
 namespace PrefixedError {
 
 // Call inside a catch block only.
-[[noreturn]] inline void rethrow(const QString &prefix)
-{
+[[noreturn]] inline void rethrow(const QString &prefix) {
     try {
         throw;
     } catch (const SoftStopException &) {

@@ -19,13 +19,11 @@ constexpr int ExtraLines = 64;
 } // namespace
 
 TSynGCodeSyn::TSynGCodeSyn(QObject *parent)
-    : QsciLexerCustom(parent)
-{
+    : QsciLexerCustom(parent) {
     setDefaultFont(editorFont());
 }
 
-TSynGCodeSyn::Attribute TSynGCodeSyn::attributeOf(TtkTokenKind kind)
-{
+TSynGCodeSyn::Attribute TSynGCodeSyn::attributeOf(TtkTokenKind kind) {
     switch (kind) {
     case tkAxis:
         return AxisAttri;
@@ -50,8 +48,7 @@ TSynGCodeSyn::Attribute TSynGCodeSyn::attributeOf(TtkTokenKind kind)
     return SpaceAttri;
 }
 
-std::optional<TSynGCodeSyn::Attribute> TSynGCodeSyn::GetDefaultAttribute(DefaultRole role)
-{
+std::optional<TSynGCodeSyn::Attribute> TSynGCodeSyn::GetDefaultAttribute(DefaultRole role) {
     switch (role) {
     case RoleComment:
         return CommentAttri;
@@ -67,8 +64,7 @@ std::optional<TSynGCodeSyn::Attribute> TSynGCodeSyn::GetDefaultAttribute(Default
     return std::nullopt;
 }
 
-QColor TSynGCodeSyn::displayColor(Attribute attribute)
-{
+QColor TSynGCodeSyn::displayColor(Attribute attribute) {
     switch (attribute) {
     case CommentAttri:
         return QColor(255, 0, 255);
@@ -88,30 +84,26 @@ QColor TSynGCodeSyn::displayColor(Attribute attribute)
     return QColor(Qt::black);
 }
 
-QFont TSynGCodeSyn::editorFont()
-{
+QFont TSynGCodeSyn::editorFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setPointSizeF(13.0 * 72.0 / 96.0);
     return font;
 }
 
-void TSynGCodeSyn::setDisplayColors()
-{
+void TSynGCodeSyn::setDisplayColors() {
     for (Attribute a : {CommentAttri, AxisAttri, GCodeAttri, MCodeAttri, LineNoAttri})
         setColor(displayColor(a), a);
 }
 
-void TSynGCodeSyn::SetLine(const QByteArray &line)
-{
+void TSynGCodeSyn::SetLine(const QByteArray &line) {
     m_line = line;
     m_run = 0;
     m_token = {};
     Next();
 }
 
-void TSynGCodeSyn::Next()
-{
+void TSynGCodeSyn::Next() {
     const int size = static_cast<int>(m_line.size());
     if (m_run >= size) {
         // The end of the line is a token of its own, one past the last character.
@@ -119,55 +111,48 @@ void TSynGCodeSyn::Next()
         m_run = size + 1;
         return;
     }
-    m_token = GCodeTokenizer::next(std::string_view(m_line.constData(), static_cast<std::size_t>(size)), m_run);
+    m_token =
+        GCodeTokenizer::next(std::string_view(m_line.constData(), static_cast<std::size_t>(size)), m_run);
     m_run += m_token.length;
 }
 
-bool TSynGCodeSyn::GetEol() const
-{
+bool TSynGCodeSyn::GetEol() const {
     return m_run == m_line.size() + 1;
 }
 
-std::optional<TSynGCodeSyn::Attribute> TSynGCodeSyn::GetTokenAttribute() const
-{
+std::optional<TSynGCodeSyn::Attribute> TSynGCodeSyn::GetTokenAttribute() const {
     if (m_token.kind == tkNull)
         return std::nullopt;
     return attributeOf(m_token.kind);
 }
 
-bool TSynGCodeSyn::IsIdentChar(QChar c) const
-{
+bool TSynGCodeSyn::IsIdentChar(QChar c) const {
     return IdentChars.contains(c);
 }
 
-bool TSynGCodeSyn::IsWordBreakChar(QChar c) const
-{
+bool TSynGCodeSyn::IsWordBreakChar(QChar c) const {
     return (c.unicode() <= 0x20 || WordBreakChars.contains(c)) && !IsIdentChar(c);
 }
 
-bool TSynGCodeSyn::IsKeyword(const QString &word) const
-{
+bool TSynGCodeSyn::IsKeyword(const QString &word) const {
     // Kept sorted case-insensitively by SetKeyWords, so halving finds a word in any case.
-    const auto found = std::lower_bound(m_keyWords.cbegin(), m_keyWords.cend(), word, [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    const auto found = std::lower_bound(
+        m_keyWords.cbegin(), m_keyWords.cend(), word,
+        [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return found != m_keyWords.cend() && found->compare(word, Qt::CaseInsensitive) == 0;
 }
 
-void TSynGCodeSyn::SetKeyWords(const QStringList &words)
-{
+void TSynGCodeSyn::SetKeyWords(const QStringList &words) {
     m_keyWords = words;
     std::sort(m_keyWords.begin(), m_keyWords.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 }
 
-const char *TSynGCodeSyn::language() const
-{
+const char *TSynGCodeSyn::language() const {
     return "General";
 }
 
-QString TSynGCodeSyn::description(int style) const
-{
+QString TSynGCodeSyn::description(int style) const {
     switch (style) {
     case CommentAttri:
         return QStringLiteral("Comment");
@@ -190,14 +175,12 @@ QString TSynGCodeSyn::description(int style) const
     }
 }
 
-QColor TSynGCodeSyn::defaultColor(int) const
-{
+QColor TSynGCodeSyn::defaultColor(int) const {
     // No foreground of its own until setDisplayColors: the editor's default text colour.
     return QColor(Qt::black);
 }
 
-QFont TSynGCodeSyn::defaultFont(int style) const
-{
+QFont TSynGCodeSyn::defaultFont(int style) const {
     QFont font = editorFont();
     switch (style) {
     case CommentAttri:
@@ -216,8 +199,7 @@ QFont TSynGCodeSyn::defaultFont(int style) const
     return font;
 }
 
-void TSynGCodeSyn::setEditor(QsciScintilla *newEditor)
-{
+void TSynGCodeSyn::setEditor(QsciScintilla *newEditor) {
     if (QsciScintilla *old = editor())
         disconnect(old, nullptr, this, nullptr);
     QsciLexerCustom::setEditor(newEditor);
@@ -225,21 +207,20 @@ void TSynGCodeSyn::setEditor(QsciScintilla *newEditor)
     if (newEditor) {
         connect(newEditor, &QsciScintillaBase::SCN_MODIFIED, this,
                 [this](int, int modificationType, const char *, int, int, int, int, int, int, int) {
-                    if (modificationType & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))
+                    if (modificationType &
+                        (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))
                         forgetStyling();
                 });
     }
 }
 
-void TSynGCodeSyn::forgetStyling()
-{
+void TSynGCodeSyn::forgetStyling() {
     m_styled.clear();
     m_firstUnstyled = 0;
     m_styledCount = 0;
 }
 
-void TSynGCodeSyn::styleText(int start, int end)
-{
+void TSynGCodeSyn::styleText(int start, int end) {
     QsciScintilla *ed = editor();
     if (!ed || end <= start)
         return;
@@ -250,7 +231,8 @@ void TSynGCodeSyn::styleText(int start, int end)
         m_styledCount = 0;
     }
     const int firstLine = static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start));
-    const int lastLine = static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1));
+    const int lastLine =
+        static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end - 1));
     // Scintilla asks for everything from its styled mark to the end of the screen; only the lines
     // that can be on that screen need colours now.
     const int window = static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)) + ExtraLines;
@@ -279,8 +261,7 @@ void TSynGCodeSyn::styleText(int start, int end)
     startStyling(static_cast<int>(mark));
 }
 
-void TSynGCodeSyn::styleLines(int firstLine, int lastLine)
-{
+void TSynGCodeSyn::styleLines(int firstLine, int lastLine) {
     QsciScintilla *ed = editor();
     const long begin = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, firstLine);
     const long end = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, lastLine);
@@ -304,7 +285,8 @@ void TSynGCodeSyn::styleLines(int firstLine, int lastLine)
         const std::string_view line(text + lineStart, static_cast<std::size_t>(lineEnd - lineStart));
         for (int run = 0; run < static_cast<int>(line.size());) {
             const TGCodeToken token = GCodeTokenizer::next(line, run);
-            std::fill_n(m_styles.data() + lineStart + token.start, token.length, char(attributeOf(token.kind)));
+            std::fill_n(m_styles.data() + lineStart + token.start, token.length,
+                        char(attributeOf(token.kind)));
             run += token.length;
         }
         long next = lineEnd;
@@ -318,7 +300,8 @@ void TSynGCodeSyn::styleLines(int firstLine, int lastLine)
     }
 
     startStyling(static_cast<int>(begin));
-    ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<uintptr_t>(after - begin), m_styles.constData());
+    ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<uintptr_t>(after - begin),
+                      m_styles.constData());
     for (int line = firstLine; line <= lastLine; ++line)
         m_styled[static_cast<std::size_t>(line)] = true;
     m_styledCount += lastLine - firstLine + 1;

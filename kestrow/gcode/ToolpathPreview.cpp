@@ -11,27 +11,23 @@
 TToolpathPreview::TToolpathPreview(TKVX &kvx)
     : m_kvx(kvx)
     , m_reader(kvx)
-    , m_renderer(m_reader.CurPos, m_reader.table())
-{
+    , m_renderer(m_reader.CurPos, m_reader.table()) {
     m_reader.setLines(&m_lines);
 }
 
 TToolpathPreview::~TToolpathPreview() = default;
 
-void TToolpathPreview::setHooks(TToolpathHooks hooks)
-{
+void TToolpathPreview::setHooks(TToolpathHooks hooks) {
     m_hooks = std::move(hooks);
     m_reader.setTransforms(m_hooks.transforms);
     m_reader.setUpdateUnits(m_hooks.UpdateUnits);
 }
 
-TToolpathPreferences TToolpathPreview::preferences() const
-{
+TToolpathPreferences TToolpathPreview::preferences() const {
     return m_hooks.preferences ? m_hooks.preferences() : TToolpathPreferences{};
 }
 
-void TToolpathPreview::DisplayController(const QString &pFile)
-{
+void TToolpathPreview::DisplayController(const QString &pFile) {
     DisplayController1(pFile);
     std::exception_ptr failure;
     try {
@@ -57,8 +53,7 @@ void TToolpathPreview::DisplayController(const QString &pFile)
         std::rethrow_exception(failure);
 }
 
-void TToolpathPreview::DisplayController1(const QString &pFile)
-{
+void TToolpathPreview::DisplayController1(const QString &pFile) {
     m_reader.ScanSetupComplete = false;
     ResetForNewFile();
     m_lines.clear();
@@ -71,22 +66,19 @@ void TToolpathPreview::DisplayController1(const QString &pFile)
     setMaxValues();
 }
 
-void TToolpathPreview::DisplayController2()
-{
+void TToolpathPreview::DisplayController2() {
     FileIsViewable = true;
     FastDisplay();
 }
 
-void TToolpathPreview::ResetForNewFile()
-{
+void TToolpathPreview::ResetForNewFile() {
     m_materialSize = QStringLiteral("NA");
     ZeroLocation = NoZero;
     scrcX = scrcY = 0;
     m_reader.resetForNewFile();
 }
 
-void TToolpathPreview::FastDisplay()
-{
+void TToolpathPreview::FastDisplay() {
     const bool drawing = m_reader.ScanSetupComplete;
     try {
         if (drawing) {
@@ -123,8 +115,7 @@ void TToolpathPreview::FastDisplay()
     }
 }
 
-void TToolpathPreview::setXcrosshair()
-{
+void TToolpathPreview::setXcrosshair() {
     try {
         xCrosshairLeft = m_renderer.CalcXCrosshairLeft(0);
     } catch (...) {
@@ -132,8 +123,7 @@ void TToolpathPreview::setXcrosshair()
     }
 }
 
-void TToolpathPreview::setYcrosshair()
-{
+void TToolpathPreview::setYcrosshair() {
     try {
         yCrosshairTop = m_renderer.CalcYCrosshairTop(0);
     } catch (...) {
@@ -141,8 +131,7 @@ void TToolpathPreview::setYcrosshair()
     }
 }
 
-void TToolpathPreview::setMaxValues()
-{
+void TToolpathPreview::setMaxValues() {
     try {
         sizeX = m_renderer.CalcSize(0);
         sizeY = m_renderer.CalcSize(1);
@@ -161,15 +150,14 @@ void TToolpathPreview::setMaxValues()
         const double a = fromHeader ? m_reader.OriginX : sizeX;
         const double b = fromHeader ? m_reader.OriginY : sizeY;
         const QLocale locale;
-        m_materialSize = QStringLiteral("X=") + locale.toString(a, 'g', QLocale::FloatingPointShortest)
-                         + QStringLiteral(" Y=") + locale.toString(b, 'g', QLocale::FloatingPointShortest);
+        m_materialSize = QStringLiteral("X=") + locale.toString(a, 'g', QLocale::FloatingPointShortest) +
+                         QStringLiteral(" Y=") + locale.toString(b, 'g', QLocale::FloatingPointShortest);
     } catch (...) {
         PrefixedError::rethrow(QStringLiteral("Error in ProcessFile. "));
     }
 }
 
-double TToolpathPreview::gridSpacing() const
-{
+double TToolpathPreview::gridSpacing() const {
     const TToolpathPreferences prefs = preferences();
     double d = prefs.GridLineSpacing;
     // The spacing is stored in the preferences' unit; the picture is in the file's display unit.
@@ -180,8 +168,7 @@ double TToolpathPreview::gridSpacing() const
     return d;
 }
 
-bool TToolpathPreview::DrawGridLines(bool useGridLines)
-{
+bool TToolpathPreview::DrawGridLines(bool useGridLines) {
     if (!useGridLines) {
         FastDisplay();
         return false;

@@ -20,8 +20,7 @@ constexpr double MaxGridLines = 100000;
 // Beyond this a pixel no longer fits the integers the drawing uses.
 constexpr double PixelLimit = 2147483647.0;
 
-QPoint pixel(double x, double y)
-{
+QPoint pixel(double x, double y) {
     return {TToolpathRenderer::nearest(x), TToolpathRenderer::nearest(y)};
 }
 
@@ -30,15 +29,13 @@ QPoint pixel(double x, double y)
 TToolpathRenderer::TToolpathRenderer(TGValue &curPos, const TLineTable &table)
     : m_pos(curPos)
     , m_table(table)
-    , m_bitmap(1, 1, QImage::Format_RGB32)
-{
+    , m_bitmap(1, 1, QImage::Format_RGB32) {
     m_bitmap.fill(BackgroundColor);
 }
 
 TToolpathRenderer::~TToolpathRenderer() = default;
 
-int TToolpathRenderer::nearest(double v)
-{
+int TToolpathRenderer::nearest(double v) {
     if (!std::isfinite(v))
         return 0;
     v = std::clamp(v, -PixelLimit, PixelLimit);
@@ -46,8 +43,7 @@ int TToolpathRenderer::nearest(double v)
     return static_cast<int>(std::nearbyint(v));
 }
 
-double TToolpathRenderer::CalcSize(int axis)
-{
+double TToolpathRenderer::CalcSize(int axis) {
     const auto a = static_cast<std::size_t>(axis);
     m_pos.zeroOffset[a] = 0;
     if (m_pos.MinTravel[a] > 499)
@@ -80,8 +76,7 @@ double TToolpathRenderer::CalcSize(int axis)
     return result == 0 ? 1 : result;
 }
 
-void TToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &pSourceX, int &pSourceY)
-{
+void TToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &pSourceX, int &pSourceY) {
     m_pos.imageHeight = pImageHeight - ImageMargin;
     m_pos.imageWidth = pImageWidth - ImageMargin;
     const double sx = CalcSize(0);
@@ -119,8 +114,7 @@ void TToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &p
     m_pos.lessY = CalcY(half(minY, maxY)) - CalcY(0);
 }
 
-double TToolpathRenderer::CalcX(double px) const
-{
+double TToolpathRenderer::CalcX(double px) const {
     const auto at = [this](double x) {
         return m_pos.imageWidth / 2.0 + (x + m_pos.axOffset) * m_pos.MaxZoomX - m_pos.moreX;
     };
@@ -128,8 +122,7 @@ double TToolpathRenderer::CalcX(double px) const
     return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
 }
 
-double TToolpathRenderer::CalcY(double py) const
-{
+double TToolpathRenderer::CalcY(double py) const {
     const auto at = [this](double y) {
         return m_pos.imageHeight / 2.0 - (y + m_pos.ayOffset) * m_pos.MaxZoomY - m_pos.lessY;
     };
@@ -137,33 +130,28 @@ double TToolpathRenderer::CalcY(double py) const
     return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
 }
 
-void TToolpathRenderer::setColors(const QColor &lineColor, const QColor &arcColor)
-{
+void TToolpathRenderer::setColors(const QColor &lineColor, const QColor &arcColor) {
     m_lineColor = lineColor;
     m_arcColor = arcColor;
 }
 
-void TToolpathRenderer::resetBitmap(QSize size)
-{
+void TToolpathRenderer::resetBitmap(QSize size) {
     m_canvas.reset();
     m_bitmap = QImage(std::max(size.width(), 1), std::max(size.height(), 1), QImage::Format_RGB32);
     m_bitmap.fill(BackgroundColor);
 }
 
-TPenCanvas &TToolpathRenderer::canvas()
-{
+TPenCanvas &TToolpathRenderer::canvas() {
     if (!m_canvas)
         m_canvas = std::make_unique<TPenCanvas>(m_bitmap);
     return *m_canvas;
 }
 
-void TToolpathRenderer::finishDrawing()
-{
+void TToolpathRenderer::finishDrawing() {
     m_canvas.reset();
 }
 
-void TToolpathRenderer::DisplayCutImage(int first, int last)
-{
+void TToolpathRenderer::DisplayCutImage(int first, int last) {
     if (last <= first)
         return;
     try {
@@ -173,8 +161,7 @@ void TToolpathRenderer::DisplayCutImage(int first, int last)
     }
 }
 
-void TToolpathRenderer::drawBlock(int first, int last)
-{
+void TToolpathRenderer::drawBlock(int first, int last) {
     TPenCanvas &pen = canvas();
     if (first == 0) {
         setImageLimits(m_bitmap.height(), m_bitmap.width(), scrcX, scrcY);
@@ -222,8 +209,7 @@ void TToolpathRenderer::drawBlock(int first, int last)
     }
 }
 
-void TToolpathRenderer::NewArc(int g, double px, double py, int index)
-{
+void TToolpathRenderer::NewArc(int g, double px, double py, int index) {
     try {
         const auto e = static_cast<std::size_t>(index);
         // I and J are offsets from the arc's start, the previous drawn point.
@@ -263,8 +249,7 @@ void TToolpathRenderer::NewArc(int g, double px, double py, int index)
     }
 }
 
-bool TToolpathRenderer::DrawGridLines(double spacing)
-{
+bool TToolpathRenderer::DrawGridLines(double spacing) {
     if (!std::isfinite(spacing) || spacing <= 0) {
         qCWarning(lcGCode) << "grid not drawn: the grid line spacing" << spacing << "is not positive";
         return false;
@@ -274,8 +259,8 @@ bool TToolpathRenderer::DrawGridLines(double spacing)
     const double startY = nearest(std::min(m_pos.MinTravel[1], 0.0));
     const double endY = std::ceil(std::max(m_pos.MaxTravel[1], 0.0));
     if ((endX - startX) / spacing > MaxGridLines || (endY - startY) / spacing > MaxGridLines) {
-        qCWarning(lcGCode) << "grid not drawn: a spacing of" << spacing << "would need more than" << MaxGridLines
-                           << "lines on an axis";
+        qCWarning(lcGCode) << "grid not drawn: a spacing of" << spacing << "would need more than"
+                           << MaxGridLines << "lines on an axis";
         return false;
     }
     TPenCanvas &pen = canvas();

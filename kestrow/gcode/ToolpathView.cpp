@@ -4,41 +4,35 @@
 #include <QPainter>
 
 TToolpathView::TToolpathView(QWidget *parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("PanelImage"));
     // Every pixel is painted here; nothing underneath needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TToolpathView::setPicture(const QImage &picture)
-{
+void TToolpathView::setPicture(const QImage &picture) {
     m_picture = picture;
     update();
 }
 
-QSize TToolpathView::pictureSize() const
-{
+QSize TToolpathView::pictureSize() const {
     return {std::max(width() - 2 * Inset, 1), std::max(height() - 2 * Inset, 1)};
 }
 
-QRect TToolpathView::xcrosshairRect() const
-{
+QRect TToolpathView::xcrosshairRect() const {
     if (m_xLeft < 0)
         return {};
     // As high as the picture less 4, starting 2 below its top.
     return {m_xLeft, Inset + 2, 1, std::max(m_picture.height() - 4, 0)};
 }
 
-QRect TToolpathView::ycrosshairRect() const
-{
+QRect TToolpathView::ycrosshairRect() const {
     if (m_yTop < 0)
         return {};
     return {Inset + 2, m_yTop, std::max(m_picture.width() - 4, 0), 1};
 }
 
-void TToolpathView::setXcrosshairLeft(int left)
-{
+void TToolpathView::setXcrosshairLeft(int left) {
     if (left == m_xLeft)
         return;
     const QRect old = xcrosshairRect();
@@ -47,8 +41,7 @@ void TToolpathView::setXcrosshairLeft(int left)
     update(xcrosshairRect());
 }
 
-void TToolpathView::setYcrosshairTop(int top)
-{
+void TToolpathView::setYcrosshairTop(int top) {
     if (top == m_yTop)
         return;
     const QRect old = ycrosshairRect();
@@ -57,8 +50,7 @@ void TToolpathView::setYcrosshairTop(int top)
     update(ycrosshairRect());
 }
 
-void TToolpathView::paintEvent(QPaintEvent *event)
-{
+void TToolpathView::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().window());
@@ -72,8 +64,7 @@ void TToolpathView::paintEvent(QPaintEvent *event)
     painter.fillRect(ycrosshairRect().intersected(dirty), CrosshairColor);
 }
 
-void TToolpathView::resizeEvent(QResizeEvent *event)
-{
+void TToolpathView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     Q_EMIT resized();
 }

@@ -22,27 +22,25 @@ constexpr int ShortestFileName = 7;
 // The waiting window goes however a load ends.
 struct HideWaiting {
     ControlPanelView *view;
-    ~HideWaiting()
-    {
+    ~HideWaiting() {
         if (view)
             view->hideWaiting();
     }
 };
 
-const QString &fileFilter()
-{
-    static const QString filter = QStringLiteral(
-        "TAP file(*.tap);;NC files (*.gc);;VantorCNC files (*.dnc *.DNC);;All files (*.*)");
+const QString &fileFilter() {
+    static const QString filter =
+        QStringLiteral("TAP file(*.tap);;NC files (*.gc);;VantorCNC files (*.dnc *.DNC);;All files (*.*)");
     return filter;
 }
 } // namespace
 
-void TControlPanelCommands::LoadGCodeButtonClickTask()
-{
+void TControlPanelCommands::LoadGCodeButtonClickTask() {
     PromptToLoadFile = true;
     try {
         if (LoadScriptPrompt) {
-            const QString chosen = Dialogs::instance().openFile(QStringLiteral("Load G Code"), QString(), fileFilter());
+            const QString chosen =
+                Dialogs::instance().openFile(QStringLiteral("Load G Code"), QString(), fileFilter());
             if (chosen.isEmpty())
                 return;
             LoadGCodeFile(chosen);
@@ -59,8 +57,7 @@ void TControlPanelCommands::LoadGCodeButtonClickTask()
     }
 }
 
-void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName)
-{
+void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
     if (!QFileInfo::exists(pathWithName)) {
         Dialogs::instance().tell(QStringLiteral("File [") + pathWithName + QStringLiteral("] not found!"),
                                  QStringLiteral("/!\\ Warning"), DialogKind::Warning);
@@ -77,8 +74,7 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName)
     LoadGCodeTask(GCodeFileNameWithPath);
 }
 
-void TControlPanelCommands::LoadGCodeTask(const QString &path)
-{
+void TControlPanelCommands::LoadGCodeTask(const QString &path) {
     CommandStack->stopMovement = false;
     recomputeModeFlags();
     if (m_view)
@@ -110,19 +106,16 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path)
     }
 }
 
-void TControlPanelCommands::LoadGCodeFormStrings(const TGCodeLines &lines)
-{
+void TControlPanelCommands::LoadGCodeFormStrings(const TGCodeLines &lines) {
     if (m_view)
         m_view->setTextLines(lines);
 }
 
-TToolpathPreview *TControlPanelCommands::preview() const
-{
+TToolpathPreview *TControlPanelCommands::preview() const {
     return m_view ? m_view->preview() : nullptr;
 }
 
-void TControlPanelCommands::LoadWaitWindow()
-{
+void TControlPanelCommands::LoadWaitWindow() {
     if (m_view) {
         m_view->setFileName(QStringLiteral("File: ") + GCodeFileName);
         m_view->showWaiting(GCodeFileName);
@@ -130,8 +123,7 @@ void TControlPanelCommands::LoadWaitWindow()
     handleEvents(3);
 }
 
-void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, bool raiseIt)
-{
+void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, bool raiseIt) {
     try {
         std::rethrow_exception(error);
     } catch (const SoftStopException &) {
@@ -142,16 +134,16 @@ void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, 
             return;
         if (e.message().contains(QStringLiteral("drovogcodecompiler"), Qt::CaseInsensitive)) {
             AppMustClose = true;
-            throw Exception(e.message() + QStringLiteral("\r\n\r\nApplication Must Close to clear memory.")
-                            + QStringLiteral(" Please restart controller and reset USB plug on PC before restarting "
-                                             "control panel."));
+            throw Exception(
+                e.message() + QStringLiteral("\r\n\r\nApplication Must Close to clear memory.") +
+                QStringLiteral(" Please restart controller and reset USB plug on PC before restarting "
+                               "control panel."));
         }
         throw;
     }
 }
 
-bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
-{
+bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
     const HideWaiting hideWaiting{m_view};
 
     bool loaded = false;
@@ -161,7 +153,8 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
         const bool setupComplete = view && view->VirtualSetupComplete;
         const bool fileLoaded = view && view->VirtualFileLoaded;
         const bool formHasFile = m_view && m_view->fileIsLoaded();
-        if (path.size() > 4 && (!formHasFile || (VirtualZeroOn && setupComplete && !fileLoaded) || (fileLoaded && !VirtualZeroOn)))
+        if (path.size() > 4 && (!formHasFile || (VirtualZeroOn && setupComplete && !fileLoaded) ||
+                                (fileLoaded && !VirtualZeroOn)))
             Preferences->CurrentFileTemp.clear();
         LoadWaitWindow();
 
@@ -183,7 +176,8 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
         if (status.MotionStreamIsLoaded != 0) {
             PromptToLoadFile = false;
             if (m_view) {
-                const QString text = QStringLiteral("File: ") + GCodeFileName + FormatDuration(status.MotionStreamJobDuration);
+                const QString text =
+                    QStringLiteral("File: ") + GCodeFileName + FormatDuration(status.MotionStreamJobDuration);
                 m_view->setFileName(text);
                 m_view->setFileIsLoaded(true);
                 m_view->highlightGCodeLine(1);
@@ -193,12 +187,14 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path)
             Preferences->CurrentFileTemp = path;
             loaded = true;
         } else {
-            const QString reason = QString::fromLocal8Bit(status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
+            const QString reason = QString::fromLocal8Bit(
+                status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
             Q_UNUSED(result);
             // The compiler itself failed: the same road as a failure raised inside the load.
             if (reason.contains(QStringLiteral("drovogcodecompiler"), Qt::CaseInsensitive))
                 throw Exception(QStringLiteral("load error: ") + reason);
-            Dialogs::instance().tell(QStringLiteral("load error: ") + reason, QStringLiteral("Load Error"), DialogKind::Error);
+            Dialogs::instance().tell(QStringLiteral("load error: ") + reason, QStringLiteral("Load Error"),
+                                     DialogKind::Error);
         }
     } catch (...) {
         LoadGCodeException(std::current_exception(), true);

@@ -14,8 +14,7 @@
 
 #include <QCoreApplication>
 
-void TControlPanelCommands::PerformPause()
-{
+void TControlPanelCommands::PerformPause() {
     if (m_view) {
         m_view->moveCursorToContinue();
         m_view->stopJobStopwatch();
@@ -23,8 +22,7 @@ void TControlPanelCommands::PerformPause()
     CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
 }
 
-void TControlPanelCommands::ContinueButtonClickTask()
-{
+void TControlPanelCommands::ContinueButtonClickTask() {
     if (m_view)
         m_view->moveCursorToPause();
     CommandStack->updateStatus();
@@ -36,57 +34,49 @@ void TControlPanelCommands::ContinueButtonClickTask()
         paused->State = TCommandState::ContinueRequested;
 }
 
-void TControlPanelCommands::PerformStop()
-{
+void TControlPanelCommands::PerformStop() {
     StopTouchPlate = true;
     CommandStack->RunCommand([this] { CommandStack->RequestHardStop(); });
 }
 
-void TControlPanelCommands::CncEStop()
-{
+void TControlPanelCommands::CncEStop() {
     PerformStop();
 }
 
-bool TControlPanelCommands::setStopMode()
-{
+bool TControlPanelCommands::setStopMode() {
     return DrovoLink::setStopModeNone(DrovoLink::Retry::Once, DrovoLink::Pump::Yes) != -1;
 }
 
-bool TControlPanelCommands::setStopMode(const std::array<int32_t, 6> &stopMasks)
-{
+bool TControlPanelCommands::setStopMode(const std::array<int32_t, 6> &stopMasks) {
     return DrovoLink::setStopMode(stopMasks) != -1;
 }
 
-int32_t TControlPanelCommands::setFeedRateOverride(int32_t percent)
-{
+int32_t TControlPanelCommands::setFeedRateOverride(int32_t percent) {
     const int32_t result = DrovoLink::setFeedRateOverride(percent);
     // The label follows the controller's word, which arrives with the next status read.
     if (m_view)
-        m_view->setFeedRateLabel(QString::number(CommandStack->Status.FeedRateOverride) + QStringLiteral("%"));
+        m_view->setFeedRateLabel(QString::number(CommandStack->Status.FeedRateOverride) +
+                                 QStringLiteral("%"));
     return result;
 }
 
-int32_t TControlPanelCommands::setFeedRateOverride()
-{
+int32_t TControlPanelCommands::setFeedRateOverride() {
     return setFeedRateOverride(100 - (m_view ? m_view->feedRateSliderPosition() : 0));
 }
 
-void TControlPanelCommands::AdjustFeedRateOverrideDec()
-{
+void TControlPanelCommands::AdjustFeedRateOverrideDec() {
     if (m_view)
         m_view->setFeedRateSliderPosition(m_view->feedRateSliderPosition() + 1);
     setFeedRateOverride();
 }
 
-void TControlPanelCommands::AdjustFeedRateOverrideInc()
-{
+void TControlPanelCommands::AdjustFeedRateOverrideInc() {
     if (m_view)
         m_view->setFeedRateSliderPosition(m_view->feedRateSliderPosition() - 1);
     setFeedRateOverride();
 }
 
-void TControlPanelCommands::PerformRun()
-{
+void TControlPanelCommands::PerformRun() {
     recomputeModeFlags();
     if (AAxisOn) {
         // The lathe end points are set up with the A-axis tools; without them nothing may turn.
@@ -108,12 +98,12 @@ void TControlPanelCommands::PerformRun()
             setTapOffPointToZero(safeAxis, ProbeDirection::Negative);
             current = CommandStack->getPosition();
         }
-        if (!PromptToLoadFile && (VirtualZeroOn || RunFileWithPath == GCodeFileNameWithPath)
-            && (!VirtualZeroOn || virtualFileLoaded) && runOffset[2] > 0
-            && (runOffset[0] != current[0] || runOffset[1] != current[1] || runOffset[2] != current[2])) {
-            if (Dialogs::instance().ask(QStringLiteral("Press OK to move to last start position"), QStringLiteral("Confirm"),
-                                        DialogKind::Confirmation, DialogButton::Ok | DialogButton::Cancel)
-                == DialogButton::Ok) {
+        if (!PromptToLoadFile && (VirtualZeroOn || RunFileWithPath == GCodeFileNameWithPath) &&
+            (!VirtualZeroOn || virtualFileLoaded) && runOffset[2] > 0 &&
+            (runOffset[0] != current[0] || runOffset[1] != current[1] || runOffset[2] != current[2])) {
+            if (Dialogs::instance().ask(QStringLiteral("Press OK to move to last start position"),
+                                        QStringLiteral("Confirm"), DialogKind::Confirmation,
+                                        DialogButton::Ok | DialogButton::Cancel) == DialogButton::Ok) {
                 MoveToPosition(runOffset);
                 current = CommandStack->getPosition();
             }
@@ -129,8 +119,8 @@ void TControlPanelCommands::PerformRun()
                 setOffset(start);
         }
 
-        if (PromptToLoadFile || (!VirtualZeroOn && RunFileWithPath != GCodeFileNameWithPath)
-            || (VirtualZeroOn && !virtualFileLoaded)) {
+        if (PromptToLoadFile || (!VirtualZeroOn && RunFileWithPath != GCodeFileNameWithPath) ||
+            (VirtualZeroOn && !virtualFileLoaded)) {
             if (RunWithLastFivePoints)
                 LoadGCodeTask(GCodeFileNameWithPath);
             MoveToPosition(runOffset);
@@ -140,12 +130,13 @@ void TControlPanelCommands::PerformRun()
         ResetProbePolarity();
 
         const bool noRouterControl = WhatModelKind() == ModelNone;
-        const QString question = noRouterControl
-                                     ? QStringLiteral("Please Turn On The Router and make sure the Touch Plate is removed.  Then Press OK")
-                                     : QStringLiteral("Press OK to Begin Program");
+        const QString question =
+            noRouterControl
+                ? QStringLiteral(
+                      "Please Turn On The Router and make sure the Touch Plate is removed.  Then Press OK")
+                : QStringLiteral("Press OK to Begin Program");
         if (Dialogs::instance().ask(question, QStringLiteral("Confirm"), DialogKind::Confirmation,
-                                    DialogButton::Ok | DialogButton::Cancel)
-            != DialogButton::Ok) {
+                                    DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok) {
             throw SoftStopException(QStringLiteral("cancelled"));
         }
         if (!noRouterControl)
@@ -174,8 +165,9 @@ void TControlPanelCommands::PerformRun()
                 }
                 const TStatusStructure &status = CommandStack->Status;
                 if (status.IsConnected == 0)
-                    throw Exception(QStringLiteral("The controller was disconnected during the run. Check its power "
-                                                   "and USB cable; the run has ended."));
+                    throw Exception(
+                        QStringLiteral("The controller was disconnected during the run. Check its power "
+                                       "and USB cable; the run has ended."));
                 if (status.MotionStreamIsWaitingForToolChange != 0) {
                     // Only the operator's Continue may end a tool change: a program that reaches its
                     // first M6 before this loop looked would otherwise run on with the wrong tool.
@@ -193,8 +185,9 @@ void TControlPanelCommands::PerformRun()
                 CommandStack->PollStatus();
                 CommandStack->WaitWhile(TCommandStack::WhileRunInProgress);
                 if (CommandStack->Status.IsConnected == 0)
-                    throw Exception(QStringLiteral("The controller was disconnected during the run. Check its power "
-                                                   "and USB cable; the run has ended."));
+                    throw Exception(
+                        QStringLiteral("The controller was disconnected during the run. Check its power "
+                                       "and USB cable; the run has ended."));
                 if (CommandStack->Status.MotionStreamIsWaitingForToolChange != 0) {
                     lastSeen = CommandStack->getPosition();
                     throw SoftStopException(QStringLiteral("SoftStopException"));
@@ -239,12 +232,10 @@ void TControlPanelCommands::PerformRun()
     finishRun(hardStopped);
 }
 
-void TControlPanelCommands::finishRun(bool afterHardStop)
-{
+void TControlPanelCommands::finishRun(bool afterHardStop) {
     struct Idle {
         TControlPanelCommands &commands;
-        ~Idle()
-        {
+        ~Idle() {
             commands.RunState = 0;
             handleEvents(3);
         }
@@ -253,27 +244,26 @@ void TControlPanelCommands::finishRun(bool afterHardStop)
         m_view->stopJobStopwatch();
     if (RunState == 0) {
         MoveToPosition(runOffset);
-    } else if (!afterHardStop
-               && Dialogs::instance().ask(QStringLiteral("Press OK to move back to start position"),
-                                          QStringLiteral("Confirm"), DialogKind::Confirmation,
-                                          DialogButton::Ok | DialogButton::Cancel)
-                      == DialogButton::Ok) {
+    } else if (!afterHardStop &&
+               Dialogs::instance().ask(QStringLiteral("Press OK to move back to start position"),
+                                       QStringLiteral("Confirm"), DialogKind::Confirmation,
+                                       DialogButton::Ok | DialogButton::Cancel) == DialogButton::Ok) {
         MoveToPosition(runOffset);
     }
 }
 
-void TControlPanelCommands::actRunFileExecute()
-{
+void TControlPanelCommands::actRunFileExecute() {
     recomputeModeFlags();
     if (AAxisOn) {
-        Dialogs::instance().tell(
-            QStringLiteral("A Axis Setup did not complete correctly. You must set your chuck points before you can run."),
-            QStringLiteral("A Axis Warning"), DialogKind::Warning);
+        Dialogs::instance().tell(QStringLiteral("A Axis Setup did not complete correctly. You must set your "
+                                                "chuck points before you can run."),
+                                 QStringLiteral("A Axis Warning"), DialogKind::Warning);
     } else if (VirtualZeroOn) {
-        Dialogs::instance().tell(QStringLiteral("Virtual Setup did not complete correctly. You must uncheck and run without "
-                                                "virtual or try again to record your points. It is only correct, if the "
-                                                "Recorded point near origin is set to Z=0.0"),
-                                 QStringLiteral("Virtual Warning"), DialogKind::Warning);
+        Dialogs::instance().tell(
+            QStringLiteral("Virtual Setup did not complete correctly. You must uncheck and run without "
+                           "virtual or try again to record your points. It is only correct, if the "
+                           "Recorded point near origin is set to Z=0.0"),
+            QStringLiteral("Virtual Warning"), DialogKind::Warning);
     } else {
         CommandStack->RunCommand([this] { PerformRun(); });
     }

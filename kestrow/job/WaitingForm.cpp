@@ -10,8 +10,7 @@ TWaitingForm::TWaitingForm(QWidget *parent)
     : QDialog(parent)
     , m_fileName(new QLabel(this))
     , m_bar(new QProgressBar(this))
-    , m_timer(new QTimer(this))
-{
+    , m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("TWaitingForm"));
     setWindowTitle(QStringLiteral("Waiting..."));
     setModal(false);
@@ -27,28 +26,23 @@ TWaitingForm::TWaitingForm(QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &TWaitingForm::advance);
 }
 
-void TWaitingForm::setFileName(const QString &name)
-{
+void TWaitingForm::setFileName(const QString &name) {
     m_fileName->setText(name);
 }
 
-QString TWaitingForm::fileName() const
-{
+QString TWaitingForm::fileName() const {
     return m_fileName->text();
 }
 
-int TWaitingForm::progress() const
-{
+int TWaitingForm::progress() const {
     return m_bar->value();
 }
 
-void TWaitingForm::advance()
-{
+void TWaitingForm::advance() {
     m_bar->setValue(m_bar->value() >= 100 ? 0 : m_bar->value() + 1);
 }
 
-void TWaitingForm::showEvent(QShowEvent *event)
-{
+void TWaitingForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
@@ -57,8 +51,7 @@ void TWaitingForm::showEvent(QShowEvent *event)
     m_timer->start();
 }
 
-void TWaitingForm::hideEvent(QHideEvent *event)
-{
+void TWaitingForm::hideEvent(QHideEvent *event) {
     m_timer->stop();
     QDialog::hideEvent(event);
 }

@@ -10,8 +10,7 @@
 #include <QVBoxLayout>
 
 TAxesEntryDialog::TAxesEntryDialog(const QString &objectName, const QString &caption, QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(objectName);
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(this);
@@ -43,25 +42,22 @@ TAxesEntryDialog::TAxesEntryDialog(const QString &objectName, const QString &cap
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TAxesEntryDialog::setValues(const std::array<QString, 4> &texts)
-{
+void TAxesEntryDialog::setValues(const std::array<QString, 4> &texts) {
     for (int i = 0; i < 4; ++i)
         m_edits[i]->setText(texts[i]);
 }
 
-void TAxesEntryDialog::setUnitText(const QString &linearUnit)
-{
+void TAxesEntryDialog::setUnitText(const QString &linearUnit) {
     for (int i = 0; i < 3; ++i)
         m_units[i]->setText(linearUnit);
 }
 
-void TAxesEntryDialog::setAAxisRowVisible(bool visible)
-{
-    for (QWidget *w : {static_cast<QWidget *>(m_aCaption), static_cast<QWidget *>(m_edits[3]), static_cast<QWidget *>(m_units[3])})
+void TAxesEntryDialog::setAAxisRowVisible(bool visible) {
+    for (QWidget *w : {static_cast<QWidget *>(m_aCaption), static_cast<QWidget *>(m_edits[3]),
+                       static_cast<QWidget *>(m_units[3])})
         w->setVisible(visible);
 }
 
-bool TAxesEntryDialog::aAxisRowVisible() const
-{
+bool TAxesEntryDialog::aAxisRowVisible() const {
     return m_edits[3]->isVisibleTo(this);
 }

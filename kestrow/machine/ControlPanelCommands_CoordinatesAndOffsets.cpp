@@ -14,19 +14,17 @@
 #include "gcode/NumberText.h"
 #include "settings/PreferencesObject.h"
 
-
 namespace {
 
 constexpr double ProbedOriginCoordinate = 0.2999;
 
-QString linearUnitText()
-{
-    return TKVX::ensureGlobal().UnitSize == UsInches ? QStringLiteral("inches") : QStringLiteral("millimeters");
+QString linearUnitText() {
+    return TKVX::ensureGlobal().UnitSize == UsInches ? QStringLiteral("inches")
+                                                     : QStringLiteral("millimeters");
 }
 
 // The strict reading of a typed coordinate: a box that holds no number is an error, not a zero.
-double typedNumber(const QString &text)
-{
+double typedNumber(const QString &text) {
     if (text.trimmed().isEmpty())
         throw NumberFormatError(QStringLiteral("'' is not a number"));
     return getDouble(text, QStringLiteral("0"));
@@ -34,13 +32,12 @@ double typedNumber(const QString &text)
 
 } // namespace
 
-void TControlPanelCommands::setPosition(const TAxes &position)
-{
+void TControlPanelCommands::setPosition(const TAxes &position) {
     // FIXME the A-axis line's end points are saved here (AAxisFrontEnd, AAxisRearEnd) once the
     // line exists; it arrives with the A-axis transform.
     const TAxes present = CommandStack->getPosition();
-    const bool differs = present[0] != position[0] || present[1] != position[1] || present[2] != position[2]
-                         || (AAxisOn && present[3] != position[3]);
+    const bool differs = present[0] != position[0] || present[1] != position[1] ||
+                         present[2] != position[2] || (AAxisOn && present[3] != position[3]);
     if (differs) {
         const TGCodeAxes block = padAxesWithZero(position);
         if (DrovoLink::setPosition(block) == 0)
@@ -49,10 +46,9 @@ void TControlPanelCommands::setPosition(const TAxes &position)
     setOffset();
 }
 
-void TControlPanelCommands::setOffset(const TAxes &offset)
-{
-    if (offset[0] == gCodeStartingPoint[0] && offset[1] == gCodeStartingPoint[1] && offset[2] == gCodeStartingPoint[2]
-        && (!AAxisOn || offset[3] == gCodeStartingPoint[3]))
+void TControlPanelCommands::setOffset(const TAxes &offset) {
+    if (offset[0] == gCodeStartingPoint[0] && offset[1] == gCodeStartingPoint[1] &&
+        offset[2] == gCodeStartingPoint[2] && (!AAxisOn || offset[3] == gCodeStartingPoint[3]))
         return;
     const TGCodeAxes block = padAxesWithZero(offset);
     if (DrovoLink::setGCodeStartingPoint(block) != 0)
@@ -65,8 +61,7 @@ void TControlPanelCommands::setOffset(const TAxes &offset)
         Preferences->CurrentOffset = TKVX::ensureGlobal().FormatXyza(runOffset, AxisText::Full);
 }
 
-void TControlPanelCommands::setOffset(OffsetDialog dialog)
-{
+void TControlPanelCommands::setOffset(OffsetDialog dialog) {
     const double u = TKVX::ensureGlobal().UnitConversion;
     MachineDialogs::AxesQuestion question;
     question.values = {machine::shortestText(runOffset[0] / u), machine::shortestText(runOffset[1] / u),
@@ -87,15 +82,13 @@ void TControlPanelCommands::setOffset(OffsetDialog dialog)
     setOffset(p);
 }
 
-void TControlPanelCommands::setOffset()
-{
+void TControlPanelCommands::setOffset() {
     // FIXME the automatic A-axis offset needs the A-axis line (ReadyToRun, PivotPoint, the point
     // at the cut distance); it arrives with the A-axis transform. Until then no line is ever
     // ready to run, which is exactly when this does nothing.
 }
 
-void TControlPanelCommands::setCoordinateToZero(int32_t mask)
-{
+void TControlPanelCommands::setCoordinateToZero(int32_t mask) {
     TAxes p = CommandStack->getPosition();
     for (int i = 0; i < 4; ++i)
         if (mask & (1 << i))
@@ -103,8 +96,7 @@ void TControlPanelCommands::setCoordinateToZero(int32_t mask)
     setPosition(p);
 }
 
-void TControlPanelCommands::setAxisToZero(int axis, TAxes probed)
-{
+void TControlPanelCommands::setAxisToZero(int axis, TAxes probed) {
     CommandStack->RunCommand([this] { CommandStack->updateStatus(); });
     waitWhileMoving();
     TAxes c = CommandStack->getPosition();
@@ -115,19 +107,29 @@ void TControlPanelCommands::setAxisToZero(int axis, TAxes probed)
     setPosition(c);
 }
 
-void TControlPanelCommands::ZeroXButtonClickTask() { setCoordinateToZero(AxesMaskX); }
-void TControlPanelCommands::ZeroYButtonClickTask() { setCoordinateToZero(AxesMaskY); }
-void TControlPanelCommands::ZeroZButtonClickTask() { setCoordinateToZero(AxesMaskZ); }
-void TControlPanelCommands::ZeroAButtonClickTask() { setCoordinateToZero(AxesMaskA); }
-void TControlPanelCommands::ZeroXYZButtonClickTask() { setCoordinateToZero(AxesMaskXYZA); }
+void TControlPanelCommands::ZeroXButtonClickTask() {
+    setCoordinateToZero(AxesMaskX);
+}
+void TControlPanelCommands::ZeroYButtonClickTask() {
+    setCoordinateToZero(AxesMaskY);
+}
+void TControlPanelCommands::ZeroZButtonClickTask() {
+    setCoordinateToZero(AxesMaskZ);
+}
+void TControlPanelCommands::ZeroAButtonClickTask() {
+    setCoordinateToZero(AxesMaskA);
+}
+void TControlPanelCommands::ZeroXYZButtonClickTask() {
+    setCoordinateToZero(AxesMaskXYZA);
+}
 
-void TControlPanelCommands::setCoordinatesButtonClickTask()
-{
+void TControlPanelCommands::setCoordinatesButtonClickTask() {
     const TAxes present = CommandStack->getPosition();
     MachineDialogs::AxesQuestion question;
     for (int i = 0; i < 4; ++i)
-        question.values[i] = m_view ? m_view->coordinateText(i)
-                                    : TKVX::ensureGlobal().FormatAxis(i, present, AxisText::Display).trimmed();
+        question.values[i] = m_view
+                                 ? m_view->coordinateText(i)
+                                 : TKVX::ensureGlobal().FormatAxis(i, present, AxisText::Display).trimmed();
     question.linearUnit = linearUnitText();
     question.aAxisRow = AAxisOn;
     const MachineDialogs::AxesAnswer typed = machineDialogs().askCoordinates(question);

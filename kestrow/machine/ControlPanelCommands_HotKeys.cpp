@@ -14,8 +14,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcJog)
 
-HotKeyTable::State TControlPanelCommands::hotKeyState() const
-{
+HotKeyTable::State TControlPanelCommands::hotKeyState() const {
     HotKeyTable::State state;
     state.jogging = IsJogging;
     state.jogPanelShown = jogPanelShown();
@@ -25,34 +24,70 @@ HotKeyTable::State TControlPanelCommands::hotKeyState() const
     return state;
 }
 
-void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command)
-{
+void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
     TCommandStack &stack = *CommandStack;
     switch (command) {
-    case HotKeyTable::Command::None: break;
-    case HotKeyTable::Command::DetectTouchPlate: DetectTouchPlateExecute(nullptr); break;
+    case HotKeyTable::Command::None:
+        break;
+    case HotKeyTable::Command::DetectTouchPlate:
+        DetectTouchPlateExecute(nullptr);
+        break;
     // FIXME the debug panel, the diagnostic test, the configuration editor and the scan tab open
     // here once those windows exist; until then their keys are taken and do nothing.
     case HotKeyTable::Command::DebugPanel:
     case HotKeyTable::Command::Diagnostics:
     case HotKeyTable::Command::EditConfiguration:
-    case HotKeyTable::Command::ScanTab: qCDebug(lcJog) << "hot key for a window not built yet"; break;
-    case HotKeyTable::Command::EStop: CncEStop(); break;
-    case HotKeyTable::Command::LoadGCode: stack.RunCommand([this] { LoadGCodeButtonClickTask(); }); break;
-    case HotKeyTable::Command::RunFile: stack.RunCommand([this] { PerformRun(); }); break;
-    case HotKeyTable::Command::Pause: stack.RunCommand([this] { PerformPause(); }); break;
-    case HotKeyTable::Command::Continue: stack.RunCommand([this] { ContinueButtonClickTask(); }); break;
-    case HotKeyTable::Command::IncreaseFro: stack.RunCommand([this] { AdjustFeedRateOverrideInc(); }); break;
-    case HotKeyTable::Command::DecreaseFro: stack.RunCommand([this] { AdjustFeedRateOverrideDec(); }); break;
-    case HotKeyTable::Command::XZero: stack.RunCommand([this] { ZeroXButtonClickTask(); }); break;
-    case HotKeyTable::Command::YZero: stack.RunCommand([this] { ZeroYButtonClickTask(); }); break;
-    case HotKeyTable::Command::ZZero: stack.RunCommand([this] { ZeroZButtonClickTask(); }); break;
-    case HotKeyTable::Command::ClearXYZ: stack.RunCommand([this] { ZeroXYZButtonClickTask(); }); break;
-    case HotKeyTable::Command::JogSpeedUp: ChangeJogVelocityPercentage(+1); break;
-    case HotKeyTable::Command::JogSpeedDown: ChangeJogVelocityPercentage(-1); break;
-    case HotKeyTable::Command::StepIncrease: stack.RunCommand([this] { StepIncreaseButtonMouseDownTask(); }); break;
-    case HotKeyTable::Command::StepDecrease: stack.RunCommand([this] { StepDecreaseButtonMouseDownTask(); }); break;
-    case HotKeyTable::Command::MoveToZero: stack.RunCommand([this] { MoveToZeroButtonClickTask(); }); break;
+    case HotKeyTable::Command::ScanTab:
+        qCDebug(lcJog) << "hot key for a window not built yet";
+        break;
+    case HotKeyTable::Command::EStop:
+        CncEStop();
+        break;
+    case HotKeyTable::Command::LoadGCode:
+        stack.RunCommand([this] { LoadGCodeButtonClickTask(); });
+        break;
+    case HotKeyTable::Command::RunFile:
+        stack.RunCommand([this] { PerformRun(); });
+        break;
+    case HotKeyTable::Command::Pause:
+        stack.RunCommand([this] { PerformPause(); });
+        break;
+    case HotKeyTable::Command::Continue:
+        stack.RunCommand([this] { ContinueButtonClickTask(); });
+        break;
+    case HotKeyTable::Command::IncreaseFro:
+        stack.RunCommand([this] { AdjustFeedRateOverrideInc(); });
+        break;
+    case HotKeyTable::Command::DecreaseFro:
+        stack.RunCommand([this] { AdjustFeedRateOverrideDec(); });
+        break;
+    case HotKeyTable::Command::XZero:
+        stack.RunCommand([this] { ZeroXButtonClickTask(); });
+        break;
+    case HotKeyTable::Command::YZero:
+        stack.RunCommand([this] { ZeroYButtonClickTask(); });
+        break;
+    case HotKeyTable::Command::ZZero:
+        stack.RunCommand([this] { ZeroZButtonClickTask(); });
+        break;
+    case HotKeyTable::Command::ClearXYZ:
+        stack.RunCommand([this] { ZeroXYZButtonClickTask(); });
+        break;
+    case HotKeyTable::Command::JogSpeedUp:
+        ChangeJogVelocityPercentage(+1);
+        break;
+    case HotKeyTable::Command::JogSpeedDown:
+        ChangeJogVelocityPercentage(-1);
+        break;
+    case HotKeyTable::Command::StepIncrease:
+        stack.RunCommand([this] { StepIncreaseButtonMouseDownTask(); });
+        break;
+    case HotKeyTable::Command::StepDecrease:
+        stack.RunCommand([this] { StepDecreaseButtonMouseDownTask(); });
+        break;
+    case HotKeyTable::Command::MoveToZero:
+        stack.RunCommand([this] { MoveToZeroButtonClickTask(); });
+        break;
     default:
         if (const auto button = HotKeyTable::jogButtonOf(command))
             JogPress(*button);
@@ -60,8 +95,7 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command)
     }
 }
 
-bool TControlPanelCommands::CheckShortCut(int32_t key, int32_t shift, bool autoRepeat)
-{
+bool TControlPanelCommands::CheckShortCut(int32_t key, int32_t shift, bool autoRepeat) {
     key &= 0xFF;
     const int32_t shortCut = key == 0 ? 0 : key | (shift & VirtualKeys::ModifierBits);
     const THotKeysRec &keys = Preferences->HotKeysInfo;
@@ -79,20 +113,19 @@ bool TControlPanelCommands::CheckShortCut(int32_t key, int32_t shift, bool autoR
 
     const HotKeyTable::Decision decision = HotKeyTable::decide(shortCut, hotKeyState(), keys);
     runHotKeyCommand(decision.command);
-    if (HotKeyTable::jogButtonOf(decision.command) && decision.handled && IsJogging && !jog.heldKeys.contains(key))
+    if (HotKeyTable::jogButtonOf(decision.command) && decision.handled && IsJogging &&
+        !jog.heldKeys.contains(key))
         CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
     return decision.handled;
 }
 
-bool TControlPanelCommands::CheckKeyDown(int32_t key, int32_t shift)
-{
+bool TControlPanelCommands::CheckKeyDown(int32_t key, int32_t shift) {
     const int32_t shortCut = (key & 0xFF) | (shift & VirtualKeys::ModifierBits);
     // Arrow keys must not move the focus between the panel's controls while they jog.
     return jogPanelShown() && HotKeyTable::isJogKey(shortCut, Preferences->HotKeysInfo);
 }
 
-bool TControlPanelCommands::CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat)
-{
+bool TControlPanelCommands::CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat) {
     // Auto-repeat sends a release before each repeated press; the key is still held.
     if (autoRepeat)
         return CheckKeyDown(key, shift);

@@ -24,23 +24,21 @@ Q_LOGGING_CATEGORY(lcJog, "kestrow.machine.jog")
 
 namespace {
 
-constexpr double JogSegment = 1397.0;            // 55 in
-constexpr double JogSegmentShort = 101.6;        // 4 in: Z, and X toward the material
+constexpr double JogSegment = 1397.0;     // 55 in
+constexpr double JogSegmentShort = 101.6; // 4 in: Z, and X toward the material
 constexpr int32_t StopOnContact = 16;
 constexpr int JogSegmentMode = 2;
 constexpr int AbsoluteMode = 0;
 // A segment counts as run to its end when it stopped this close to its length.
 constexpr double SegmentEndTolerance = 0.01;
 
-void readStatusQuietly()
-{
+void readStatusQuietly() {
     DrovoLink::readStatus(DrovoLink::Retry::No);
 }
 
 } // namespace
 
-bool TControlPanelCommands::jogPanelShown() const
-{
+bool TControlPanelCommands::jogPanelShown() const {
     return jog.panel != nullptr && jog.panelShown();
 }
 
@@ -48,8 +46,7 @@ namespace {
 // Jogs run at full override; whatever ends a jog, the operator's own override comes back from the slider.
 struct FeedRateOverrideRestorer {
     TControlPanelCommands &self;
-    ~FeedRateOverrideRestorer()
-    {
+    ~FeedRateOverrideRestorer() {
         try {
             self.setFeedRateOverride();
         } catch (const std::exception &e) {
@@ -59,16 +56,14 @@ struct FeedRateOverrideRestorer {
 };
 } // namespace
 
-void TControlPanelCommands::setJogSpeed(JogSpeed speed)
-{
+void TControlPanelCommands::setJogSpeed(JogSpeed speed) {
     if (jog.speed == speed)
         return;
     jog.speed = speed;
     emit jogPanelChanged();
 }
 
-void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
-{
+void TControlPanelCommands::StartJog(int axis, int direction, int directionY) {
     CheckStepJog(axis, direction);
     CommandStack->stopMovement = false;
     jog.lastStepTarget.reset();
@@ -79,13 +74,12 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
     const FeedRateOverrideRestorer restoreOverride{*this};
 
     if (IsJogging)
-        return;   // the running loop takes the request when its segment ends
+        return; // the running loop takes the request when its segment ends
     IsJogging = true;
 
     struct EndOfLoop {
         TControlPanelCommands &self;
-        ~EndOfLoop()
-        {
+        ~EndOfLoop() {
             machine::setStopModeNone();
             if (self.CommandStack->Status.IsMotionInProgress == 0)
                 self.IsJogging = false;
@@ -104,8 +98,9 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
                 setStopMode({StopOnContact, StopOnContact, StopOnContact, 0, 0, 0});
 
             const int towardMaterial = isSidewaysRightMount() ? +1 : -1;
-            const double length =
-                a == 2 || (a == 0 && getSafeAxis() == 0 && d == towardMaterial) ? JogSegmentShort : JogSegment;
+            const double length = a == 2 || (a == 0 && getSafeAxis() == 0 && d == towardMaterial)
+                                      ? JogSegmentShort
+                                      : JogSegment;
             TGCodeAxes block{};
             int32_t mask = 0;
             double speed = JogVelocityPercentage / 100.0;
@@ -117,7 +112,8 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
             } else {
                 block[a] = d * length;
                 mask = 1 << a;
-                speed *= a == 3 ? JogController::degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
+                speed *= a == 3 ? JogController::degreesPerSecond(BasicConfiguration.MaxVelocity,
+                                                                  BasicConfiguration.AJogDiameter)
                                 : drovoConfiguration.MaxVelocity[a];
             }
             const TAxes from = CommandStack->getPosition();
@@ -146,14 +142,12 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY)
     }
 }
 
-void TControlPanelCommands::setStepJog(int axis, bool decrease, double step, bool decreaseY)
-{
+void TControlPanelCommands::setStepJog(int axis, bool decrease, double step, bool decreaseY) {
     CheckStepJog(axis, decrease ? -1 : +1);
     setStepCoordinates(axis, decrease, step, decreaseY);
 }
 
-void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double step, bool decreaseY)
-{
+void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double step, bool decreaseY) {
     const FeedRateOverrideRestorer restoreOverride{*this};
 
     try {
@@ -178,8 +172,10 @@ void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double s
             mask = 1 << axis;
         }
         const double share = JogVelocityPercentage / 100.0;
-        const double speed = axis == 3 ? share * JogController::degreesPerSecond(BasicConfiguration.MaxVelocity, BasicConfiguration.AJogDiameter)
-                                       : share * drovoConfiguration.MaxVelocity[lastAxis];
+        const double speed = axis == 3
+                                 ? share * JogController::degreesPerSecond(BasicConfiguration.MaxVelocity,
+                                                                           BasicConfiguration.AJogDiameter)
+                                 : share * drovoConfiguration.MaxVelocity[lastAxis];
         jog.lastStepTarget = TAxes{target[0], target[1], target[2], target[3]};
         DrovoLink::startAccelerationMasked(speed, target, mask, AbsoluteMode, DrovoLink::Retry::No);
         RefreshStatusAndControls();
@@ -188,8 +184,7 @@ void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double s
     }
 }
 
-void TControlPanelCommands::StepMoveCheck(double &step)
-{
+void TControlPanelCommands::StepMoveCheck(double &step) {
     const bool inches = TKVX::ensureGlobal().UnitSize == UsInches;
     const double high = inches ? 5.0 : 125.0;
     const double low = inches ? 0.001 : 0.03;
@@ -198,8 +193,7 @@ void TControlPanelCommands::StepMoveCheck(double &step)
     emit jogPanelChanged();
 }
 
-void TControlPanelCommands::StepIncreaseButtonMouseDownTask()
-{
+void TControlPanelCommands::StepIncreaseButtonMouseDownTask() {
     setJogSpeed(JogSpeed::Step);
     double step = JogController::stepValue(jog.stepText) * 10;
     StepMoveCheck(step);
@@ -210,8 +204,7 @@ void TControlPanelCommands::StepIncreaseButtonMouseDownTask()
     emit jogPanelChanged();
 }
 
-void TControlPanelCommands::StepDecreaseButtonMouseDownTask()
-{
+void TControlPanelCommands::StepDecreaseButtonMouseDownTask() {
     setJogSpeed(JogSpeed::Step);
     double step = getDouble(jog.stepText, QStringLiteral("0")) * 0.1;
     StepMoveCheck(step);
@@ -222,8 +215,7 @@ void TControlPanelCommands::StepDecreaseButtonMouseDownTask()
     emit jogPanelChanged();
 }
 
-void TControlPanelCommands::ChangeJogVelocityPercentage(int direction)
-{
+void TControlPanelCommands::ChangeJogVelocityPercentage(int direction) {
     // From slowest to fastest; no wrap-around at either end.
     constexpr std::array ladder{JogSpeed::Step, JogSpeed::Slow, JogSpeed::Medium, JogSpeed::Fast};
     const auto at = std::find(ladder.begin(), ladder.end(), jog.speed);
@@ -238,8 +230,7 @@ void TControlPanelCommands::ChangeJogVelocityPercentage(int direction)
     }
 }
 
-void TControlPanelCommands::JogMouseDownTask(JogButton button)
-{
+void TControlPanelCommands::JogMouseDownTask(JogButton button) {
     const JogController::ButtonRow &row = JogController::row(button);
     if (jog.speed == JogSpeed::Step) {
         const double step = JogController::stepValue(row.axis == 3 ? jog.aStepText : jog.stepText);
@@ -249,8 +240,7 @@ void TControlPanelCommands::JogMouseDownTask(JogButton button)
     }
 }
 
-void TControlPanelCommands::JogPress(JogButton button)
-{
+void TControlPanelCommands::JogPress(JogButton button) {
     jog.buttonUp = false;
     CommandStack->RunCommand([this, button] { JogMouseDownTask(button); });
     // A step is over when its task returns; nothing is held any more.
@@ -258,16 +248,14 @@ void TControlPanelCommands::JogPress(JogButton button)
         jog.buttonUp = true;
 }
 
-void TControlPanelCommands::JogRelease()
-{
+void TControlPanelCommands::JogRelease() {
     jog.buttonUp = true;
     // Only a running jog is stopped: a stray release must not pause a job that runs meanwhile.
     if (jog.speed != JogSpeed::Step && IsJogging)
         CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
 }
 
-void TControlPanelCommands::stopJogIfActive()
-{
+void TControlPanelCommands::stopJogIfActive() {
     jog.heldKeys.clear();
     jog.buttonUp = true;
     if (IsJogging)

@@ -18,16 +18,14 @@ class BusyControl {
 public:
     BusyControl(TControlPanelCommands &commands, QObject *sender)
         : m_commands(commands)
-        , m_sender(sender)
-    {
+        , m_sender(sender) {
         if (m_sender)
             m_sender->setProperty("enabled", false);
         if (ControlPanelView *view = m_commands.view())
             view->setRunEnabled(false);
         m_commands.RefreshStatusAndControls();
     }
-    ~BusyControl()
-    {
+    ~BusyControl() {
         if (ControlPanelView *view = m_commands.view())
             view->setRunEnabled(true);
         m_commands.RefreshStatusAndControls();
@@ -42,23 +40,20 @@ private:
     QPointer<QObject> m_sender;
 };
 
-void uncheckVirtualView(ControlPanelView *view)
-{
+void uncheckVirtualView(ControlPanelView *view) {
     if (view)
         view->clearVirtualView();
 }
 
 } // namespace
 
-void TControlPanelCommands::MoveToZeroExecute(QObject *sender)
-{
+void TControlPanelCommands::MoveToZeroExecute(QObject *sender) {
     BusyControl busy(*this, sender);
     CommandStack->RunCommand([this] { MoveToZeroButtonClickTask(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
 
-void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender)
-{
+void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender) {
     BusyControl busy(*this, sender);
     recomputeModeFlags();
     if (AAxisOn) {
@@ -67,23 +62,22 @@ void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender)
         // FIXME with the A-axis line ready to run this applies the "Set Offset" values instead
         // (setOffset(OffsetDialog::Hidden)); the line arrives with the A-axis transform, and
         // until then it is never ready. The lathe panel of the jog window is shown here too.
-        Dialogs::instance().tell(QStringLiteral("Use the jog panel to align the lathe, then use the Offset button to set "
-                                                "your 4th Axis starting position."),
-                                 QStringLiteral("Help!"), DialogKind::Information);
+        Dialogs::instance().tell(
+            QStringLiteral("Use the jog panel to align the lathe, then use the Offset button to set "
+                           "your 4th Axis starting position."),
+            QStringLiteral("Help!"), DialogKind::Information);
         return;
     }
     CommandStack->RunCommand([this] { setTapOffPointToZero(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
 
-void TControlPanelCommands::CenterClick(QObject *sender)
-{
+void TControlPanelCommands::CenterClick(QObject *sender) {
     BusyControl busy(*this, sender);
     CommandStack->RunCommand([this] { setMaterialCenter(); });
 }
 
-void TControlPanelCommands::SetOffsetClick(QObject *sender)
-{
+void TControlPanelCommands::SetOffsetClick(QObject *sender) {
     BusyControl busy(*this, sender);
     recomputeModeFlags();
     if (AAxisOn && m_view)
@@ -91,25 +85,33 @@ void TControlPanelCommands::SetOffsetClick(QObject *sender)
     setOffset(OffsetDialog::Shown);
 }
 
-void TControlPanelCommands::SetCoordinatesClick()
-{
+void TControlPanelCommands::SetCoordinatesClick() {
     uncheckVirtualView(m_view);
     CommandStack->RunCommand([this] { setCoordinatesButtonClickTask(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
 
-void TControlPanelCommands::ZeroButtonClick(int32_t mask)
-{
+void TControlPanelCommands::ZeroButtonClick(int32_t mask) {
     // Renaming X or Y moves the job off the collected virtual points; Z and A do not.
     if (mask == AxesMaskX || mask == AxesMaskY || mask == AxesMaskXYZA)
         uncheckVirtualView(m_view);
     CommandStack->RunCommand([this, mask] {
         switch (mask) {
-        case AxesMaskX: ZeroXButtonClickTask(); break;
-        case AxesMaskY: ZeroYButtonClickTask(); break;
-        case AxesMaskZ: ZeroZButtonClickTask(); break;
-        case AxesMaskA: ZeroAButtonClickTask(); break;
-        default: ZeroXYZButtonClickTask(); break;
+        case AxesMaskX:
+            ZeroXButtonClickTask();
+            break;
+        case AxesMaskY:
+            ZeroYButtonClickTask();
+            break;
+        case AxesMaskZ:
+            ZeroZButtonClickTask();
+            break;
+        case AxesMaskA:
+            ZeroAButtonClickTask();
+            break;
+        default:
+            ZeroXYZButtonClickTask();
+            break;
         }
     });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);

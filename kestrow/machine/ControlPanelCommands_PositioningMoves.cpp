@@ -28,8 +28,7 @@ constexpr double PlateClearanceInches = 0.05;
 constexpr double PlateClearance = PlateClearanceInches * MillimetresPerInch;
 constexpr double RetractSpeedInches = 120;
 
-QString shortest(double value)
-{
+QString shortest(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -37,23 +36,19 @@ QString shortest(double value)
 
 namespace machine {
 
-TGCodeAxes block(const TAxes &axes)
-{
+TGCodeAxes block(const TAxes &axes) {
     return padAxesWithZero(axes);
 }
 
-void setStopModeNone()
-{
+void setStopModeNone() {
     DrovoLink::setStopModeNone(DrovoLink::Retry::Once);
 }
 
-void setFeedRateOverride(int32_t percent)
-{
+void setFeedRateOverride(int32_t percent) {
     DrovoLink::setFeedRateOverride(percent);
 }
 
-QString shortestText(double value)
-{
+QString shortestText(double value) {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     text.replace(QLatin1Char('.'), QChar(localeDecimalSeparator()));
     return text;
@@ -61,8 +56,7 @@ QString shortestText(double value)
 
 } // namespace machine
 
-void TControlPanelCommands::recomputeModeFlags()
-{
+void TControlPanelCommands::recomputeModeFlags() {
     // Without a window there are no boxes to read: the flags stay as the caller set them.
     if (!m_view)
         return;
@@ -70,38 +64,41 @@ void TControlPanelCommands::recomputeModeFlags()
     AAxisOn = m_view->fourthAxisOn() && !VirtualZeroOn;
 }
 
-int TControlPanelCommands::getSafeAxis() const
-{
+int TControlPanelCommands::getSafeAxis() const {
     return AAxisOn && Preferences->getRouterPosition() == MountedSideways ? 0 : 2;
 }
 
-bool TControlPanelCommands::isSidewaysRightMount() const
-{
+bool TControlPanelCommands::isSidewaysRightMount() const {
     return AAxisOn && Preferences->getMountPosition() == MountedSidewaysLatheOnRight;
 }
 
 namespace {
-double inMillimetres(const TPreferencesObject &p, double stored)
-{
+double inMillimetres(const TPreferencesObject &p, double stored) {
     return p.DefaultUnit == UsInches ? stored * MillimetresPerInch : stored;
 }
 } // namespace
 
-double TControlPanelCommands::getSafeHeightUp() const { return inMillimetres(*Preferences, Preferences->SafeHeightUp); }
-double TControlPanelCommands::getAAxisSafeHeight() const { return inMillimetres(*Preferences, Preferences->SafeHeightAAxis); }
-double TControlPanelCommands::getTouchPlateThickness() const
-{
+double TControlPanelCommands::getSafeHeightUp() const {
+    return inMillimetres(*Preferences, Preferences->SafeHeightUp);
+}
+double TControlPanelCommands::getAAxisSafeHeight() const {
+    return inMillimetres(*Preferences, Preferences->SafeHeightAAxis);
+}
+double TControlPanelCommands::getTouchPlateThickness() const {
     return inMillimetres(*Preferences, Preferences->TouchPlateThickness);
 }
-double TControlPanelCommands::getAAxisLatheRadius() const { return inMillimetres(*Preferences, Preferences->LatheChuckRadius); }
-double TControlPanelCommands::getAAxisLatheRadius2() const
-{
+double TControlPanelCommands::getAAxisLatheRadius() const {
+    return inMillimetres(*Preferences, Preferences->LatheChuckRadius);
+}
+double TControlPanelCommands::getAAxisLatheRadius2() const {
     return inMillimetres(*Preferences, Preferences->LatheChuckRadius2);
 }
-double TControlPanelCommands::getProbeMaxTravel() const { return inMillimetres(*Preferences, Preferences->ProbeMaxTravel); }
+double TControlPanelCommands::getProbeMaxTravel() const {
+    return inMillimetres(*Preferences, Preferences->ProbeMaxTravel);
+}
 
-bool TControlPanelCommands::samePosition(const TAxes &a, const TAxes &b, double tolerance, int lastAxis) const
-{
+bool TControlPanelCommands::samePosition(const TAxes &a, const TAxes &b, double tolerance,
+                                         int lastAxis) const {
     if (lastAxis == 3 && !AAxisOn)
         lastAxis = 2;
     for (int i = 0; i <= lastAxis; ++i) {
@@ -112,8 +109,8 @@ bool TControlPanelCommands::samePosition(const TAxes &a, const TAxes &b, double 
     return true;
 }
 
-bool TControlPanelCommands::sameSteps(const TAxes &a, const TAxes &b, double toleranceInSteps, int lastAxis) const
-{
+bool TControlPanelCommands::sameSteps(const TAxes &a, const TAxes &b, double toleranceInSteps,
+                                      int lastAxis) const {
     if (lastAxis == 3 && !AAxisOn)
         lastAxis = 2;
     for (int i = 0; i <= lastAxis; ++i) {
@@ -129,14 +126,20 @@ bool TControlPanelCommands::sameSteps(const TAxes &a, const TAxes &b, double tol
     return true;
 }
 
-void TControlPanelCommands::CheckStepJog(int axis, int direction)
-{
+void TControlPanelCommands::CheckStepJog(int axis, int direction) {
     switch (jog.speed) {
-    case JogSpeed::Fast: JogVelocityPercentage = 100; break;
+    case JogSpeed::Fast:
+        JogVelocityPercentage = 100;
+        break;
     case JogSpeed::Medium:
-    case JogSpeed::Step: JogVelocityPercentage = 50; break;
-    case JogSpeed::Slow: JogVelocityPercentage = 10; break;
-    case JogSpeed::None: break;
+    case JogSpeed::Step:
+        JogVelocityPercentage = 50;
+        break;
+    case JogSpeed::Slow:
+        JogVelocityPercentage = 10;
+        break;
+    case JogSpeed::None:
+        break;
     }
     const int towardMaterial = isSidewaysRightMount() ? +1 : -1;
     // Approaching the material is never done at more than 30 %: a misjudged height must not crash the bit.
@@ -144,8 +147,7 @@ void TControlPanelCommands::CheckStepJog(int axis, int direction)
         JogVelocityPercentage = 30;
 }
 
-void TControlPanelCommands::waitWhileMoving()
-{
+void TControlPanelCommands::waitWhileMoving() {
     // The record still holds the read from before the move was sent; waiting on it would end at once.
     CommandStack->updateStatus();
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
@@ -157,20 +159,21 @@ void TControlPanelCommands::waitWhileMoving()
     // it had arrived. One message per loss, however many moves of the operation notice it.
     if (!connectionLossReported) {
         connectionLossReported = true;
-        Dialogs::instance().tell(machine::ConnectionLostText, QStringLiteral("Connection lost"), DialogKind::Error);
+        Dialogs::instance().tell(machine::ConnectionLostText, QStringLiteral("Connection lost"),
+                                 DialogKind::Error);
     }
     throw Exception(machine::ConnectionLostText);
 }
 
-void TControlPanelCommands::MoveToPositionWithDetails(double speed, const TAxes &target, int32_t mask)
-{
+void TControlPanelCommands::MoveToPositionWithDetails(double speed, const TAxes &target, int32_t mask) {
     for (int pass = 1; pass <= 2; ++pass) {
         const TAxes c = CommandStack->getPosition();
         if (samePosition(c, target, 0.0, 3))
             continue;
         if (pass == 2)
-            PodLog(QString::asprintf("move %d %.15f %.15f %.15f **********************************************", pass,
-                                     c[0] - target[0], c[1] - target[1], c[2] - target[2]));
+            PodLog(
+                QString::asprintf("move %d %.15f %.15f %.15f **********************************************",
+                                  pass, c[0] - target[0], c[1] - target[1], c[2] - target[2]));
         const TGCodeAxes b = machine::block(target);
         DrovoLink::startAccelerationMasked(speed, b, mask, 0, DrovoLink::Retry::No);
         waitWhileMoving();
@@ -179,8 +182,8 @@ void TControlPanelCommands::MoveToPositionWithDetails(double speed, const TAxes 
     waitWhileMoving();
 }
 
-void TControlPanelCommands::setClearancePosition(TAxes &rise, TAxes &travel, ClearanceCheck check, WorkAllowance allowance)
-{
+void TControlPanelCommands::setClearancePosition(TAxes &rise, TAxes &travel, ClearanceCheck check,
+                                                 WorkAllowance allowance) {
     recomputeModeFlags();
     rise = CommandStack->getPosition();
     const int s = getSafeAxis();
@@ -213,8 +216,7 @@ void TControlPanelCommands::setClearancePosition(TAxes &rise, TAxes &travel, Cle
     rise[s] = travel[s] = std::max(rise[s], travel[s]);
 }
 
-void TControlPanelCommands::MoveToPositionWithClearanceOverride(const TAxes &target)
-{
+void TControlPanelCommands::MoveToPositionWithClearanceOverride(const TAxes &target) {
     TAxes r = CommandStack->getPosition();
     TAxes p = target;
     const int s = getSafeAxis();
@@ -230,25 +232,26 @@ void TControlPanelCommands::MoveToPositionWithClearanceOverride(const TAxes &tar
     MoveToPositionWithDetails(v, r, AxesMaskXYZ);
     if (AAxisOn && r[3] != p[3]) {
         CheckStepJog(3, +1);
-        MoveToPositionWithDetails(v * 360 / (std::numbers::pi * BasicConfiguration.AJogDiameter), p, AxesMaskA);
+        MoveToPositionWithDetails(v * 360 / (std::numbers::pi * BasicConfiguration.AJogDiameter), p,
+                                  AxesMaskA);
     }
     CheckStepJog(0, +1);
-    MoveToPositionWithDetails(JogVelocityPercentage / 100.0 * drovoConfiguration.Max3DVelocity, p, AxesMaskXYZ);
+    MoveToPositionWithDetails(JogVelocityPercentage / 100.0 * drovoConfiguration.Max3DVelocity, p,
+                              AxesMaskXYZ);
 }
 
-void TControlPanelCommands::MoveToPosition(const TAxes &target)
-{
+void TControlPanelCommands::MoveToPosition(const TAxes &target) {
     // A jog loop owns the axes; an absolute move now would fight it.
     if (IsJogging)
         return;
     MoveToPositionWithClearanceOverride(target);
     CheckStepJog(2, -1);
-    MoveToPositionWithDetails(JogVelocityPercentage / 100.0 * drovoConfiguration.Max3DVelocity, target, AxesMaskXYZ);
+    MoveToPositionWithDetails(JogVelocityPercentage / 100.0 * drovoConfiguration.Max3DVelocity, target,
+                              AxesMaskXYZ);
     waitWhileMoving();
 }
 
-void TControlPanelCommands::JogCNC(double speedInches, const TAxes &vector, int32_t mask, int32_t mode)
-{
+void TControlPanelCommands::JogCNC(double speedInches, const TAxes &vector, int32_t mask, int32_t mode) {
     try {
         const double v = speedInches * MillimetresPerInch;
         if (mode == 2)
@@ -263,8 +266,7 @@ void TControlPanelCommands::JogCNC(double speedInches, const TAxes &vector, int3
     }
 }
 
-void TControlPanelCommands::MoveAwayFromMaterial()
-{
+void TControlPanelCommands::MoveAwayFromMaterial() {
     CommandStack->stopMovement = false;
     const double d = getTouchPlateThickness() / MillimetresPerInch;
     const int s = getSafeAxis();
@@ -273,8 +275,7 @@ void TControlPanelCommands::MoveAwayFromMaterial()
     JogCNC(RetractSpeedInches, vector, s == 0 ? AxesMaskX : AxesMaskZ, 2);
 }
 
-void TControlPanelCommands::JogCloserToMaterial()
-{
+void TControlPanelCommands::JogCloserToMaterial() {
     setJogSpeed(JogSpeed::Medium);
     CommandStack->stopMovement = false;
     int axis = 2;
@@ -288,8 +289,7 @@ void TControlPanelCommands::JogCloserToMaterial()
     StartJog(axis, direction, 0);
 }
 
-void TControlPanelCommands::setStepCoordinates(const TAxes &target, int axis)
-{
+void TControlPanelCommands::setStepCoordinates(const TAxes &target, int axis) {
     try {
         const double v = JogVelocityPercentage / 100.0 * drovoConfiguration.MaxVelocity[axis];
         const TGCodeAxes b = machine::block(target);
@@ -302,15 +302,15 @@ void TControlPanelCommands::setStepCoordinates(const TAxes &target, int axis)
     machine::setFeedRateOverride(feedRateToRestore);
 }
 
-void TControlPanelCommands::GotoAxesForVirtualRun(TAxes target)
-{
+void TControlPanelCommands::GotoAxesForVirtualRun(TAxes target) {
     if (target[2] < 0) {
         const double u = TKVX::ensureGlobal().UnitConversion;
-        const QString text = QStringLiteral("Moving to new height: @x=[") + shortest(target[0] / u) + QStringLiteral("] y=[")
-                             + shortest(target[1] / u) + QStringLiteral("] z=[") + shortest(target[2] / u)
-                             + QStringLiteral("].") + QLatin1Char('\n') + QStringLiteral("Do you want the height set for you now?");
-        const DialogButton answer = Dialogs::instance().ask(text, QStringLiteral("Confirm"), DialogKind::Information,
-                                                            DialogButton::Yes | DialogButton::No);
+        const QString text = QStringLiteral("Moving to new height: @x=[") + shortest(target[0] / u) +
+                             QStringLiteral("] y=[") + shortest(target[1] / u) + QStringLiteral("] z=[") +
+                             shortest(target[2] / u) + QStringLiteral("].") + QLatin1Char('\n') +
+                             QStringLiteral("Do you want the height set for you now?");
+        const DialogButton answer = Dialogs::instance().ask(
+            text, QStringLiteral("Confirm"), DialogKind::Information, DialogButton::Yes | DialogButton::No);
         if (answer != DialogButton::Yes)
             target[2] = 0;
     }
@@ -318,8 +318,7 @@ void TControlPanelCommands::GotoAxesForVirtualRun(TAxes target)
     RefreshPosition();
 }
 
-void TControlPanelCommands::MoveToZeroButtonClickTask()
-{
+void TControlPanelCommands::MoveToZeroButtonClickTask() {
     recomputeModeFlags();
     CommandStack->stopMovement = false;
     TAxes zero = getAxesOfZero();
@@ -330,9 +329,10 @@ void TControlPanelCommands::MoveToZeroButtonClickTask()
     } else if (AAxisOn) {
         // FIXME the A-axis line (its end points and ReadyToRun) arrives with the A-axis transform;
         // until then no line is ever ready to run.
-        Dialogs::instance().tell(QStringLiteral("Offset for AAxis must be set using [set buttons] in Jog Panel to tap off "
-                                                "chucks before user can move to position"),
-                                 QStringLiteral("A Axis"), DialogKind::Warning);
+        Dialogs::instance().tell(
+            QStringLiteral("Offset for AAxis must be set using [set buttons] in Jog Panel to tap off "
+                           "chucks before user can move to position"),
+            QStringLiteral("A Axis"), DialogKind::Warning);
         return;
     } else {
         setOffset(zero);

@@ -25,39 +25,35 @@ constexpr int32_t PolarityArmed = 1;
 constexpr int32_t PolarityClearContact = 2;
 constexpr int32_t PolarityDisarmed = 0;
 
-QString applicationTitle()
-{
+QString applicationTitle() {
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("Kestrow") : name;
 }
 
 } // namespace
 
-bool TControlPanelCommands::touchplateCircuitComplete()
-{
+bool TControlPanelCommands::touchplateCircuitComplete() {
     CommandStack->updateStatus();
     return CommandStack->Status.IsProbeInputPinOpen == 0;
 }
 
-bool TControlPanelCommands::TouchPlateTestFailed()
-{
+bool TControlPanelCommands::TouchPlateTestFailed() {
     if (!touchplateCircuitComplete())
         return false;
     Dialogs::instance().tell(
-        QStringLiteral("Can not detect Touch Plate.  Please make sure the Touch Plate is plugged into the controller."),
+        QStringLiteral(
+            "Can not detect Touch Plate.  Please make sure the Touch Plate is plugged into the controller."),
         applicationTitle(), DialogKind::Error);
     return true;
 }
 
-void TControlPanelCommands::ResetProbePolarity()
-{
+void TControlPanelCommands::ResetProbePolarity() {
     DrovoLink::setProbePolarity(PolarityClearContact);
     DrovoLink::setProbePolarity(PolarityDisarmed);
     DrovoLink::setStopModeNone(DrovoLink::Retry::No);
 }
 
-TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection direction)
-{
+TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection direction) {
     CommandStack->stopMovement = false;
     const TAxes start = CommandStack->getPosition();
     TAxes result = start;
@@ -75,8 +71,9 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
             // FIXME the point collection window is hidden here once it exists (virtual point collection).
         }
         if (answer == TouchPlateAnswer::Cancel && rise == RiseFirst::Yes) {
-            Dialogs::instance().tell(QStringLiteral("About to move router back to last position. Please Remove Touchplate!"),
-                                     QStringLiteral("Remove Touchplate"), DialogKind::Warning);
+            Dialogs::instance().tell(
+                QStringLiteral("About to move router back to last position. Please Remove Touchplate!"),
+                QStringLiteral("Remove Touchplate"), DialogKind::Warning);
             CommandStack->stopMovement = false;
             MoveToPosition(result);
         }
@@ -97,7 +94,7 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
         answer = machineDialogs().testTouchPlate(*this);
         dlgResult = static_cast<int32_t>(answer == TouchPlateAnswer::Yes  ? DialogButton::Ok
                                          : answer == TouchPlateAnswer::No ? DialogButton::No
-                                                                                    : DialogButton::Cancel);
+                                                                          : DialogButton::Cancel);
         if (answer != TouchPlateAnswer::Cancel) {
             CommandStack->stopMovement = false;
             r = CommandStack->getPosition();
@@ -119,8 +116,7 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
 }
 
 TAxes TControlPanelCommands::probeFrom(const TAxes &r, int axis, ProbeDirection direction, bool plateUsed,
-                                       const TAxes &nothingProbed)
-{
+                                       const TAxes &nothingProbed) {
     useTouchplate = plateUsed;
     const double t = useTouchplate ? getTouchPlateThickness() : 0.0;
     machine::setFeedRateOverride(FullFeedRate);
@@ -151,27 +147,24 @@ TAxes TControlPanelCommands::probeFrom(const TAxes &r, int axis, ProbeDirection 
     StopTouchPlate = false;
     if (!contact && !stoppedByOperator) {
         const double u = TKVX::ensureGlobal().UnitConversion;
-        Dialogs::instance().tell(QStringLiteral("No contact within ") + machine::shortestText(travel / u) + DisplayUnits
-                                     + QStringLiteral(". Check the touch plate and its clip."),
+        Dialogs::instance().tell(QStringLiteral("No contact within ") + machine::shortestText(travel / u) +
+                                     DisplayUnits + QStringLiteral(". Check the touch plate and its clip."),
                                  applicationTitle(), DialogKind::Warning);
     }
     return result;
 }
 
-double TControlPanelCommands::getTapOffPoint(int axis, RiseFirst rise, ProbeDirection direction)
-{
+double TControlPanelCommands::getTapOffPoint(int axis, RiseFirst rise, ProbeDirection direction) {
     routerTarget = NoTarget;
     return getOffset(axis, rise, direction)[axis];
 }
 
-TAxes TControlPanelCommands::getTapOffPointAxes(int axis, RiseFirst rise, ProbeDirection direction)
-{
+TAxes TControlPanelCommands::getTapOffPointAxes(int axis, RiseFirst rise, ProbeDirection direction) {
     routerTarget = MaterialOffset;
     return getOffset(axis, rise, direction);
 }
 
-void TControlPanelCommands::setTapOffPointToZero(int axis, ProbeDirection direction)
-{
+void TControlPanelCommands::setTapOffPointToZero(int axis, ProbeDirection direction) {
     if (TouchPlateTestFailed())
         return;
     const TAxes before = CommandStack->getPosition();
@@ -181,16 +174,15 @@ void TControlPanelCommands::setTapOffPointToZero(int axis, ProbeDirection direct
         setAxisToZero(axis, p);
 }
 
-void TControlPanelCommands::setTapOffPointToZero()
-{
+void TControlPanelCommands::setTapOffPointToZero() {
     CommandStack->stopMovement = false;
     const int axis = getSafeAxis();
-    const bool positive = Preferences->getMountPosition() == MountedSidewaysLatheOnRight && AAxisOn && axis == 0;
+    const bool positive =
+        Preferences->getMountPosition() == MountedSidewaysLatheOnRight && AAxisOn && axis == 0;
     setTapOffPointToZero(axis, positive ? ProbeDirection::Positive : ProbeDirection::Negative);
 }
 
-void TControlPanelCommands::setMaterialCenter()
-{
+void TControlPanelCommands::setMaterialCenter() {
     const double u = TKVX::ensureGlobal().UnitConversion;
     // Nothing probed (no contact, a stop, a cancel) ends the search where it stands.
     auto probe = [this](int axis, ProbeDirection direction, double &found) {

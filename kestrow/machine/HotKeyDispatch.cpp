@@ -12,8 +12,7 @@
 THotKeyDispatch::THotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWindow, QObject *parent)
     : QObject(parent)
     , m_commands(&commands)
-    , m_mainWindow(mainWindow)
-{
+    , m_mainWindow(mainWindow) {
     qApp->installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && m_commands)
@@ -21,13 +20,11 @@ THotKeyDispatch::THotKeyDispatch(TControlPanelCommands &commands, QWidget *mainW
     });
 }
 
-THotKeyDispatch::~THotKeyDispatch()
-{
+THotKeyDispatch::~THotKeyDispatch() {
     qApp->removeEventFilter(this);
 }
 
-bool THotKeyDispatch::ours(QObject *watched) const
-{
+bool THotKeyDispatch::ours(QObject *watched) const {
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
         return false;
@@ -36,8 +33,7 @@ bool THotKeyDispatch::ours(QObject *watched) const
     return window == m_mainWindow || (panel && window == panel->window());
 }
 
-bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event)
-{
+bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event) {
     if (!m_commands)
         return false;
     switch (event->type()) {

@@ -9,13 +9,11 @@ namespace {
 
 using Command = HotKeyTable::Command;
 
-constexpr int32_t ctrl(char letter)
-{
+constexpr int32_t ctrl(char letter) {
     return VirtualKeys::CtrlBit | letter;
 }
 
-bool matches(int32_t shortCut, int32_t key1, int32_t key2)
-{
+bool matches(int32_t shortCut, int32_t key1, int32_t key2) {
     return shortCut != 0 && (shortCut == key1 || shortCut == key2);
 }
 
@@ -39,25 +37,31 @@ constexpr std::array<JogRow, 8> JogRows{{
 
 } // namespace
 
-std::optional<JogButton> HotKeyTable::jogButtonOf(Command command)
-{
+std::optional<JogButton> HotKeyTable::jogButtonOf(Command command) {
     using B = JogButton;
     switch (command) {
-    case Command::JogXPos: return B::XPos;
-    case Command::JogXNeg: return B::XNeg;
-    case Command::JogYPos: return B::YPos;
-    case Command::JogYNeg: return B::YNeg;
-    case Command::JogZPos: return B::ZPos;
-    case Command::JogZNeg: return B::ZNeg;
-    case Command::JogAPos: return B::APos;
-    case Command::JogANeg: return B::ANeg;
-    default: return std::nullopt;
+    case Command::JogXPos:
+        return B::XPos;
+    case Command::JogXNeg:
+        return B::XNeg;
+    case Command::JogYPos:
+        return B::YPos;
+    case Command::JogYNeg:
+        return B::YNeg;
+    case Command::JogZPos:
+        return B::ZPos;
+    case Command::JogZNeg:
+        return B::ZNeg;
+    case Command::JogAPos:
+        return B::APos;
+    case Command::JogANeg:
+        return B::ANeg;
+    default:
+        return std::nullopt;
     }
 }
 
-
-bool HotKeyTable::isJogKey(int32_t shortCut, const THotKeysRec &keys)
-{
+bool HotKeyTable::isJogKey(int32_t shortCut, const THotKeysRec &keys) {
     // A key with a modifier is never a jog key, whatever the table says.
     if (shortCut <= 0 || shortCut > 255)
         return false;
@@ -67,8 +71,7 @@ bool HotKeyTable::isJogKey(int32_t shortCut, const THotKeysRec &keys)
     return false;
 }
 
-HotKeyTable::Decision HotKeyTable::decide(int32_t sc, const State &state, const THotKeysRec &k)
-{
+HotKeyTable::Decision HotKeyTable::decide(int32_t sc, const State &state, const THotKeysRec &k) {
     const auto enabled = [&state](uint8_t flags) { return (state.enables & flags) == flags; };
     // A matched row is handled even when its button is disabled: the key does nothing then.
     const auto when = [](bool condition, Command command) {

@@ -15,10 +15,36 @@ class THotKeysRec;
 class HotKeyTable {
 public:
     enum class Command {
-        None, DetectTouchPlate, DebugPanel, EStop, Diagnostics, EditConfiguration, ScanTab, LoadGCode, RunFile,
-        Pause, Continue, IncreaseFro, DecreaseFro, XZero, YZero, ZZero, ClearXYZ,
-        JogXPos, JogXNeg, JogYPos, JogYNeg, JogZPos, JogZNeg, JogAPos, JogANeg,
-        JogSpeedUp, JogSpeedDown, StepIncrease, StepDecrease, MoveToZero,
+        None,
+        DetectTouchPlate,
+        DebugPanel,
+        EStop,
+        Diagnostics,
+        EditConfiguration,
+        ScanTab,
+        LoadGCode,
+        RunFile,
+        Pause,
+        Continue,
+        IncreaseFro,
+        DecreaseFro,
+        XZero,
+        YZero,
+        ZZero,
+        ClearXYZ,
+        JogXPos,
+        JogXNeg,
+        JogYPos,
+        JogYNeg,
+        JogZPos,
+        JogZNeg,
+        JogAPos,
+        JogANeg,
+        JogSpeedUp,
+        JogSpeedDown,
+        StepIncrease,
+        StepDecrease,
+        MoveToZero,
     };
     // What the table sees of the program besides the key.
     struct State {
@@ -26,7 +52,7 @@ public:
         bool jogPanelShown = false;
         bool aAxisOn = false;
         bool pauseCanContinue = false;
-        uint8_t enables = 0;   // TEnable bits: the main window's buttons follow them
+        uint8_t enables = 0; // TEnable bits: the main window's buttons follow them
     };
     struct Decision {
         Command command = Command::None;

@@ -27,28 +27,25 @@ constexpr std::array<JogController::ButtonRow, 12> ButtonRows{{
 
 } // namespace
 
-bool JogController::panelShown() const
-{
+bool JogController::panelShown() const {
     // The panel is a widget; its "visible" property says whether it is on the screen, without
     // this logic depending on the widget classes.
     return panel && panel->property("visible").toBool();
 }
 
-const JogController::ButtonRow &JogController::row(JogButton button)
-{
+const JogController::ButtonRow &JogController::row(JogButton button) {
     return ButtonRows[static_cast<size_t>(button)];
 }
 
-double JogController::stepValue(const QString &text)
-{
+double JogController::stepValue(const QString &text) {
     bool ok = false;
     const double value = QLocale().toDouble(text.trimmed(), &ok);
     if (!ok)
-        throw NumberFormatError(QLatin1Char('\'') + text + QStringLiteral("' is not a valid floating point value"));
+        throw NumberFormatError(QLatin1Char('\'') + text +
+                                QStringLiteral("' is not a valid floating point value"));
     return value;
 }
 
-double JogController::degreesPerSecond(double millimetresPerSecond, double jogDiameter)
-{
+double JogController::degreesPerSecond(double millimetresPerSecond, double jogDiameter) {
     return millimetresPerSecond * 360.0 / (std::numbers::pi * jogDiameter);
 }

@@ -17,13 +17,26 @@
 #include <optional>
 
 // The jog panel's buttons, and the hot keys that stand for them.
-enum class JogButton { XPos, XNeg, YPos, YNeg, ZPos, ZNeg, APos, ANeg, XYPosPos, XYPosNeg, XYNegPos, XYNegNeg };
+enum class JogButton {
+    XPos,
+    XNeg,
+    YPos,
+    YNeg,
+    ZPos,
+    ZNeg,
+    APos,
+    ANeg,
+    XYPosPos,
+    XYPosNeg,
+    XYNegPos,
+    XYNegNeg
+};
 // The jog panel's speed choice; CheckStepJog turns it into a percentage.
 enum class JogSpeed { None, Fast, Medium, Step, Slow };
 
 class JogController {
 public:
-    static constexpr int AxisXY = 10;   // the diagonal: X and Y together
+    static constexpr int AxisXY = 10; // the diagonal: X and Y together
 
     // One held request: a press made while a jog runs waits here for the running loop.
     struct Request {

@@ -48,8 +48,8 @@ constexpr std::array<ButtonPlace, 12> Places{{
     {Button::XYNegNeg, "\u2199", "JogXYNegNeg", 2, 0},
 }};
 
-constexpr std::array<std::pair<Speed, const char *>, 4> SpeedNames{{
-    {Speed::Fast, "Fast"}, {Speed::Medium, "Medium"}, {Speed::Slow, "Slow"}, {Speed::Step, "Step"}}};
+constexpr std::array<std::pair<Speed, const char *>, 4> SpeedNames{
+    {{Speed::Fast, "Fast"}, {Speed::Medium, "Medium"}, {Speed::Slow, "Slow"}, {Speed::Step, "Step"}}};
 
 // Swallows keys that would make a step edit's text no positive number.
 class PositiveNumberFilter final : public QObject {
@@ -57,8 +57,7 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         auto *edit = qobject_cast<QLineEdit *>(watched);
         if (!edit || event->type() != QEvent::KeyPress)
             return false;
@@ -66,7 +65,9 @@ protected:
         if (text.size() != 1)
             return false;
         QChar key = text.front();
-        KeyPressForFloatPos(edit->text(), edit->selectedText(), edit->selectionStart() < 0 ? edit->cursorPosition() : edit->selectionStart(), key);
+        KeyPressForFloatPos(edit->text(), edit->selectedText(),
+                            edit->selectionStart() < 0 ? edit->cursorPosition() : edit->selectionStart(),
+                            key);
         return key.isNull();
     }
 };
@@ -74,14 +75,11 @@ protected:
 } // namespace
 
 TJogPanelForm::TJogPanelForm(QWidget *parent)
-    : TJogPanelForm(*TControlPanelCommands::instance(), parent)
-{
-}
+    : TJogPanelForm(*TControlPanelCommands::instance(), parent) {}
 
 TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
     : QWidget(parent)
-    , m_commands(&commands)
-{
+    , m_commands(&commands) {
     setObjectName(QStringLiteral("TJogPanelForm"));
     setWindowTitle(QStringLiteral("Jog Panel"));
     build();
@@ -94,14 +92,12 @@ TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
     showState();
 }
 
-TJogPanelForm::~TJogPanelForm()
-{
+TJogPanelForm::~TJogPanelForm() {
     if (m_commands && m_commands->jog.panel == this)
         m_commands->jog.panel = nullptr;
 }
 
-void TJogPanelForm::build()
-{
+void TJogPanelForm::build() {
     auto *layout = new QVBoxLayout(this);
 
     auto *speeds = new QHBoxLayout;
@@ -150,7 +146,8 @@ void TJogPanelForm::build()
         m_commands->jog.stepText = text;
         m_commands->setJogSpeed(Speed::Step);
     });
-    connect(m_edtAAxisStep, &QLineEdit::textEdited, this, [this](const QString &text) { m_commands->jog.aStepText = text; });
+    connect(m_edtAAxisStep, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_commands->jog.aStepText = text; });
 
     auto *grid = new QGridLayout;
     for (const ButtonPlace &place : Places) {
@@ -166,7 +163,8 @@ void TJogPanelForm::build()
 
     // The lathe end points are probed with the A axis; until that arrives the panels are shown
     // disabled.
-    const auto lathePanel = [this, layout](const QString &name, const QStringList &buttons, const QStringList &indicators) {
+    const auto lathePanel = [this, layout](const QString &name, const QStringList &buttons,
+                                           const QStringList &indicators) {
         auto *box = new QGroupBox(QStringLiteral("(Motor End)"), this);
         box->setObjectName(name);
         auto *row = new QGridLayout(box);
@@ -180,17 +178,16 @@ void TJogPanelForm::build()
         return box;
     };
     m_pnlFrontRear = lathePanel(QStringLiteral("pnlFrontRear"),
-                                {QStringLiteral("Move to Rear"), QStringLiteral("Set Rear"), QStringLiteral("Move to Front"),
-                                 QStringLiteral("Set Front")},
+                                {QStringLiteral("Move to Rear"), QStringLiteral("Set Rear"),
+                                 QStringLiteral("Move to Front"), QStringLiteral("Set Front")},
                                 {QStringLiteral("Rear"), QStringLiteral("Front")});
     m_pnlLeftRight = lathePanel(QStringLiteral("pnlLeftRight"),
-                                {QStringLiteral("Move to Left"), QStringLiteral("Set Left"), QStringLiteral("Move to Right"),
-                                 QStringLiteral("Set Right")},
+                                {QStringLiteral("Move to Left"), QStringLiteral("Set Left"),
+                                 QStringLiteral("Move to Right"), QStringLiteral("Set Right")},
                                 {QStringLiteral("Left"), QStringLiteral("Right")});
 }
 
-void TJogPanelForm::showState()
-{
+void TJogPanelForm::showState() {
     for (size_t i = 0; i < SpeedNames.size(); ++i)
         m_speedButtons[i]->setChecked(SpeedNames[i].first == m_commands->jog.speed);
     const bool step = m_commands->jog.speed == Speed::Step;
@@ -202,8 +199,7 @@ void TJogPanelForm::showState()
         m_edtAAxisStep->setText(m_commands->jog.aStepText);
 }
 
-void TJogPanelForm::applyJogEnable(bool jog)
-{
+void TJogPanelForm::applyJogEnable(bool jog) {
     // A held button stays enabled while its own jog runs (the Jog enable includes IsJogging), so
     // its release always reaches the stop.
     m_jogEnabled = jog;
@@ -216,28 +212,25 @@ void TJogPanelForm::applyJogEnable(bool jog)
     showState();
 }
 
-void TJogPanelForm::setUnitsOfMeasure()
-{
+void TJogPanelForm::setUnitsOfMeasure() {
     const TPreferencesObject &p = m_commands->getPreferences();
-    const double value = TKVX::ensureGlobal().UnitSize == UsInches ? p.DefaultStepValueIN : p.DefaultStepValueMM;
+    const double value =
+        TKVX::ensureGlobal().UnitSize == UsInches ? p.DefaultStepValueIN : p.DefaultStepValueMM;
     m_edtStep->setText(machine::shortestText(value));
 }
 
-QPushButton *TJogPanelForm::jogButton(JogButton button) const
-{
+QPushButton *TJogPanelForm::jogButton(JogButton button) const {
     return m_jogButtons[static_cast<size_t>(button)];
 }
 
-QRadioButton *TJogPanelForm::speedButton(JogSpeed speed) const
-{
+QRadioButton *TJogPanelForm::speedButton(JogSpeed speed) const {
     for (size_t i = 0; i < SpeedNames.size(); ++i)
         if (SpeedNames[i].first == speed)
             return m_speedButtons[i];
     return nullptr;
 }
 
-void TJogPanelForm::releaseJogButton()
-{
+void TJogPanelForm::releaseJogButton() {
     if (!m_pressed)
         return;
     m_pressed->setDown(false);
@@ -245,8 +238,7 @@ void TJogPanelForm::releaseJogButton()
     m_commands->JogRelease();
 }
 
-bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event) {
     if ((watched == m_edtStep || watched == m_edtAAxisStep) && event->type() == QEvent::MouseButtonPress) {
         m_commands->setJogSpeed(Speed::Step);
         return false;
@@ -258,7 +250,8 @@ bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event)
     const auto which = static_cast<Button>(found - m_jogButtons.begin());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton || !button->isEnabled() || m_pressed)
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton || !button->isEnabled() ||
+            m_pressed)
             return true;
         m_pressed = button;
         button->setDown(true);
@@ -273,7 +266,8 @@ bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event)
         releaseJogButton();
         return true;
     case QEvent::MouseMove:
-        if (m_pressed == button && !button->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+        if (m_pressed == button &&
+            !button->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
             releaseJogButton();
         return false;
     case QEvent::Leave:
@@ -286,8 +280,7 @@ bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-void TJogPanelForm::showEvent(QShowEvent *event)
-{
+void TJogPanelForm::showEvent(QShowEvent *event) {
     setUnitsOfMeasure();
     m_commands->jog.aStepText = machine::shortestText(m_commands->getPreferences().DefaultStepValueAAxis);
     const bool aAxis = m_commands->AAxisOn;
@@ -299,8 +292,7 @@ void TJogPanelForm::showEvent(QShowEvent *event)
     m_commands->RefreshStatusAndControls();
 }
 
-void TJogPanelForm::closeEvent(QCloseEvent *event)
-{
+void TJogPanelForm::closeEvent(QCloseEvent *event) {
     if (!AllowClose) {
         hide();
         event->ignore();

@@ -21,7 +21,7 @@ public:
     // X, Y, Z in the display unit, A in degrees, as texts; the answer is what the operator typed.
     struct AxesQuestion {
         std::array<QString, 4> values;
-        QString linearUnit;   // "inches" or "millimeters"
+        QString linearUnit; // "inches" or "millimeters"
         bool aAxisRow = false;
     };
     using AxesAnswer = std::optional<std::array<QString, 4>>;

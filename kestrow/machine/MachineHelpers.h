@@ -11,8 +11,9 @@
 
 namespace machine {
 
-inline const QString ConnectionLostText = QStringLiteral(
-    "The connection to the controller was lost, so the move was ended. Please check CNC Pikora power and USB cable.");
+inline const QString ConnectionLostText =
+    QStringLiteral("The connection to the controller was lost, so the move was ended. Please check CNC "
+                   "Pikora power and USB cable.");
 
 TGCodeAxes block(const TAxes &axes);
 void setStopModeNone();

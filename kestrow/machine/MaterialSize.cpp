@@ -10,8 +10,7 @@
 #include <QVBoxLayout>
 
 TfrmMaterialSize::TfrmMaterialSize(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmMaterialSize"));
     setWindowTitle(QStringLiteral("Material Size"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -46,13 +45,11 @@ TfrmMaterialSize::TfrmMaterialSize(QWidget *parent)
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TfrmMaterialSize::setValues(const std::array<QString, 3> &texts)
-{
+void TfrmMaterialSize::setValues(const std::array<QString, 3> &texts) {
     for (size_t i = 0; i < texts.size(); ++i)
         m_edits[i]->setText(texts[i]);
 }
 
-std::array<QString, 3> TfrmMaterialSize::values() const
-{
+std::array<QString, 3> TfrmMaterialSize::values() const {
     return {m_edits[0]->text(), m_edits[1]->text(), m_edits[2]->text()};
 }

@@ -1,8 +1,7 @@
 #include "machine/ScanPrompt.h"
 
 TfrmScanPrompt::TfrmScanPrompt(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmScanPrompt"));
     setWindowTitle(QStringLiteral("Scan Probe Test"));
 }

@@ -1,6 +1,4 @@
 #include "machine/SetOffsetForm.h"
 
 TSetOffsetForm::TSetOffsetForm(QWidget *parent)
-    : TAxesEntryDialog(QStringLiteral("TSetOffsetForm"), QStringLiteral("Set Offset"), parent)
-{
-}
+    : TAxesEntryDialog(QStringLiteral("TSetOffsetForm"), QStringLiteral("Set Offset"), parent) {}

@@ -5,13 +5,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-void TSignedNumberFilter::attach(QLineEdit *edit)
-{
+void TSignedNumberFilter::attach(QLineEdit *edit) {
     edit->installEventFilter(this);
 }
 
-bool TSignedNumberFilter::eventFilter(QObject *watched, QEvent *event)
-{
+bool TSignedNumberFilter::eventFilter(QObject *watched, QEvent *event) {
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (!edit || event->type() != QEvent::KeyPress)
         return false;

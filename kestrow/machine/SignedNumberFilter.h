@@ -9,7 +9,8 @@ class QLineEdit;
 class TSignedNumberFilter final : public QObject {
     Q_OBJECT
 public:
-    explicit TSignedNumberFilter(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TSignedNumberFilter(QObject *parent = nullptr)
+        : QObject(parent) {}
     void attach(QLineEdit *edit);
 
 protected:

@@ -12,13 +12,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString NoteText = QStringLiteral("The Router will move towards the material when [Yes] or [No] is selected");
+const QString NoteText =
+    QStringLiteral("The Router will move towards the material when [Yes] or [No] is selected");
 }
 
 TfrmTouchPlateTest::TfrmTouchPlateTest(TControlPanelCommands &commands, QWidget *parent)
     : QDialog(parent)
-    , m_commands(commands)
-{
+    , m_commands(commands) {
     setObjectName(QStringLiteral("TfrmTouchPlateTest"));
     setWindowTitle(QStringLiteral("Point Collector"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -26,7 +26,9 @@ TfrmTouchPlateTest::TfrmTouchPlateTest(TControlPanelCommands &commands, QWidget 
 
     auto *layout = new QVBoxLayout(this);
     auto *test = new QLabel(
-        QStringLiteral("Please test the touch plate by touching the plate to the bit or the grounded spindle."), this);
+        QStringLiteral(
+            "Please test the touch plate by touching the plate to the bit or the grounded spindle."),
+        this);
     test->setWordWrap(true);
     layout->addWidget(test);
     m_lblReady = new QLabel(QStringLiteral("Ready touchplate for collection then"), this);
@@ -42,9 +44,11 @@ TfrmTouchPlateTest::TfrmTouchPlateTest(TControlPanelCommands &commands, QWidget 
 
     auto *moves = new QHBoxLayout;
     m_btnRaise = new QPushButton(QStringLiteral("Raise Router"), this);
-    m_btnRaise->setToolTip(QStringLiteral("Moves Router Away From Material to increase space for touchplate"));
+    m_btnRaise->setToolTip(
+        QStringLiteral("Moves Router Away From Material to increase space for touchplate"));
     m_btnJogCloser = new QPushButton(QStringLiteral("Jog Closer"), this);
-    m_btnJogCloser->setToolTip(QStringLiteral("Moves Router Closer to Material to decrease space for touchplate tapoff"));
+    m_btnJogCloser->setToolTip(
+        QStringLiteral("Moves Router Closer to Material to decrease space for touchplate tapoff"));
     moves->addWidget(m_btnRaise);
     moves->addWidget(m_btnJogCloser);
     layout->addLayout(moves);
@@ -78,13 +82,11 @@ TfrmTouchPlateTest::TfrmTouchPlateTest(TControlPanelCommands &commands, QWidget 
     m_btnJogCloser->installEventFilter(this);
 }
 
-bool TfrmTouchPlateTest::probeCheckRunning() const
-{
+bool TfrmTouchPlateTest::probeCheckRunning() const {
     return m_timer->isActive();
 }
 
-void TfrmTouchPlateTest::showEvent(QShowEvent *event)
-{
+void TfrmTouchPlateTest::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     m_answer = Answer::Cancel;
     m_btnNo->setVisible(true);
@@ -92,22 +94,19 @@ void TfrmTouchPlateTest::showEvent(QShowEvent *event)
     m_timer->start();
 }
 
-void TfrmTouchPlateTest::hideEvent(QHideEvent *event)
-{
+void TfrmTouchPlateTest::hideEvent(QHideEvent *event) {
     m_timer->stop();
     QDialog::hideEvent(event);
 }
 
-bool TfrmTouchPlateTest::eventFilter(QObject *watched, QEvent *event)
-{
+bool TfrmTouchPlateTest::eventFilter(QObject *watched, QEvent *event) {
     // Leaving the button while it is held ends the jog as a release would.
     if (watched == m_btnJogCloser && event->type() == QEvent::Leave && m_jogHeld)
         jogCloserReleased();
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmTouchPlateTest::checkProbe()
-{
+void TfrmTouchPlateTest::checkProbe() {
     if (m_busy)
         return;
     const bool complete = m_commands.touchplateCircuitComplete();
@@ -117,8 +116,7 @@ void TfrmTouchPlateTest::checkProbe()
     handleEvents(13);
 }
 
-void TfrmTouchPlateTest::finish(Answer answer)
-{
+void TfrmTouchPlateTest::finish(Answer answer) {
     m_timer->stop();
     m_answer = answer;
     if (answer == Answer::Cancel)
@@ -127,8 +125,7 @@ void TfrmTouchPlateTest::finish(Answer answer)
         accept();
 }
 
-void TfrmTouchPlateTest::raiseRouter()
-{
+void TfrmTouchPlateTest::raiseRouter() {
     m_timer->stop();
     m_busy = true;
     m_commands.CommandStack->RunCommand([this] { m_commands.MoveAwayFromMaterial(); });
@@ -137,8 +134,7 @@ void TfrmTouchPlateTest::raiseRouter()
         m_timer->start();
 }
 
-void TfrmTouchPlateTest::jogCloserPressed()
-{
+void TfrmTouchPlateTest::jogCloserPressed() {
     m_timer->stop();
     m_busy = true;
     m_jogHeld = true;
@@ -150,8 +146,7 @@ void TfrmTouchPlateTest::jogCloserPressed()
         m_timer->start();
 }
 
-void TfrmTouchPlateTest::jogCloserReleased()
-{
+void TfrmTouchPlateTest::jogCloserReleased() {
     if (!m_jogHeld)
         return;
     m_jogHeld = false;

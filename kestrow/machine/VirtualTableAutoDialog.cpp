@@ -1,8 +1,7 @@
 #include "machine/VirtualTableAutoDialog.h"
 
 TfrmVirtualTableAutoDialog::TfrmVirtualTableAutoDialog(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TfrmVirtualTableAutoDialog"));
     setWindowTitle(QStringLiteral("Auto Virtual Table"));
 }

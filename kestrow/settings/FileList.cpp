@@ -4,8 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-QStringList FileList::read(const QString &path)
-{
+QStringList FileList::read(const QString &path) {
     QStringList entries;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -25,8 +24,7 @@ QStringList FileList::read(const QString &path)
     return entries;
 }
 
-bool FileList::write(const QString &path, const QStringList &list, QString *error)
-{
+bool FileList::write(const QString &path, const QStringList &list, QString *error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

@@ -1,8 +1,7 @@
 #include "settings/PasswordForm.h"
 
 TPasswordForm::TPasswordForm(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TPasswordForm"));
     // A bare prompt: the password box says all there is to say.
     setWindowFlag(Qt::FramelessWindowHint);

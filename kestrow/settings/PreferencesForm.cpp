@@ -1,8 +1,7 @@
 #include "settings/PreferencesForm.h"
 
 TPreferencesForm::TPreferencesForm(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TPreferencesForm"));
     setWindowTitle(QStringLiteral("Preferences"));
 }

@@ -29,23 +29,40 @@ const QString AlongY = QStringLiteral("Front to Back (along Y)");
 
 // Keys of earlier releases that SavePreferences clears out of section Values.
 const char *const RetiredValues[] = {
-    "BitDiameter",     "BorderCheck",         "BorderXLeft",          "BorderXRight",           "BorderYFront",
-    "BorderYRear",     "ArcColor",            "LineColor",            "DefaultAAxisOnStart",    "EnableAAxis",
-    "AAxisFlipXY",     "LatheChuckDepth",     "LatheChuckDepth2",     "LatheCollectionOffset",  "LatheMotor",
-    "LatheRadius",     "SpindleAlignment",    "SpindleRadius",        "TouchplatePrompt",       "TouchplateRaiseOnDetect",
-    "TouchPlateWidth", "TouchPlateWidthAAxis", "TouchPlateThicknessAAxis",
+    "BitDiameter",
+    "BorderCheck",
+    "BorderXLeft",
+    "BorderXRight",
+    "BorderYFront",
+    "BorderYRear",
+    "ArcColor",
+    "LineColor",
+    "DefaultAAxisOnStart",
+    "EnableAAxis",
+    "AAxisFlipXY",
+    "LatheChuckDepth",
+    "LatheChuckDepth2",
+    "LatheCollectionOffset",
+    "LatheMotor",
+    "LatheRadius",
+    "SpindleAlignment",
+    "SpindleRadius",
+    "TouchplatePrompt",
+    "TouchplateRaiseOnDetect",
+    "TouchPlateWidth",
+    "TouchPlateWidthAAxis",
+    "TouchPlateThicknessAAxis",
 };
 
-QString separator()
-{
+QString separator() {
     return QLocale().decimalPoint();
 }
 
 } // namespace
 
-TPreferencesObject::Files TPreferencesObject::Files::standard()
-{
-    return {PreferencesFileWithPath(TPaths::App, DocumentsRoot::User), HotKeysFileWithPath(TPaths::App, DocumentsRoot::User)};
+TPreferencesObject::Files TPreferencesObject::Files::standard() {
+    return {PreferencesFileWithPath(TPaths::App, DocumentsRoot::User),
+            HotKeysFileWithPath(TPaths::App, DocumentsRoot::User)};
 }
 
 TPreferencesObject::TPreferencesObject(Files files)
@@ -55,26 +72,22 @@ TPreferencesObject::TPreferencesObject(Files files)
     , CurrentPosition(getXyzStringOfZero())
     , AAxisFrontEnd(getXyzStringOfZero())
     , AAxisRearEnd(getXyzStringOfZero())
-    , m_files(std::move(files))
-{
+    , m_files(std::move(files)) {
     LoadHotKeysInfo(HotKeysInfo, m_files.hotKeys);
     resetPosition();
     Load();
 }
 
-QString TPreferencesObject::getXyzStringOfZero()
-{
+QString TPreferencesObject::getXyzStringOfZero() {
     const QString zero = getReal(0, QStringLiteral("0"));
     return QStringLiteral("X=") + zero + QStringLiteral(" Y=") + zero + QStringLiteral(" Z=") + zero;
 }
 
-QString TPreferencesObject::getReal(int32_t whole, const QString &decimals)
-{
+QString TPreferencesObject::getReal(int32_t whole, const QString &decimals) {
     return QString::number(whole) + separator() + decimals;
 }
 
-int32_t TPreferencesObject::strToHex(const QString &text)
-{
+int32_t TPreferencesObject::strToHex(const QString &text) {
     QString digits = text.trimmed();
     if (digits.startsWith(u'$'))
         digits.remove(0, 1);
@@ -85,8 +98,7 @@ int32_t TPreferencesObject::strToHex(const QString &text)
     return static_cast<int32_t>(value);
 }
 
-void TPreferencesObject::resetPosition()
-{
+void TPreferencesObject::resetPosition() {
     MainFormTop = 1;
     MainFormHeight = MinFormHeight;
     MainFormLeft = MinFormLeft;
@@ -95,8 +107,8 @@ void TPreferencesObject::resetPosition()
     MainFormWindowState = 0;
 }
 
-double TPreferencesObject::readFloat(const IniFile &ini, const QString &section, const QString &key, double current) const
-{
+double TPreferencesObject::readFloat(const IniFile &ini, const QString &section, const QString &key,
+                                     double current) const {
     const QString fallback = floatText(current);
     const QString text = ini.readString(section, key, fallback);
     try {
@@ -108,8 +120,7 @@ double TPreferencesObject::readFloat(const IniFile &ini, const QString &section,
     }
 }
 
-void TPreferencesObject::writeFirstRun(IniFile &ini) const
-{
+void TPreferencesObject::writeFirstRun(IniFile &ini) const {
     ini.writeInteger(Values, QStringLiteral("ColorArc"), ColorArc);
     ini.writeInteger(Values, QStringLiteral("ColorLine"), ColorLine);
     ini.writeString(File, QStringLiteral("CurrentFileTap"), CurrentFileTap);
@@ -142,8 +153,7 @@ void TPreferencesObject::writeFirstRun(IniFile &ini) const
     ini.writeInteger(Position, QStringLiteral("MainFormWindowState"), MainFormWindowState);
 }
 
-void TPreferencesObject::Load()
-{
+void TPreferencesObject::Load() {
     IniFile ini(m_files.preferences);
     if (!ini.existed())
         writeFirstRun(ini);
@@ -175,10 +185,14 @@ void TPreferencesObject::Load()
         AAxisRearEnd = ini.readString(Position, QStringLiteral("AAxisRearEnd"), zero);
         ImageZeroX = readFloat(ini, Values, QStringLiteral("ImageZeroX"), ImageZeroX);
         ImageZeroY = readFloat(ini, Values, QStringLiteral("ImageZeroY"), ImageZeroY);
-        VirtualCutDepthOffset = readFloat(ini, Values, QStringLiteral("VirtualCutDepthOffset"), VirtualCutDepthOffset);
-        LatheDistanceToCutPoint = readFloat(ini, Values, QStringLiteral("LatheChuckDepth"), LatheDistanceToCutPoint);
-        LatheDistanceToCutPoint = readFloat(ini, Values, QStringLiteral("LatheDistanceToCutPoint"), LatheDistanceToCutPoint);
-        LatheCutDepthOffset = readFloat(ini, Values, QStringLiteral("LatheCutDepthOffset"), LatheCutDepthOffset);
+        VirtualCutDepthOffset =
+            readFloat(ini, Values, QStringLiteral("VirtualCutDepthOffset"), VirtualCutDepthOffset);
+        LatheDistanceToCutPoint =
+            readFloat(ini, Values, QStringLiteral("LatheChuckDepth"), LatheDistanceToCutPoint);
+        LatheDistanceToCutPoint =
+            readFloat(ini, Values, QStringLiteral("LatheDistanceToCutPoint"), LatheDistanceToCutPoint);
+        LatheCutDepthOffset =
+            readFloat(ini, Values, QStringLiteral("LatheCutDepthOffset"), LatheCutDepthOffset);
     }
 
     DefaultStepValueIN = readFloat(ini, Values, QStringLiteral("DefaultStepValueIN"), DefaultStepValueIN);
@@ -194,13 +208,17 @@ void TPreferencesObject::Load()
     MultiformDocking = ini.readBool(Values, QStringLiteral("MultiformDocking"), MultiformDocking);
     PauseCanContinue = ini.readBool(Values, QStringLiteral("PauseCanContinue"), PauseCanContinue);
     SafeHeightUp = readFloat(ini, Values, QStringLiteral("SafeHeightUp"), SafeHeightUp);
-    SecondClickToMaterial = ini.readBool(Values, QStringLiteral("SecondClickToMaterial"), SecondClickToMaterial);
-    ShowUpdatePromptOnStart = ini.readBool(Values, QStringLiteral("ShowUpdatePromptOnStart"), ShowUpdatePromptOnStart);
-    StartupLastFilePrompt = ini.readBool(Values, QStringLiteral("StartupLastFilePrompt"), StartupLastFilePrompt);
+    SecondClickToMaterial =
+        ini.readBool(Values, QStringLiteral("SecondClickToMaterial"), SecondClickToMaterial);
+    ShowUpdatePromptOnStart =
+        ini.readBool(Values, QStringLiteral("ShowUpdatePromptOnStart"), ShowUpdatePromptOnStart);
+    StartupLastFilePrompt =
+        ini.readBool(Values, QStringLiteral("StartupLastFilePrompt"), StartupLastFilePrompt);
     TouchPlateThickness = readFloat(ini, Values, QStringLiteral("TouchPlateWidth"), TouchPlateThickness);
     TouchPlateThickness = readFloat(ini, Values, QStringLiteral("TouchPlateThickness"), TouchPlateThickness);
     // 4 inches in whichever unit the lengths are stored in.
-    ProbeMaxTravel = readFloat(ini, Values, QStringLiteral("ProbeMaxTravel"), DefaultUnit == UsInches ? 4.0 : 101.6);
+    ProbeMaxTravel =
+        readFloat(ini, Values, QStringLiteral("ProbeMaxTravel"), DefaultUnit == UsInches ? 4.0 : 101.6);
     ScanLimitX = readFloat(ini, Values, QStringLiteral("ScanLimitX"), ScanLimitX);
     ScanLimitY = readFloat(ini, Values, QStringLiteral("ScanLimitY"), ScanLimitY);
     ScanLimitZ = readFloat(ini, Values, QStringLiteral("ScanLimitZ"), ScanLimitZ);
@@ -228,7 +246,8 @@ void TPreferencesObject::Load()
     VirtualPrompt = ini.readBool(Values, QStringLiteral("VirtualPrompt"), VirtualPrompt);
     AAxisChecked = ini.readBool(Values, QStringLiteral("AAxisChecked"), AAxisChecked);
     AAxisMirrorImage = ini.readBool(Values, QStringLiteral("AAxisMirrorImage"), AAxisMirrorImage);
-    DefaultStepValueAAxis = readFloat(ini, Values, QStringLiteral("DefaultStepValueAAxis"), DefaultStepValueAAxis);
+    DefaultStepValueAAxis =
+        readFloat(ini, Values, QStringLiteral("DefaultStepValueAAxis"), DefaultStepValueAAxis);
     LatheAlignment = ini.readString(Values, QStringLiteral("SpindleAlignment"), LatheAlignment);
     LatheAlignment = ini.readString(Values, QStringLiteral("LatheAlignment"), LatheAlignment);
     LatheChuckRadius = readFloat(ini, Values, QStringLiteral("LatheRadius"), LatheChuckRadius);
@@ -245,7 +264,8 @@ void TPreferencesObject::Load()
     MainFormLeft = ini.readInteger(Position, QStringLiteral("MainFormLeft"), MainFormLeft);
     MainFormWidth = ini.readInteger(Position, QStringLiteral("MainFormWidth"), MainFormWidth);
     MainFormMiddle = ini.readInteger(Position, QStringLiteral("MainFormMiddle"), MainFormMiddle);
-    MainFormWindowState = ini.readInteger(Position, QStringLiteral("MainFormWindowState"), MainFormWindowState);
+    MainFormWindowState =
+        ini.readInteger(Position, QStringLiteral("MainFormWindowState"), MainFormWindowState);
 
     MainFormHeight = std::max(MainFormHeight, MinFormHeight);
     MainFormLeft = std::max(MainFormLeft, MinFormLeft);
@@ -269,8 +289,7 @@ void TPreferencesObject::Load()
     }
 }
 
-void TPreferencesObject::SavePreferences()
-{
+void TPreferencesObject::SavePreferences() {
     IniFile ini(m_files.preferences);
     ini.writeInteger(Values, QStringLiteral("ColorArc"), ColorArc);
     ini.writeInteger(Values, QStringLiteral("ColorLine"), ColorLine);
@@ -313,9 +332,8 @@ void TPreferencesObject::SavePreferences()
     ini.save();
 }
 
-void TPreferencesObject::SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width, int32_t middle,
-                                      int32_t windowState)
-{
+void TPreferencesObject::SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width,
+                                      int32_t middle, int32_t windowState) {
     IniFile ini(m_files.preferences);
     ini.writeString(File, QStringLiteral("CurrentFileTap"), CurrentFileTap);
     ini.writeString(File, QStringLiteral("CurrentFileTemp"), CurrentFileTemp);
@@ -343,8 +361,7 @@ void TPreferencesObject::SaveSettings(int32_t top, int32_t left, int32_t height,
     ini.save();
 }
 
-TMountPosition TPreferencesObject::getMountPosition() const
-{
+TMountPosition TPreferencesObject::getMountPosition() const {
     if (RouterMountPosition == Sideways) {
         if (LatheSide == QStringLiteral("Left"))
             return MountedSidewaysLatheOnLeft;
@@ -359,8 +376,7 @@ TMountPosition TPreferencesObject::getMountPosition() const
     return UnMounted;
 }
 
-TRouterPosition TPreferencesObject::getRouterPosition() const
-{
+TRouterPosition TPreferencesObject::getRouterPosition() const {
     if (RouterMountPosition == Sideways)
         return MountedSideways;
     if (RouterMountPosition == Upright)

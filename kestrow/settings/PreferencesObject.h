@@ -31,7 +31,8 @@ public:
     // The operator's preferences (the preferences dialog's OK, the scan task).
     void SavePreferences();
     // What survives a restart; called when the main window closes.
-    void SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width, int32_t middle, int32_t windowState);
+    void SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width, int32_t middle,
+                      int32_t windowState);
     void resetPosition();
 
     TMountPosition getMountPosition() const;

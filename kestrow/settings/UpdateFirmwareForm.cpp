@@ -1,8 +1,7 @@
 #include "settings/UpdateFirmwareForm.h"
 
 TUpdateFirmwareForm::TUpdateFirmwareForm(QWidget *parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setObjectName(QStringLiteral("TUpdateFirmwareForm"));
     setWindowTitle(QStringLiteral("CNC Pikora Firmware Update Needed"));
 }

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(Connection, UnplugIsSeenAndAReconnectWorks)
-{
+TEST(Connection, UnplugIsSeenAndAReconnectWorks) {
     SimEnvironment sim("", 20.0);
     sim.connectConfigured();
     const double axes[6] = {100, 0, 0, 0, 0, 0};
@@ -25,8 +24,7 @@ TEST(Connection, UnplugIsSeenAndAReconnectWorks)
     EXPECT_EQ(sim.read().IsMotionInProgress, 1);
 }
 
-TEST(Connection, InjectedUnplugHappensAfterItsTime)
-{
+TEST(Connection, InjectedUnplugHappensAfterItsTime) {
     SimEnvironment sim("[Faults]\nUnplugAfterMs=3000\n", 50.0);
     sim.connectConfigured();
     EXPECT_EQ(sim.read().IsConnected, 1);

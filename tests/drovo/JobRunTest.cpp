@@ -14,13 +14,11 @@ protected:
 
     void SetUp() override { sim.connectConfigured(); }
 
-    void loadAndRun(const std::string &text)
-    {
+    void loadAndRun(const std::string &text) {
         ASSERT_TRUE(sim.load(sim.writeFile("job.tap", text))) << sim.read().ErrorMessage;
         ASSERT_EQ(drovoApiMotionStreamStartRunLoadedProgram(0), 0);
     }
-    bool waitForEnd(double seconds = 20.0)
-    {
+    bool waitForEnd(double seconds = 20.0) {
         return sim.waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsRunInProgress; }, seconds);
     }
 
@@ -30,8 +28,7 @@ protected:
     struct Duration {
         double atLeast = 0, atMost = 0;
     };
-    Duration runAndMeasure(const std::string &text)
-    {
+    Duration runAndMeasure(const std::string &text) {
         Duration d;
         if (!sim.load(sim.writeFile("job.tap", text))) {
             ADD_FAILURE() << sim.read().ErrorMessage;
@@ -54,8 +51,7 @@ protected:
     }
 };
 
-TEST_F(JobRun, PlannedDurationMatchesTheSimulatedRun)
-{
+TEST_F(JobRun, PlannedDurationMatchesTheSimulatedRun) {
     // Rapids, feeds, both arc forms, a helix, short zig-zags and a dwell: about half a minute.
     const std::string program = "%\nG21 G90 G17\nG0 Z5\nG0 X20 Y10\nG1 Z-1 F300\n"
                                 "G1 X60 F1200\nG2 X80 Y30 I0 J20\nG3 X60 Y50 R20\nG1 X20 Y50\n"
@@ -72,8 +68,7 @@ TEST_F(JobRun, PlannedDurationMatchesTheSimulatedRun)
     EXPECT_NEAR(sim.status.Position[2], 5.0, 1e-9);
 }
 
-TEST_F(JobRun, FeedRateOverrideShortensTheRun)
-{
+TEST_F(JobRun, FeedRateOverrideShortensTheRun) {
     const std::string program = "G21\nG1 X60 F600\nG1 X0\n"; // 12 s at 100 %
     ASSERT_EQ(drovoApiSetFeedRateOverride(200), 0);
     const Duration ran = runAndMeasure(program);
@@ -82,8 +77,7 @@ TEST_F(JobRun, FeedRateOverrideShortensTheRun)
     EXPECT_GE(ran.atMost, planned / 2 * 0.98);
 }
 
-TEST_F(JobRun, RunsFromTheGCodeStartingPointAndReportsTheLine)
-{
+TEST_F(JobRun, RunsFromTheGCodeStartingPointAndReportsTheLine) {
     const double origin[6] = {10, 20, -1, 0, 0, 0};
     ASSERT_EQ(drovoApiSetGCodeStartingPoint(origin), 0);
     loadAndRun("G21\nG0 X5 Y5\nG1 X15 F300\nG1 Y15\nM30\n");
@@ -104,8 +98,7 @@ TEST_F(JobRun, RunsFromTheGCodeStartingPointAndReportsTheLine)
     EXPECT_NEAR(sim.status.Position[2], -1.0, 1e-9);
 }
 
-TEST_F(JobRun, PauseStopsWithinTheRampAndContinueKeepsThePath)
-{
+TEST_F(JobRun, PauseStopsWithinTheRampAndContinueKeepsThePath) {
     loadAndRun("G21\nG1 X100 F600\nG1 Y10\nM30\n"); // 10 mm/s along X
     ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 20; }));
     const double ramp = 0.5;
@@ -131,7 +124,8 @@ TEST_F(JobRun, PauseStopsWithinTheRampAndContinueKeepsThePath)
 
     // Held: the machine does not creep.
     const int32_t heldSince = sim.status.TimeInMilliseconds;
-    ASSERT_TRUE(sim.waitFor([&](const TStatusStructure &s) { return s.TimeInMilliseconds - heldSince > 1000; }));
+    ASSERT_TRUE(
+        sim.waitFor([&](const TStatusStructure &s) { return s.TimeInMilliseconds - heldSince > 1000; }));
     EXPECT_EQ(sim.read().Position[0], stoppedAt);
 
     ASSERT_EQ(drovoApiMotionStreamContinueFromPause(ramp), 0);
@@ -149,10 +143,10 @@ TEST_F(JobRun, PauseStopsWithinTheRampAndContinueKeepsThePath)
     EXPECT_NEAR(sim.status.Position[1], 10.0, 1e-9);
 }
 
-TEST_F(JobRun, ToolChangeWaitsForTheContinuation)
-{
+TEST_F(JobRun, ToolChangeWaitsForTheContinuation) {
     loadAndRun("G21\nM3\nG1 X10 F600\nM5\nM6 T2\nG1 X20\nM30\n");
-    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.MotionStreamIsWaitingForToolChange != 0; }));
+    ASSERT_TRUE(
+        sim.waitFor([](const TStatusStructure &s) { return s.MotionStreamIsWaitingForToolChange != 0; }));
     EXPECT_NEAR(sim.read().Position[0], 10.0, 1e-9);
     EXPECT_EQ(sim.status.MotionStreamIsRunInProgress, 1);
     EXPECT_EQ(sim.status.IsMotionInProgress, 0);
@@ -173,8 +167,7 @@ TEST_F(JobRun, ToolChangeWaitsForTheContinuation)
     EXPECT_EQ(sim.status.MotionStreamIsWaitingForToolChange, 0);
 }
 
-TEST_F(JobRun, ResetEndsARunAtOnceAndSwitchesTheRouterOff)
-{
+TEST_F(JobRun, ResetEndsARunAtOnceAndSwitchesTheRouterOff) {
     loadAndRun("G21\nM3\nG1 X100 F600\nM30\n");
     ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 5; }));
     EXPECT_EQ(drovoSimOutputPins() & 32, 32);
@@ -190,8 +183,7 @@ TEST_F(JobRun, ResetEndsARunAtOnceAndSwitchesTheRouterOff)
     EXPECT_EQ(sim.status.MotionStreamIsLoaded, 1) << "the program stays loaded for another run";
 }
 
-TEST_F(JobRun, ProgramLeavingTheTravelIsRefusedBeforeItMoves)
-{
+TEST_F(JobRun, ProgramLeavingTheTravelIsRefusedBeforeItMoves) {
     // The machine starts 50 mm below the top of its Z travel.
     ASSERT_TRUE(sim.load(sim.writeFile("high.tap", "G21\nG0 X10\nG0 Z60\nM30\n")));
     EXPECT_NE(drovoApiMotionStreamStartRunLoadedProgram(0), 0);

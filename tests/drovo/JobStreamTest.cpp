@@ -22,9 +22,9 @@ protected:
     void SetUp() override { sim.connectConfigured(); }
 };
 
-TEST_F(JobLoad, GoodFileReportsLinesDurationAndClearsError)
-{
-    const auto path = sim.writeFile("good.tap", "%\n(square)\nG21 G90\nG0 Z5\nG1 Z-1 F600\nX10\nY10\nX0\nY0\nG0 Z5\nM30\n%\n");
+TEST_F(JobLoad, GoodFileReportsLinesDurationAndClearsError) {
+    const auto path = sim.writeFile(
+        "good.tap", "%\n(square)\nG21 G90\nG0 Z5\nG1 Z-1 F600\nX10\nY10\nX0\nY0\nG0 Z5\nM30\n%\n");
     ASSERT_TRUE(sim.load(path));
     const auto &s = sim.read();
     EXPECT_EQ(s.ErrorNumber, 0);
@@ -34,8 +34,7 @@ TEST_F(JobLoad, GoodFileReportsLinesDurationAndClearsError)
     EXPECT_LE(s.MotionStreamJobDuration, 8);
 }
 
-TEST_F(JobLoad, BadFileReportsTheLineAndWhatIsWrong)
-{
+TEST_F(JobLoad, BadFileReportsTheLineAndWhatIsWrong) {
     const BadFile cases[] = {
         {"arc-radius", "G21\nG0 X0 Y0\nG2 X10 Y0 I3 J0 F100\n", 3, "arc"},
         {"no-feed", "G21\n(no feed yet)\n\nG1 X5\n", 4, "feed"},
@@ -58,14 +57,12 @@ TEST_F(JobLoad, BadFileReportsTheLineAndWhatIsWrong)
     }
 }
 
-TEST_F(JobLoad, MissingFileIsAnErrorWithoutALine)
-{
+TEST_F(JobLoad, MissingFileIsAnErrorWithoutALine) {
     EXPECT_FALSE(sim.load((sim.dir() / "nowhere.tap").string()));
     EXPECT_NE(std::string(sim.read().ErrorMessage).find("nowhere.tap"), std::string::npos);
 }
 
-TEST_F(JobLoad, ProgressIsReportedWhileALongFileCompiles)
-{
+TEST_F(JobLoad, ProgressIsReportedWhileALongFileCompiles) {
     std::string text = "G21 G90\nG1 F3000\n";
     char line[64];
     for (int i = 0; i < 400000; ++i) {
@@ -96,8 +93,7 @@ struct CompilerFaultCase {
     const char *ini;
 };
 
-TEST(JobLoadFaults, CompilerThatFailsIsNamedInTheError)
-{
+TEST(JobLoadFaults, CompilerThatFailsIsNamedInTheError) {
     const CompilerFaultCase cases[] = {
         {"crash", "[Faults]\nCompiler=crash\n"},
         {"missing", "[Faults]\nCompiler=missing\n"},
@@ -114,8 +110,7 @@ TEST(JobLoadFaults, CompilerThatFailsIsNamedInTheError)
     }
 }
 
-TEST(JobLoadFaults, RefusedLoadFailsOnceThenWorks)
-{
+TEST(JobLoadFaults, RefusedLoadFailsOnceThenWorks) {
     SimEnvironment sim("[Faults]\nRefuseNextLoad=1\n");
     sim.connectConfigured();
     const auto path = sim.writeFile("ok.tap", "G21\nG0 X1\n");

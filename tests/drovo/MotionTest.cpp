@@ -8,8 +8,7 @@
 namespace {
 
 // Distance along a rest-to-rest trapezoid after t seconds.
-double trapezoidDistance(double length, double v, double a, double t)
-{
+double trapezoidDistance(double length, double v, double a, double t) {
     v = std::min(v, std::sqrt(a * length));
     const double ta = v / a, da = v * v / (2 * a);
     const double cruise = (length - 2 * da) / v;
@@ -43,8 +42,7 @@ struct MoveCase {
     double length;
 };
 
-TEST_F(DirectMotion, MoveTimeAndDistanceFollowTheTrapezoid)
-{
+TEST_F(DirectMotion, MoveTimeAndDistanceFollowTheTrapezoid) {
     const double jogA = 0.7 * 250.0, moveA = 250.0 * 0.9;
     const MoveCase cases[] = {
         {"absolute XY", 0, 40, {30, 40, 0, 0, 0, 0}, 3, {30, 40, 0, 0}, moveA, 50},
@@ -71,8 +69,10 @@ TEST_F(DirectMotion, MoveTimeAndDistanceFollowTheTrapezoid)
                     travelled += (s.Position[i] - start.Position[i]) * (s.Position[i] - start.Position[i]);
                 // The start lies between `before` and the first read: allow that much time either way.
                 const double slack = (start.TimeInMilliseconds - before) / 1000.0 + 0.001;
-                EXPECT_GE(std::sqrt(travelled) + 1e-6, trapezoidDistance(c.length, v, c.acceleration, t - slack) - 1e-9);
-                EXPECT_LE(std::sqrt(travelled) - 1e-6, trapezoidDistance(c.length, v, c.acceleration, t + slack));
+                EXPECT_GE(std::sqrt(travelled) + 1e-6,
+                          trapezoidDistance(c.length, v, c.acceleration, t - slack) - 1e-9);
+                EXPECT_LE(std::sqrt(travelled) - 1e-6,
+                          trapezoidDistance(c.length, v, c.acceleration, t + slack));
                 return false;
             }
             firstStopped = t;
@@ -85,12 +85,12 @@ TEST_F(DirectMotion, MoveTimeAndDistanceFollowTheTrapezoid)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(sim.status.Position[i], c.expected[i], 1e-9) << "axis " << i;
         // Steps follow the position through the configured step sizes.
-        EXPECT_EQ(sim.status.RawPositionInSteps[0], std::lround(c.expected[0] * sim.configuration.StepsPerUnit[0]));
+        EXPECT_EQ(sim.status.RawPositionInSteps[0],
+                  std::lround(c.expected[0] * sim.configuration.StepsPerUnit[0]));
     }
 }
 
-TEST_F(DirectMotion, DecelerationStopsWithinTheRamp)
-{
+TEST_F(DirectMotion, DecelerationStopsWithinTheRamp) {
     const double axes[6] = {200, 0, 0, 0, 0, 0};
     ASSERT_EQ(drovoApiStartAccelerationMasked(80, axes, 1, 2), 0);
     ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 40; }));
@@ -113,8 +113,7 @@ TEST_F(DirectMotion, DecelerationStopsWithinTheRamp)
     EXPECT_EQ(sim.status.ErrorNumber, 0);
 }
 
-TEST_F(DirectMotion, SetPositionRenamesWithoutMoving)
-{
+TEST_F(DirectMotion, SetPositionRenamesWithoutMoving) {
     const double renamed[6] = {1, 2, 3, 4, 0, 0};
     ASSERT_EQ(drovoApiSetPosition(renamed), 0);
     const auto &s = sim.read();
@@ -127,8 +126,7 @@ TEST_F(DirectMotion, SetPositionRenamesWithoutMoving)
     EXPECT_NEAR(sim.status.Position[0], 0.0, 1e-9);
 }
 
-TEST_F(DirectMotion, PlungeWithoutContactStopsOnTheSoftLimitWithAnError)
-{
+TEST_F(DirectMotion, PlungeWithoutContactStopsOnTheSoftLimitWithAnError) {
     // The machine starts at physical Z -50 and its travel ends at -150: 100 mm further down.
     const double down[6] = {0, 0, -10000, 0, 0, 0};
     ASSERT_EQ(drovoApiStartAccelerationMasked(86, down, 4, 0), 0);
@@ -147,8 +145,7 @@ TEST_F(DirectMotion, PlungeWithoutContactStopsOnTheSoftLimitWithAnError)
     EXPECT_NEAR(sim.status.Position[2], -90.0, 1e-9);
 }
 
-TEST_F(DirectMotion, ResetStopsAtOnce)
-{
+TEST_F(DirectMotion, ResetStopsAtOnce) {
     const double axes[6] = {100, 0, 0, 0, 0, 0};
     ASSERT_EQ(drovoApiStartAccelerationMasked(60, axes, 1, 1), 0);
     ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 10; }));
@@ -160,8 +157,7 @@ TEST_F(DirectMotion, ResetStopsAtOnce)
     EXPECT_EQ(sim.read().Position[0], x);
 }
 
-TEST(DirectMotionRefused, NothingMovesWhileDisconnected)
-{
+TEST(DirectMotionRefused, NothingMovesWhileDisconnected) {
     SimEnvironment sim("");
     const double axes[6] = {10, 0, 0, 0, 0, 0};
     EXPECT_NE(drovoApiStartAccelerationMasked(10, axes, 1, 1), 0);

@@ -17,29 +17,25 @@ protected:
     void SetUp() override { sim.connectConfigured(); }
 
     // The probing move the program makes: armed input, 5 % of the Z maximum, 10000 mm down.
-    void probeDown()
-    {
+    void probeDown() {
         ASSERT_EQ(drovoApiSetProbePolarity(1), 0);
         double target[6] = {0, 0, sim.read().Position[2] - 10000, 0, 0, 0};
         ASSERT_EQ(drovoApiStartAccelerationMasked(0.05 * 86.0, target, 4, 0), 0);
         ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }, 20.0));
     }
-    void resetPolarity()
-    {
+    void resetPolarity() {
         drovoApiSetProbePolarity(2);
         drovoApiSetProbePolarity(0);
         drovoApiSetStopModeNone();
     }
-    void moveZ(double z)
-    {
+    void moveZ(double z) {
         const double target[6] = {0, 0, z, 0, 0, 0};
         ASSERT_EQ(drovoApiStartAccelerationMasked(40, target, 4, 0), 0);
         ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }));
     }
 };
 
-TEST_F(Probe, ProbingStopsAtThePlateTop)
-{
+TEST_F(Probe, ProbingStopsAtThePlateTop) {
     struct Surface {
         const char *name;
         double top, tiltX, tiltY;
@@ -74,8 +70,7 @@ TEST_F(Probe, ProbingStopsAtThePlateTop)
     EXPECT_NEAR(sim.read().Position[2], kPlateTop + 1.0, 0.01);
 }
 
-TEST_F(Probe, BackingOffTheContactOpensTheCircuitAgain)
-{
+TEST_F(Probe, BackingOffTheContactOpensTheCircuitAgain) {
     probeDown();
     resetPolarity();
     EXPECT_EQ(sim.read().IsProbeInputPinOpen, 0);
@@ -91,8 +86,7 @@ struct JogCase {
     double endZ; // where the 60 mm downward motion ends
 };
 
-TEST_F(Probe, JogSegmentStopsOnContactOnlyWhenItsMaskSaysSo)
-{
+TEST_F(Probe, JogSegmentStopsOnContactOnlyWhenItsMaskSaysSo) {
     const JogCase cases[] = {
         {"jog, Z masked", {16, 16, 16, 0, 0, 0}, 2, kPlateTop},
         {"jog, nothing masked", {0, 0, 0, 0, 0, 0}, 2, -60},
@@ -111,8 +105,7 @@ TEST_F(Probe, JogSegmentStopsOnContactOnlyWhenItsMaskSaysSo)
     }
 }
 
-TEST_F(Probe, JogStartedInContactMovesAway)
-{
+TEST_F(Probe, JogStartedInContactMovesAway) {
     probeDown();
     resetPolarity();
     const int32_t masks[6] = {16, 16, 16, 0, 0, 0};
@@ -131,8 +124,7 @@ struct FlagCase {
     int open;
 };
 
-TEST(ProbeInput, FlagsFollowTheAccessoryAndTheContact)
-{
+TEST(ProbeInput, FlagsFollowTheAccessoryAndTheContact) {
     const FlagCase cases[] = {
         {"touch plate, clear", "[Probe]\nAccessory=plate\n", false, 0, 1},
         {"touch plate, touching", "[Probe]\nAccessory=plate\n", true, 1, 0},
@@ -156,8 +148,7 @@ TEST(ProbeInput, FlagsFollowTheAccessoryAndTheContact)
     }
 }
 
-TEST(ProbeInput, OperatorTouchAndAccessorySwapAreSeen)
-{
+TEST(ProbeInput, OperatorTouchAndAccessorySwapAreSeen) {
     SimEnvironment sim("", 50.0);
     sim.connectConfigured();
     EXPECT_EQ(sim.read().IsProbeInputPinOpen, 1);

@@ -18,14 +18,12 @@ namespace {
 class Scan : public ::testing::Test {
 protected:
     SimEnvironment sim{"[Probe]\nAccessory=scanner\n[Workpiece]\nTiltX=0.1\n", 100.0};
-    void SetUp() override
-    {
+    void SetUp() override {
         sim.connectConfigured();
         const double here[6] = {0, 0, 0, 0, 0, 0};
         ASSERT_EQ(drovoApiAxesSetToZero(here), 0);
     }
-    bool scan(double limitZ)
-    {
+    bool scan(double limitZ) {
         if (drovoApiScanStart(60, 20, 10, -limitZ, 0, 5, 5) != 0)
             return false;
         EXPECT_EQ(sim.read().IsScanInProgress, 1);
@@ -33,15 +31,13 @@ protected:
     }
 };
 
-float floatAt(const std::string &bytes, size_t offset)
-{
+float floatAt(const std::string &bytes, size_t offset) {
     float f;
     std::memcpy(&f, bytes.data() + offset, 4);
     return f;
 }
 
-TEST_F(Scan, WritesAReadableStlOfTheMeasuredSurface)
-{
+TEST_F(Scan, WritesAReadableStlOfTheMeasuredSurface) {
     ASSERT_TRUE(scan(60));
     ASSERT_EQ(sim.read().ErrorNumber, 0) << sim.status.ErrorMessage;
     const auto stl = (sim.dir() / "part.stl").string();
@@ -61,14 +57,14 @@ TEST_F(Scan, WritesAReadableStlOfTheMeasuredSurface)
         EXPECT_NEAR(nx * nx + ny * ny + nz * nz, 1.0, 1e-4);
         EXPECT_GT(nz, 0) << "normals point up, out of the surface";
         for (int v = 0; v < 3; ++v) {
-            const float x = floatAt(bytes, at + 12 + 12 * size_t(v)), z = floatAt(bytes, at + 20 + 12 * size_t(v));
+            const float x = floatAt(bytes, at + 12 + 12 * size_t(v)),
+                        z = floatAt(bytes, at + 20 + 12 * size_t(v));
             EXPECT_NEAR(z, -50.0 + 0.1 * x, 0.01) << "vertex on the measured surface";
         }
     }
 }
 
-TEST_F(Scan, ScanDataListsEveryPoint)
-{
+TEST_F(Scan, ScanDataListsEveryPoint) {
     ASSERT_TRUE(scan(60));
     const auto data = (sim.dir() / "part.stl.scanlog").string();
     ASSERT_EQ(drovoApiScanSaveToScanDataFile(data.c_str()), 0);
@@ -91,8 +87,7 @@ TEST_F(Scan, ScanDataListsEveryPoint)
     }
 }
 
-TEST_F(Scan, ColumnWithoutSurfaceWithinTheLimitIsAnError)
-{
+TEST_F(Scan, ColumnWithoutSurfaceWithinTheLimitIsAnError) {
     ASSERT_TRUE(scan(30));
     EXPECT_EQ(sim.read().ErrorNumber, 5);
     EXPECT_NE(std::string(sim.status.ErrorMessage).find("no surface"), std::string::npos);

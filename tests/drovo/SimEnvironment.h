@@ -12,8 +12,7 @@
 #include <unistd.h>
 
 // The configuration Kestrow builds for a model 8303 with its defaults.
-inline TConfigurationStructure defaultConfiguration()
-{
+inline TConfigurationStructure defaultConfiguration() {
     TConfigurationStructure c{};
     c.Max3DVelocity = 86.0;
     c.Max3DAcceleration = 250.0 * 0.9;
@@ -33,8 +32,7 @@ inline TConfigurationStructure defaultConfiguration()
 // would inside the program.
 class SimEnvironment {
 public:
-    explicit SimEnvironment(const std::string &iniText, double timeScale = 50.0)
-    {
+    explicit SimEnvironment(const std::string &iniText, double timeScale = 50.0) {
         m_dir = std::filesystem::temp_directory_path() /
                 ("drovo-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
         std::filesystem::create_directories(m_dir);
@@ -46,8 +44,7 @@ public:
         char buffer[DROVO_TEXT_BUFFER_SIZE] = {};
         drovoApiInitialize(&status, &configuration, buffer);
     }
-    ~SimEnvironment()
-    {
+    ~SimEnvironment() {
         drovoApiDisconnect();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -56,40 +53,35 @@ public:
     std::filesystem::path dir() const { return m_dir; }
 
     // Connects and hands over the configuration the program would send for this model.
-    void connectConfigured()
-    {
+    void connectConfigured() {
         configuration = defaultConfiguration();
         drovoApiConnect();
         drovoApiSetConfiguration(&configuration);
         read();
     }
 
-    std::string writeFile(const std::string &name, const std::string &text) const
-    {
+    std::string writeFile(const std::string &name, const std::string &text) const {
         const auto path = m_dir / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
 
     // Starts a load and waits for its end; true when the program is loaded.
-    bool load(const std::string &path, double seconds = 20.0)
-    {
+    bool load(const std::string &path, double seconds = 20.0) {
         if (drovoApiMotionStreamStartLoad(path.c_str()) != 0)
             return false;
         waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsLoadInProgress; }, seconds);
         return read().MotionStreamIsLoaded != 0;
     }
 
-    TStatusStructure &read()
-    {
+    TStatusStructure &read() {
         TDrovoShortString result{};
         drovoApiReadStatus(&result);
         return status;
     }
 
     // Polls the status (every 2 ms real time) until the predicate holds or the real-time limit passes.
-    bool waitFor(const std::function<bool(const TStatusStructure &)> &done, double seconds = 10.0)
-    {
+    bool waitFor(const std::function<bool(const TStatusStructure &)> &done, double seconds = 10.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done(read()))
@@ -106,4 +98,3 @@ private:
     std::filesystem::path m_dir;
     static inline int s_counter = 0;
 };
-

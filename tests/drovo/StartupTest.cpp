@@ -9,15 +9,13 @@
 
 namespace {
 
-std::string versionText()
-{
+std::string versionText() {
     TDrovoShortString v{};
     drovoApiVersion(&v);
     return std::string(v.text, v.length);
 }
 
-TEST(Startup, DefaultsDescribeAHealthyPluggedInMachine)
-{
+TEST(Startup, DefaultsDescribeAHealthyPluggedInMachine) {
     ::unsetenv("DROVO_SIM_CONFIG");
     ::unsetenv("DROVO_SIM_TIME_SCALE");
     drovoSimReset();
@@ -42,10 +40,10 @@ TEST(Startup, DefaultsDescribeAHealthyPluggedInMachine)
     drovoApiDisconnect();
 }
 
-TEST(Startup, SettingsFileOverridesIdentity)
-{
-    SimEnvironment sim("[Identity]\nVersionText=drovoApi.dll 0.9.2065.1\nserialnumber=2851\nModelNumber=8301\n"
-                       "FirmwareInstalled=90\nFirmwareRequired=95\n[Machine]\nSdCardPresent=0\n");
+TEST(Startup, SettingsFileOverridesIdentity) {
+    SimEnvironment sim(
+        "[Identity]\nVersionText=drovoApi.dll 0.9.2065.1\nserialnumber=2851\nModelNumber=8301\n"
+        "FirmwareInstalled=90\nFirmwareRequired=95\n[Machine]\nSdCardPresent=0\n");
     EXPECT_EQ(versionText(), "drovoApi.dll 0.9.2065.1");
     ASSERT_EQ(drovoApiConnect(), 0);
     const auto &s = sim.read();
@@ -57,8 +55,7 @@ TEST(Startup, SettingsFileOverridesIdentity)
     EXPECT_EQ(s.MotionStreamIsSdCardPresent, 0);
 }
 
-TEST(Startup, FirmwareTooOldFaultRequiresAnUpdate)
-{
+TEST(Startup, FirmwareTooOldFaultRequiresAnUpdate) {
     SimEnvironment sim("[Faults]\nFirmwareTooOld=1\n");
     drovoApiConnect();
     const auto &s = sim.read();
@@ -66,8 +63,7 @@ TEST(Startup, FirmwareTooOldFaultRequiresAnUpdate)
     EXPECT_LT(s.FirmwareVersionInstalled, s.FirmwareVersionMinimumRequired);
 }
 
-TEST(Startup, UnpluggedMachineRefusesToConnect)
-{
+TEST(Startup, UnpluggedMachineRefusesToConnect) {
     SimEnvironment sim("[Machine]\nPlugged=0\n");
     EXPECT_NE(drovoApiConnect(), 0);
     EXPECT_EQ(sim.read().IsConnected, 0);
@@ -76,17 +72,16 @@ TEST(Startup, UnpluggedMachineRefusesToConnect)
     EXPECT_EQ(sim.read().IsConnected, 1);
 }
 
-TEST(Startup, ClockRunsAtTheTimeScale)
-{
+TEST(Startup, ClockRunsAtTheTimeScale) {
     SimEnvironment sim("", 100.0);
     drovoApiConnect();
     const int32_t first = sim.read().TimeInMilliseconds;
-    ASSERT_TRUE(sim.waitFor([&](const TStatusStructure &s) { return s.TimeInMilliseconds - first >= 2000; }, 5.0));
+    ASSERT_TRUE(
+        sim.waitFor([&](const TStatusStructure &s) { return s.TimeInMilliseconds - first >= 2000; }, 5.0));
     EXPECT_NEAR(double(drovoSimClockMilliseconds()), double(sim.read().TimeInMilliseconds), 200.0);
 }
 
-TEST(Log, EntriesFromTheProgramAndTheLibraryReadBackInOrder)
-{
+TEST(Log, EntriesFromTheProgramAndTheLibraryReadBackInOrder) {
     SimEnvironment sim("");
     drovoApiConnect();
     TDrovoShortString text{};
@@ -107,8 +102,9 @@ TEST(Log, EntriesFromTheProgramAndTheLibraryReadBackInOrder)
     }
     const auto added = std::find(entries.begin(), entries.end(), message);
     ASSERT_NE(added, entries.end());
-    EXPECT_NE(std::find_if(entries.begin(), added, [](const std::string &e) { return e.find("Connected") == 0; }),
-              added)
+    EXPECT_NE(
+        std::find_if(entries.begin(), added, [](const std::string &e) { return e.find("Connected") == 0; }),
+        added)
         << "the connection is logged before the program's entry";
     EXPECT_NE(std::find_if(added, entries.end(),
                            [](const std::string &e) { return e.find("Configuration") != std::string::npos; }),

@@ -10,16 +10,15 @@
 namespace drovo {
 namespace {
 
-std::vector<ProgramStep> interpret(const std::string &text)
-{
+std::vector<ProgramStep> interpret(const std::string &text) {
     GCodeInterpreter interpreter;
     std::vector<ProgramStep> steps;
-    EXPECT_TRUE(interpreter.run(text, steps)) << "line " << interpreter.errorLine() << ": " << interpreter.error();
+    EXPECT_TRUE(interpreter.run(text, steps))
+        << "line " << interpreter.errorLine() << ": " << interpreter.error();
     return steps;
 }
 
-std::array<double, 4> endOf(const std::vector<ProgramStep> &steps)
-{
+std::array<double, 4> endOf(const std::vector<ProgramStep> &steps) {
     for (auto it = steps.rbegin(); it != steps.rend(); ++it)
         if (it->kind == StepKind::Move)
             return it->end;
@@ -32,8 +31,7 @@ struct EndCase {
     std::array<double, 4> end;
 };
 
-TEST(GCodeInterpreter, ModalWordsAndUnitsGiveTheRightEndPoint)
-{
+TEST(GCodeInterpreter, ModalWordsAndUnitsGiveTheRightEndPoint) {
     const EndCase cases[] = {
         {"absolute millimetres", "G21 G90\nG0 X10 Y20 Z-3\n", {10, 20, -3, 0}},
         {"inches scale linear axes, not A", "G20\nG0 X1 Y2 A90\n", {25.4, 50.8, 0, 90}},
@@ -54,10 +52,19 @@ TEST(GCodeInterpreter, ModalWordsAndUnitsGiveTheRightEndPoint)
     }
 }
 
-TEST(GCodeInterpreter, NumbersReadAsTheirDecimalValue)
-{
-    const char *numbers[] = {"1",       "-2.5",         ".5",   "5.",  "+3",  "0.000123456789", "-0.0001",
-                             "600.0000", "123456.789012", "007", "-.75", "12345678901234567890.5",
+TEST(GCodeInterpreter, NumbersReadAsTheirDecimalValue) {
+    const char *numbers[] = {"1",
+                             "-2.5",
+                             ".5",
+                             "5.",
+                             "+3",
+                             "0.000123456789",
+                             "-0.0001",
+                             "600.0000",
+                             "123456.789012",
+                             "007",
+                             "-.75",
+                             "12345678901234567890.5",
                              "0.12345678901234567890123"};
     for (const char *n : numbers) {
         SCOPED_TRACE(n);
@@ -79,8 +86,7 @@ struct ArcCase {
     double sweep; // radians, signed: counter-clockwise positive
 };
 
-TEST(GCodeInterpreter, ArcsFollowTheirCentreAndDirection)
-{
+TEST(GCodeInterpreter, ArcsFollowTheirCentreAndDirection) {
     const double pi = 3.14159265358979323846;
     const ArcCase cases[] = {
         {"G2 by I J, quarter", "G1 F100 X10\nG2 X0 Y-10 I-10 J0\n", {0, 0}, 10, -pi / 2},
@@ -115,8 +121,7 @@ TEST(GCodeInterpreter, ArcsFollowTheirCentreAndDirection)
     }
 }
 
-TEST(GCodeInterpreter, HelixAndOtherPlanes)
-{
+TEST(GCodeInterpreter, HelixAndOtherPlanes) {
     auto steps = interpret("G1 F100 X10\nG3 X-10 Y0 Z-5 I-10 J0\n");
     EXPECT_NEAR(steps.back().end[2], -5, 1e-9);
     EXPECT_NEAR(steps[steps.size() / 2].end[2], -2.5, 0.2) << "Z descends evenly along the helix";
@@ -126,8 +131,7 @@ TEST(GCodeInterpreter, HelixAndOtherPlanes)
     EXPECT_NEAR(steps.back().end[2], 10, 1e-9);
 }
 
-TEST(GCodeInterpreter, WaitsOutputsAndDwellsBecomeSteps)
-{
+TEST(GCodeInterpreter, WaitsOutputsAndDwellsBecomeSteps) {
     const auto steps = interpret("M3\nG4 P2.5\nG0 X1\nM5\nM6 T4\nM0\nM30\n");
     std::vector<StepKind> kinds;
     for (const auto &s : steps)
@@ -146,8 +150,7 @@ struct ErrorCase {
     int line;
 };
 
-TEST(GCodeInterpreter, ErrorsNameTheirLine)
-{
+TEST(GCodeInterpreter, ErrorsNameTheirLine) {
     const ErrorCase cases[] = {
         {"arc end off the circle", "G0 X0\nG2 X10 Y0 I3 J0 F100\n", 2},
         {"R too small", "\nG2 X10 R4 F100\n", 2},

@@ -12,16 +12,14 @@
 namespace drovo {
 namespace {
 
-std::vector<ProgramStep> interpret(const std::string &text)
-{
+std::vector<ProgramStep> interpret(const std::string &text) {
     GCodeInterpreter interpreter;
     std::vector<ProgramStep> steps;
     EXPECT_TRUE(interpreter.run(text, steps)) << interpreter.error();
     return steps;
 }
 
-MotionLimits limits()
-{
+MotionLimits limits() {
     MotionLimits l;
     l.maxVelocity = 100;
     l.maxAcceleration = 200;
@@ -30,8 +28,7 @@ MotionLimits limits()
     return l;
 }
 
-TEST(Trapezoid, EndsAtItsLengthAndIsContinuous)
-{
+TEST(Trapezoid, EndsAtItsLengthAndIsContinuous) {
     const Trapezoid cases[] = {Trapezoid(100, 0, 50, 0, 200), Trapezoid(2, 0, 50, 0, 200),
                                Trapezoid(10, 20, 50, 5, 200), Trapezoid(5, 40, 10, 0, 200)};
     for (const Trapezoid &t : cases) {
@@ -54,8 +51,7 @@ TEST(Trapezoid, EndsAtItsLengthAndIsContinuous)
     EXPECT_NEAR(Trapezoid(100, 0, 50, 0, 200).duration(), 100.0 / 50 + 50.0 / 200, 1e-12);
 }
 
-TEST(MotionPlanner, StraightRunsKeepTheirSpeedAndCornersSlow)
-{
+TEST(MotionPlanner, StraightRunsKeepTheirSpeedAndCornersSlow) {
     auto straight = interpret("G1 F3000 X10\nX20\nX30\n");
     auto corner = interpret("G1 F3000 X10\nY10\nX20\n");
     MotionPlanner planner(limits());
@@ -67,8 +63,7 @@ TEST(MotionPlanner, StraightRunsKeepTheirSpeedAndCornersSlow)
     EXPECT_GT(cornerTime, straightTime);
 }
 
-TEST(MotionPlanner, ProgramStopsStandStillAndDwellsAddTime)
-{
+TEST(MotionPlanner, ProgramStopsStandStillAndDwellsAddTime) {
     auto steps = interpret("G1 F3000 X10\nG4 P1.5\nX20\nM6 T1\nX30\n");
     const double t = MotionPlanner(limits()).plan(steps);
     EXPECT_EQ(steps[0].exitSpeed, 0);
@@ -77,8 +72,7 @@ TEST(MotionPlanner, ProgramStopsStandStillAndDwellsAddTime)
     EXPECT_NEAR(t, 3 * Trapezoid(10, 0, 50, 0, 200).duration() + 1.5, 1e-9);
 }
 
-TEST(MotionPlanner, PerAxisLimitsCapTheSpeed)
-{
+TEST(MotionPlanner, PerAxisLimitsCapTheSpeed) {
     MotionLimits l = limits();
     l.axisVelocity[2] = 10;
     auto steps = interpret("G1 F6000 Z-20\n");

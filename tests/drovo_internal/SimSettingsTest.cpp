@@ -11,8 +11,7 @@ namespace drovo {
 namespace {
 
 // The example file documents the defaults; it must not drift from them.
-TEST(SimSettings, ExampleFileStatesTheDefaults)
-{
+TEST(SimSettings, ExampleFileStatesTheDefaults) {
     const auto path = std::filesystem::path(__FILE__).parent_path() / "../../drovo/sim-settings.example.ini";
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
@@ -36,11 +35,11 @@ TEST(SimSettings, ExampleFileStatesTheDefaults)
     EXPECT_TRUE(fromFile.bumps.empty());
 }
 
-TEST(SimSettings, ValuesIgnoreCaseAndBumpsAreParsed)
-{
-    const SimSettings s = SimSettings::fromIniText("[probe]\naccessory = SCANNER\n"
-                                                   "[WORKPIECE]\nbumps = 300 200 10 2.5; 310,190,5,-1 ; junk\n"
-                                                   "[Faults]\nCompiler=Crash\nFirmwareTooOld=1\n");
+TEST(SimSettings, ValuesIgnoreCaseAndBumpsAreParsed) {
+    const SimSettings s =
+        SimSettings::fromIniText("[probe]\naccessory = SCANNER\n"
+                                 "[WORKPIECE]\nbumps = 300 200 10 2.5; 310,190,5,-1 ; junk\n"
+                                 "[Faults]\nCompiler=Crash\nFirmwareTooOld=1\n");
     EXPECT_EQ(s.probe, ProbeAccessory::ScanProbe);
     ASSERT_EQ(s.bumps.size(), 2u);
     EXPECT_EQ(s.bumps[1].height, -1);
@@ -48,8 +47,7 @@ TEST(SimSettings, ValuesIgnoreCaseAndBumpsAreParsed)
     EXPECT_LT(s.firmwareInstalled, s.firmwareRequired);
 }
 
-TEST(SimSettings, EnvironmentTimeScaleOverridesTheFile)
-{
+TEST(SimSettings, EnvironmentTimeScaleOverridesTheFile) {
     const auto path = std::filesystem::temp_directory_path() / "drovo-settings-test.ini";
     std::ofstream(path) << "[Time]\nScale=5\n";
     ::setenv("DROVO_SIM_CONFIG", path.c_str(), 1);

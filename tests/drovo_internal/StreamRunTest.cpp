@@ -10,16 +10,14 @@
 namespace drovo {
 namespace {
 
-std::shared_ptr<const CompiledProgram> compiled(const std::string &text)
-{
+std::shared_ptr<const CompiledProgram> compiled(const std::string &text) {
     auto program = std::make_shared<CompiledProgram>();
     GCodeCompiler compiler{MotionLimits{}};
     EXPECT_TRUE(compiler.compile(text, *program)) << compiler.error();
     return program;
 }
 
-TEST(StreamRun, PauseCoastsAlongThePathAndResumeCarriesOn)
-{
+TEST(StreamRun, PauseCoastsAlongThePathAndResumeCarriesOn) {
     StreamRun run(compiled("G1 X100 F600\n"), {}, 1.0, {});
     run.advance(5.0); // cruising at 10 mm/s by now
     const double x = run.position()[0];
@@ -40,8 +38,7 @@ TEST(StreamRun, PauseCoastsAlongThePathAndResumeCarriesOn)
     EXPECT_EQ(run.position()[0], 100.0);
 }
 
-TEST(StreamRun, PlannedTimeIsTheRunTimeAtFullRateAndScalesWithIt)
-{
+TEST(StreamRun, PlannedTimeIsTheRunTimeAtFullRateAndScalesWithIt) {
     const auto program = compiled("G0 X20\nG1 Y20 F600\nG2 X40 Y20 I10 J0\nG4 P1\nG0 X0 Y0\n");
     for (double rate : {1.0, 0.5, 2.0}) {
         SCOPED_TRACE(rate);
@@ -56,8 +53,7 @@ TEST(StreamRun, PlannedTimeIsTheRunTimeAtFullRateAndScalesWithIt)
     }
 }
 
-TEST(StreamRun, ToolChangeAndOutputsReachTheMachine)
-{
+TEST(StreamRun, ToolChangeAndOutputsReachTheMachine) {
     int outputs = 0, waits = 0;
     StreamRun::Hooks hooks;
     hooks.routerOutput = [&](bool on) { outputs = on ? 32 : 0; };
@@ -82,8 +78,7 @@ TEST(StreamRun, ToolChangeAndOutputsReachTheMachine)
     EXPECT_EQ(run.position()[0], 20.0);
 }
 
-TEST(StreamRun, FirstMoveStartsFromWhereTheMachineStands)
-{
+TEST(StreamRun, FirstMoveStartsFromWhereTheMachineStands) {
     StreamRun run(compiled("G1 X10 F600\n"), {0, 5, 0, 0}, 1.0, {});
     run.advance(0.5);
     EXPECT_GT(run.position()[1], 0.0);

@@ -21,9 +21,9 @@ class ProgramFixture : public ::testing::Test {
 protected:
     // Starts the simulator with `simIni` after the time scale, then the controller object with
     // `preferences` as the whole "CPPref.ini" (none when empty).
-    void startProgram(const QByteArray &simIni = {}, const QByteArray &preferences = {}, int timeScale = 60)
-    {
-        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=" + QByteArray::number(timeScale) + "\n" + simIni);
+    void startProgram(const QByteArray &simIni = {}, const QByteArray &preferences = {}, int timeScale = 60) {
+        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=" + QByteArray::number(timeScale) + "\n" +
+                                                simIni);
         if (!preferences.isEmpty()) {
             QFile prefs(storage.filePath(QStringLiteral("CPPref.ini")));
             ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
@@ -38,8 +38,7 @@ protected:
         ASSERT_FALSE(commands->quitApplication);
         stack = commands->CommandStack.get();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (machineDialogs) {
             EXPECT_EQ(machineDialogs->pending(), 0) << "planned windows that never came";
         }

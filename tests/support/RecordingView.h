@@ -18,22 +18,20 @@
 class RecordingView final : public ControlPanelView {
 public:
     RecordingView()
-        : m_preview(TKVX::ensureGlobal())
-    {
-    }
+        : m_preview(TKVX::ensureGlobal()) {}
 
-    void setStatusPanel(int index, const QString &text) override
-    {
+    void setStatusPanel(int index, const QString &text) override {
         if (index >= 0 && index < 4)
             statusPanels[static_cast<size_t>(index)] = text;
     }
     void setUnitText(const QString &text) override { unitText = text; }
     void showCoordinates(const std::array<QString, 4> &texts) override { coordinates = texts; }
-    QString coordinateText(int axis) const override { return coordinates[static_cast<size_t>(axis)].trimmed(); }
+    QString coordinateText(int axis) const override {
+        return coordinates[static_cast<size_t>(axis)].trimmed();
+    }
     void showRouterLocation(double x, double y) override { routerLocation = {x, y}; }
     void applyEnables(uint8_t value) override { enables = value; }
-    void setPauseContinueEnabled(bool pause, bool resume) override
-    {
+    void setPauseContinueEnabled(bool pause, bool resume) override {
         pauseEnabled = pause;
         continueEnabled = resume;
     }
@@ -61,8 +59,7 @@ public:
     void displayJob(const QString &path) override { m_preview.DisplayController(path); }
     int textLineCount() const override { return textLineCountShown; }
     void setTextLines(const TGCodeLines &lines) override { textLineCountShown = lines.count(); }
-    void showWaiting(const QString &name) override
-    {
+    void showWaiting(const QString &name) override {
         waitingShown = true;
         waitingFileName = name;
     }
@@ -76,10 +73,10 @@ public:
     bool pauseEnabled = false;
     bool continueEnabled = false;
     bool runEnable = true;
-    bool setupComplete = false;   // a window that has not shown yet
+    bool setupComplete = false; // a window that has not shown yet
     bool fileLoaded = false;
     bool stopwatchRunning = false;
-    int sliderPosition = 0;   // 100 - override percent, as the window's slider
+    int sliderPosition = 0; // 100 - override percent, as the window's slider
     QString feedRateLabel;
     bool virtualView = false;
     bool fourthAxis = false;

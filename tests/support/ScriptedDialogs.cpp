@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-ScriptedDialogs &ScriptedDialogs::expect(const QString &text, DialogButton answer, const QString &title)
-{
+ScriptedDialogs &ScriptedDialogs::expect(const QString &text, DialogButton answer, const QString &title) {
     m_expected.push_back({text, title, answer, {}});
     return *this;
 }
 
-ScriptedDialogs &ScriptedDialogs::expectFile(const QString &path)
-{
+ScriptedDialogs &ScriptedDialogs::expectFile(const QString &path) {
     m_expected.push_back({{}, {}, DialogButton::Ok, path});
     return *this;
 }
 
-DialogButton ScriptedDialogs::ask(const QString &text, const QString &title, DialogKind, DialogButtons buttons)
-{
+DialogButton ScriptedDialogs::ask(const QString &text, const QString &title, DialogKind,
+                                  DialogButtons buttons) {
     m_shown.append(text);
     if (m_expected.empty()) {
         ADD_FAILURE() << "unexpected dialog \"" << title.toStdString() << "\": " << text.toStdString();
@@ -33,8 +31,7 @@ DialogButton ScriptedDialogs::ask(const QString &text, const QString &title, Dia
     return next.answer;
 }
 
-QString ScriptedDialogs::openFile(const QString &title, const QString &, const QString &)
-{
+QString ScriptedDialogs::openFile(const QString &title, const QString &, const QString &) {
     m_shown.append(title);
     if (m_expected.empty()) {
         ADD_FAILURE() << "unexpected file dialog \"" << title.toStdString() << "\"";
@@ -45,20 +42,17 @@ QString ScriptedDialogs::openFile(const QString &title, const QString &, const Q
     return next.fileAnswer;
 }
 
-QString ScriptedDialogs::saveFile(const QString &title, const QString &directory, const QString &filter)
-{
+QString ScriptedDialogs::saveFile(const QString &title, const QString &directory, const QString &filter) {
     return openFile(title, directory, filter);
 }
 
-ScriptedDialogsGuard::ScriptedDialogsGuard()
-{
+ScriptedDialogsGuard::ScriptedDialogsGuard() {
     auto dialogs = std::make_unique<ScriptedDialogs>();
     m_dialogs = dialogs.get();
     m_previous = Dialogs::install(std::move(dialogs));
 }
 
-ScriptedDialogsGuard::~ScriptedDialogsGuard()
-{
+ScriptedDialogsGuard::~ScriptedDialogsGuard() {
     EXPECT_EQ(m_dialogs->pending(), 0) << "planned dialogs that never came";
     Dialogs::install(std::move(m_previous));
 }

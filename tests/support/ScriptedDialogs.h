@@ -16,17 +16,19 @@ class ScriptedDialogs final : public Dialogs {
 public:
     struct Expectation {
         QString textContains;
-        QString title;           // empty: any title
+        QString title; // empty: any title
         DialogButton answer = DialogButton::Ok;
-        QString fileAnswer;      // for openFile/saveFile
+        QString fileAnswer; // for openFile/saveFile
     };
 
     // Plans a message box whose text contains `text` and answers it with `answer`.
-    ScriptedDialogs &expect(const QString &text, DialogButton answer = DialogButton::Ok, const QString &title = {});
+    ScriptedDialogs &expect(const QString &text, DialogButton answer = DialogButton::Ok,
+                            const QString &title = {});
     // Plans a file dialog answered with `path` (empty = cancelled).
     ScriptedDialogs &expectFile(const QString &path);
 
-    DialogButton ask(const QString &text, const QString &title, DialogKind kind, DialogButtons buttons) override;
+    DialogButton ask(const QString &text, const QString &title, DialogKind kind,
+                     DialogButtons buttons) override;
     QString openFile(const QString &title, const QString &directory, const QString &filter) override;
     QString saveFile(const QString &title, const QString &directory, const QString &filter) override;
 

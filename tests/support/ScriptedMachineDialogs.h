@@ -19,28 +19,24 @@ public:
     void answerOffset(AxesPlan plan) { m_offset.push_back(std::move(plan)); }
     void answerCoordinates(AxesPlan plan) { m_coordinates.push_back(std::move(plan)); }
     // `whileOpen` runs while the touch plate window would be open (the operator raising the router, say).
-    void answerTouchPlate(TouchPlateAnswer answer, std::function<void(TControlPanelCommands &)> whileOpen = {})
-    {
+    void answerTouchPlate(TouchPlateAnswer answer,
+                          std::function<void(TControlPanelCommands &)> whileOpen = {}) {
         m_touchPlate.push_back({answer, std::move(whileOpen)});
     }
     // The material size window confirmed with what it shows, or with `typed`.
-    void answerMaterialSize(std::optional<std::array<QString, 3>> typed = std::nullopt)
-    {
+    void answerMaterialSize(std::optional<std::array<QString, 3>> typed = std::nullopt) {
         m_materialSize.push_back(std::move(typed));
     }
 
-    AxesAnswer askOffset(const AxesQuestion &question) override
-    {
+    AxesAnswer askOffset(const AxesQuestion &question) override {
         lastAxesQuestion = question;
         return take(m_offset, "Set Offset")(question);
     }
-    AxesAnswer askCoordinates(const AxesQuestion &question) override
-    {
+    AxesAnswer askCoordinates(const AxesQuestion &question) override {
         lastAxesQuestion = question;
         return take(m_coordinates, "SetCoordinates")(question);
     }
-    TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override
-    {
+    TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override {
         ++touchPlateWindows;
         if (m_touchPlate.empty()) {
             ADD_FAILURE() << "unplanned touch plate test window";
@@ -52,8 +48,7 @@ public:
             plan.second(commands);
         return plan.first;
     }
-    std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) override
-    {
+    std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) override {
         ++materialSizeWindows;
         if (m_materialSize.empty()) {
             ADD_FAILURE() << "unplanned material size window";
@@ -64,9 +59,9 @@ public:
         return typed ? *typed : values;
     }
 
-    int pending() const
-    {
-        return static_cast<int>(m_offset.size() + m_coordinates.size() + m_touchPlate.size() + m_materialSize.size());
+    int pending() const {
+        return static_cast<int>(m_offset.size() + m_coordinates.size() + m_touchPlate.size() +
+                                m_materialSize.size());
     }
 
     int touchPlateWindows = 0;
@@ -74,8 +69,7 @@ public:
     AxesQuestion lastAxesQuestion;
 
 private:
-    static AxesPlan take(std::deque<AxesPlan> &plans, const char *window)
-    {
+    static AxesPlan take(std::deque<AxesPlan> &plans, const char *window) {
         if (plans.empty()) {
             ADD_FAILURE() << "unplanned window " << window;
             return [](const AxesQuestion &) -> AxesAnswer { return std::nullopt; };

@@ -13,8 +13,7 @@
 
 class SimSettingsFile {
 public:
-    explicit SimSettingsFile(const QByteArray &ini)
-    {
+    explicit SimSettingsFile(const QByteArray &ini) {
         m_path = m_dir.filePath(QStringLiteral("sim.ini"));
         QFile file(m_path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -23,8 +22,7 @@ public:
         qputenv("DROVO_SIM_CONFIG", QFile::encodeName(m_path));
         drovoSimReset();
     }
-    ~SimSettingsFile()
-    {
+    ~SimSettingsFile() {
         qunsetenv("DROVO_SIM_CONFIG");
         drovoSimReset();
     }

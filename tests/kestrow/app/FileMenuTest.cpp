@@ -10,8 +10,7 @@ namespace {
 
 class FileMenuTest : public ::testing::Test {
 protected:
-    FileMenuTest()
-    {
+    FileMenuTest() {
         menu.addSeparator()->setProperty("fixedEntry", true);
         menu.addAction(QStringLiteral("Add To Favorites"))->setProperty("fixedEntry", true);
     }
@@ -21,9 +20,9 @@ protected:
     TFileMenu files{list, &menu, [this](const QString &name) { chosen.append(name); }};
 };
 
-TEST_F(FileMenuTest, StoredEntriesAppearFromLastToFirstAfterARestart)
-{
-    list = {QStringLiteral("/jobs/first.tap"), QStringLiteral("/jobs/second.tap"), QStringLiteral("/jobs/third.tap")};
+TEST_F(FileMenuTest, StoredEntriesAppearFromLastToFirstAfterARestart) {
+    list = {QStringLiteral("/jobs/first.tap"), QStringLiteral("/jobs/second.tap"),
+            QStringLiteral("/jobs/third.tap")};
     files.fillMenu();
     EXPECT_EQ(files.menuCaptions(),
               (QStringList{QStringLiteral("/jobs/third.tap"), QStringLiteral("/jobs/second.tap"),
@@ -32,8 +31,7 @@ TEST_F(FileMenuTest, StoredEntriesAppearFromLastToFirstAfterARestart)
     EXPECT_EQ(menu.actions().last()->text(), QStringLiteral("Add To Favorites"));
 }
 
-TEST_F(FileMenuTest, AddingMakesTheEntryNewestWithoutDuplicates)
-{
+TEST_F(FileMenuTest, AddingMakesTheEntryNewestWithoutDuplicates) {
     files.add(QStringLiteral("/jobs/a.tap"), true);
     files.add(QStringLiteral("/jobs/b.tap"), true);
     files.add(QStringLiteral("/jobs/a.tap"), true);
@@ -41,8 +39,7 @@ TEST_F(FileMenuTest, AddingMakesTheEntryNewestWithoutDuplicates)
     EXPECT_EQ(files.menuCaptions(), list);
 }
 
-TEST_F(FileMenuTest, TheNewestEntryAgainChangesNothing)
-{
+TEST_F(FileMenuTest, TheNewestEntryAgainChangesNothing) {
     files.add(QStringLiteral("/jobs/a.tap"), true);
     files.add(QStringLiteral("/jobs/b.tap"), true);
     const QStringList captions = files.menuCaptions();
@@ -51,8 +48,7 @@ TEST_F(FileMenuTest, TheNewestEntryAgainChangesNothing)
     EXPECT_EQ(files.menuCaptions(), captions);
 }
 
-TEST_F(FileMenuTest, NamesOfSevenCharactersOrFewerAreNeverAdded)
-{
+TEST_F(FileMenuTest, NamesOfSevenCharactersOrFewerAreNeverAdded) {
     files.add(QStringLiteral("/a.tap7"), true);
     files.add(QString(), true);
     EXPECT_TRUE(list.isEmpty());
@@ -61,8 +57,7 @@ TEST_F(FileMenuTest, NamesOfSevenCharactersOrFewerAreNeverAdded)
     EXPECT_EQ(list.size(), 1);
 }
 
-TEST_F(FileMenuTest, ChoosingAnEntryHandsOverItsNameWithoutAmpersands)
-{
+TEST_F(FileMenuTest, ChoosingAnEntryHandsOverItsNameWithoutAmpersands) {
     files.add(QStringLiteral("/jobs/R&D.tap"), true);
     menu.actions().first()->trigger();
     EXPECT_EQ(chosen, QStringList{QStringLiteral("/jobs/RD.tap")});

@@ -30,21 +30,26 @@ class ModalHand final : public QObject {
 public:
     using Action = std::function<void(QDialog *)>;
 
-    ModalHand()
-    {
+    ModalHand() {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
         m_timer.start();
     }
-    void answerTouchPlate(TfrmTouchPlateTest::Answer answer)
-    {
+    void answerTouchPlate(TfrmTouchPlateTest::Answer answer) {
         m_actions.push_back([answer](QDialog *d) {
             auto *window = qobject_cast<TfrmTouchPlateTest *>(d);
-            ASSERT_NE(window, nullptr) << "expected the touch plate test window, got " << d->windowTitle().toStdString();
+            ASSERT_NE(window, nullptr)
+                << "expected the touch plate test window, got " << d->windowTitle().toStdString();
             switch (answer) {
-            case TfrmTouchPlateTest::Answer::Yes: window->yesButton()->click(); break;
-            case TfrmTouchPlateTest::Answer::No: window->noButton()->click(); break;
-            case TfrmTouchPlateTest::Answer::Cancel: window->cancelButton()->click(); break;
+            case TfrmTouchPlateTest::Answer::Yes:
+                window->yesButton()->click();
+                break;
+            case TfrmTouchPlateTest::Answer::No:
+                window->noButton()->click();
+                break;
+            case TfrmTouchPlateTest::Answer::Cancel:
+                window->cancelButton()->click();
+                break;
             }
         });
     }
@@ -53,8 +58,7 @@ public:
     int touchPlateWindows() const { return m_touchPlateWindows; }
 
 private:
-    void look()
-    {
+    void look() {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog || dialog == m_handled || !dialog->isVisible())
             return;
@@ -85,35 +89,40 @@ private:
 class MachineWindowsTest : public MachineFixture {
 protected:
     using MachineFixture::MachineFixture;
-    std::unique_ptr<MachineDialogs> makeMachineDialogs() override { return std::make_unique<QtMachineDialogs>(nullptr); }
+    std::unique_ptr<MachineDialogs> makeMachineDialogs() override {
+        return std::make_unique<QtMachineDialogs>(nullptr);
+    }
     ModalHand hand;
 };
 
 class TouchPlateWindowTest : public MachineWindowsTest {};
 
-TEST_F(TouchPlateWindowTest, TestWindowShowsTheCircuitStateWhileOpen)
-{
+TEST_F(TouchPlateWindowTest, TestWindowShowsTheCircuitStateWhileOpen) {
     bool sawOpen = false, sawComplete = false;
     hand.then([&](QDialog *d) {
         auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->probeCheckRunning());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->readyLabel()->isVisibleTo(w) && !w->successLabel()->isVisibleTo(w); }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return w->readyLabel()->isVisibleTo(w) && !w->successLabel()->isVisibleTo(w); }));
         sawOpen = true;
         drovoSimSetProbeTouched(1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->successLabel()->isVisibleTo(w) && !w->readyLabel()->isVisibleTo(w); }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return w->successLabel()->isVisibleTo(w) && !w->readyLabel()->isVisibleTo(w); }));
         sawComplete = true;
         drovoSimSetProbeTouched(0);
         w->cancelButton()->click();
         EXPECT_FALSE(w->probeCheckRunning());
     });
-    task([&] { commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
+    task([&] {
+        commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
+                            TControlPanelCommands::ProbeDirection::Negative);
+    });
     EXPECT_TRUE(sawOpen);
     EXPECT_TRUE(sawComplete);
 }
 
-TEST_F(TouchPlateWindowTest, RaiseRouterRetractsThicknessPlusClearanceOnce)
-{
+TEST_F(TouchPlateWindowTest, RaiseRouterRetractsThicknessPlusClearanceOnce) {
     moveTo({0, 0, -20, 0});
     hand.then([&](QDialog *d) {
         auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
@@ -121,12 +130,14 @@ TEST_F(TouchPlateWindowTest, RaiseRouterRetractsThicknessPlusClearanceOnce)
         w->raiseButton()->click();
         w->cancelButton()->click();
     });
-    task([&] { commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
+    task([&] {
+        commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
+                            TControlPanelCommands::ProbeDirection::Negative);
+    });
     EXPECT_NEAR(position()[2], -20.0 + 3.0 + 1.27, 1e-6);
 }
 
-TEST_F(TouchPlateWindowTest, JogCloserMovesTowardTheMaterialUntilReleased)
-{
+TEST_F(TouchPlateWindowTest, JogCloserMovesTowardTheMaterialUntilReleased) {
     moveTo({0, 0, -20, 0});
     double atRelease = 0;
     hand.then([&](QDialog *d) {
@@ -143,7 +154,10 @@ TEST_F(TouchPlateWindowTest, JogCloserMovesTowardTheMaterialUntilReleased)
         emit w->jogCloserButton()->pressed();
         w->cancelButton()->click();
     });
-    task([&] { commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
+    task([&] {
+        commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
+                            TControlPanelCommands::ProbeDirection::Negative);
+    });
     const double z = position()[2];
     EXPECT_LT(z, -22.0);
     EXPECT_LE(z, atRelease) << "released while moving toward the material";
@@ -152,8 +166,7 @@ TEST_F(TouchPlateWindowTest, JogCloserMovesTowardTheMaterialUntilReleased)
     EXPECT_FALSE(commands->IsJogging);
 }
 
-TEST_F(MachineWindowsTest, SetOffsetDialogShowsTheOffsetAndItsBoxesTakeOnlySignedNumbers)
-{
+TEST_F(MachineWindowsTest, SetOffsetDialogShowsTheOffsetAndItsBoxesTakeOnlySignedNumbers) {
     DisplayUnitGuard unit(UsInches);
     moveTo({10, 10, -10, 0});
     task([&] { commands->setOffset(TAxes{25.4, 50.8, -12.7, 0}); });
@@ -161,7 +174,8 @@ TEST_F(MachineWindowsTest, SetOffsetDialogShowsTheOffsetAndItsBoxesTakeOnlySigne
         auto *f = qobject_cast<TSetOffsetForm *>(d);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->edit(0)->text(), QStringLiteral("1"));
-        EXPECT_EQ(f->edit(2)->text(), QStringLiteral("-0") + QChar(localeDecimalSeparator()) + QStringLiteral("5"));
+        EXPECT_EQ(f->edit(2)->text(),
+                  QStringLiteral("-0") + QChar(localeDecimalSeparator()) + QStringLiteral("5"));
         EXPECT_FALSE(f->aAxisRowVisible());
         f->edit(0)->clear();
         QTest::keyClicks(f->edit(0), QStringLiteral("-2x"));
@@ -177,11 +191,9 @@ TEST_F(MachineWindowsTest, SetOffsetDialogShowsTheOffsetAndItsBoxesTakeOnlySigne
 class JogReleaseTimingTest : public MachineWindowsTest {
 protected:
     JogReleaseTimingTest()
-        : MachineWindowsTest("[SoftLimits]\nMinX=-5000\nMaxX=5000\n[Probe]\nAccessory=none\n[Time]\nScale=1\n")
-    {
-    }
-    void SetUp() override
-    {
+        : MachineWindowsTest(
+              "[SoftLimits]\nMinX=-5000\nMaxX=5000\n[Probe]\nAccessory=none\n[Time]\nScale=1\n") {}
+    void SetUp() override {
         MachineWindowsTest::SetUp();
         LoadHotKeysDefault(commands->Preferences->HotKeysInfo);
         panel = std::make_unique<TJogPanelForm>(*commands);
@@ -189,8 +201,7 @@ protected:
         commands->Enables = Connected | Jog;
         commands->setJogSpeed(JogSpeed::Fast);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         panel.reset();
         MachineWindowsTest::TearDown();
     }
@@ -198,8 +209,7 @@ protected:
 };
 
 // Measured, not asserted: the figure goes to the log and the test's properties.
-TEST_F(JogReleaseTimingTest, ReleaseOfTheButtonStartsTheDeceleration)
-{
+TEST_F(JogReleaseTimingTest, ReleaseOfTheButtonStartsTheDeceleration) {
     const double v = commands->drovoConfiguration.MaxVelocity[0];
     const double a = commands->drovoConfiguration.JogAcceleration;
     double atRelease = 0;
@@ -225,8 +235,8 @@ TEST_F(JogReleaseTimingTest, ReleaseOfTheButtonStartsTheDeceleration)
     EXPECT_FALSE(commands->IsJogging);
     EXPECT_GE(travelled, braking - 1e-6);
     RecordProperty("release_to_deceleration_ms", QString::number(latencyMs, 'f', 1).toStdString());
-    std::printf("release to deceleration: %.1f ms of controller time (%.3f mm beyond braking at %.0f mm/s)\n", latencyMs,
-                travelled - braking, v);
+    std::printf("release to deceleration: %.1f ms of controller time (%.3f mm beyond braking at %.0f mm/s)\n",
+                latencyMs, travelled - braking, v);
 }
 
 } // namespace

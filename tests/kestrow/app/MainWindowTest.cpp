@@ -20,15 +20,13 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    TControlPanelForm::Options options() const
-    {
+    TControlPanelForm::Options options() const {
         TControlPanelForm::Options o;
         o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
         o.startupFolder = m_startup.path() + QLatin1Char('/');
         return o;
     }
-    QString writeJob(const QString &name) const
-    {
+    QString writeJob(const QString &name) const {
         const QString path = m_startup.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -41,16 +39,14 @@ protected:
     QTemporaryDir m_startup;
 };
 
-int visibleIn(const QList<QWidget *> &docked)
-{
+int visibleIn(const QList<QWidget *> &docked) {
     int count = 0;
     for (QWidget *w : docked)
         count += w->isVisibleTo(w->parentWidget()) ? 1 : 0;
     return count;
 }
 
-TEST_F(MainWindowTest, FirstShowingDocksTheTextViewAndTabsSwitchTheRightPane)
-{
+TEST_F(MainWindowTest, FirstShowingDocksTheTextViewAndTabsSwitchTheRightPane) {
     auto form = std::make_unique<TControlPanelForm>(options());
     TApplicationWindows windows(form.get());
     form->attachWindows(&windows);
@@ -76,8 +72,7 @@ TEST_F(MainWindowTest, FirstShowingDocksTheTextViewAndTabsSwitchTheRightPane)
     form.reset(); // the main window may go first: docked windows are handed back, not deleted
 }
 
-TEST_F(MainWindowTest, ClosingStoresPositionAndGeometryAndTheNextStartRestoresThem)
-{
+TEST_F(MainWindowTest, ClosingStoresPositionAndGeometryAndTheNextStartRestoresThem) {
     {
         TControlPanelForm form(options());
         form.show();
@@ -90,7 +85,8 @@ TEST_F(MainWindowTest, ClosingStoresPositionAndGeometryAndTheNextStartRestoresTh
     }
     TPreferencesObject stored(TPreferencesObject::Files{m_startup.filePath(QStringLiteral("CPPref.ini")),
                                                         m_startup.filePath(QStringLiteral("HotKeys.kvx"))});
-    EXPECT_TRUE(stored.CurrentPosition.startsWith(QStringLiteral("X=123"))) << stored.CurrentPosition.toStdString();
+    EXPECT_TRUE(stored.CurrentPosition.startsWith(QStringLiteral("X=123")))
+        << stored.CurrentPosition.toStdString();
     EXPECT_EQ(stored.MainFormWidth, 1100);
     EXPECT_EQ(stored.MainFormHeight, 700);
 
@@ -106,16 +102,17 @@ TEST_F(MainWindowTest, ClosingStoresPositionAndGeometryAndTheNextStartRestoresTh
     EXPECT_NEAR(position[2], -7.125, 1e-6);
 }
 
-TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes)
-{
+TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes) {
     const QString job = writeJob(QStringLiteral("last-job.tap"));
     {
-        TPreferencesObject preferences(TPreferencesObject::Files{m_startup.filePath(QStringLiteral("CPPref.ini")),
-                                                                 m_startup.filePath(QStringLiteral("HotKeys.kvx"))});
+        TPreferencesObject preferences(
+            TPreferencesObject::Files{m_startup.filePath(QStringLiteral("CPPref.ini")),
+                                      m_startup.filePath(QStringLiteral("HotKeys.kvx"))});
         preferences.CurrentFileTap = job;
         preferences.SaveSettings(1, 1, 614, 964, 440, 0);
     }
-    dialogs->expect(QStringLiteral("Would you like to load the last file used? (") + job + QStringLiteral(")"),
+    dialogs->expect(QStringLiteral("Would you like to load the last file used? (") + job +
+                        QStringLiteral(")"),
                     DialogButton::Yes, QStringLiteral("Load File?"));
     TControlPanelForm form(options());
     form.show();
@@ -123,8 +120,7 @@ TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes)
     EXPECT_EQ(form.commands()->RunFileWithPath, job);
 }
 
-TEST_F(MainWindowTest, AFileNamedOnTheCommandLineIsLoadedAtFirstShowingWithoutAQuestion)
-{
+TEST_F(MainWindowTest, AFileNamedOnTheCommandLineIsLoadedAtFirstShowingWithoutAQuestion) {
     const QString job = writeJob(QStringLiteral("from-command-line.tap"));
     TControlPanelForm::Options o = options();
     o.arguments = {job};
@@ -135,8 +131,7 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineIsLoadedAtFirstShowingWithoutAQ
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
 }
 
-TEST_F(MainWindowTest, FavouriteThatNoLongerExistsWarnsAndKeepsItsPlace)
-{
+TEST_F(MainWindowTest, FavouriteThatNoLongerExistsWarnsAndKeepsItsPlace) {
     const QString gone = m_startup.filePath(QStringLiteral("gone-away.tap"));
     {
         QFile favorites(m_startup.filePath(QStringLiteral("favorites.kvx")));
@@ -154,8 +149,7 @@ TEST_F(MainWindowTest, FavouriteThatNoLongerExistsWarnsAndKeepsItsPlace)
 } // namespace
 
 namespace {
-TEST_F(MainWindowTest, LoadActionAsksForAFileAndRemembersItAsRecent)
-{
+TEST_F(MainWindowTest, LoadActionAsksForAFileAndRemembersItAsRecent) {
     const QString job = writeJob(QStringLiteral("chosen-job.tap"));
     TControlPanelForm form(options());
     form.show();
@@ -175,8 +169,7 @@ TEST_F(MainWindowTest, LoadActionAsksForAFileAndRemembersItAsRecent)
 } // namespace
 
 namespace {
-TEST_F(MainWindowTest, ClosingWhileTheMachineMovesAsksBothQuestions)
-{
+TEST_F(MainWindowTest, ClosingWhileTheMachineMovesAsksBothQuestions) {
     TControlPanelForm form(options());
     form.show();
     // A long, slow move so the machine is still moving when the operator closes.
@@ -185,15 +178,19 @@ TEST_F(MainWindowTest, ClosingWhileTheMachineMovesAsksBothQuestions)
     form.commands()->CommandStack->updateStatus();
     ASSERT_NE(form.commands()->CommandStack->Status.IsMotionInProgress, 0);
 
-    dialogs->expect(QStringLiteral("Terminating the application will abort the current program running.  Do you wish to Abort?"),
-                    DialogButton::No, QStringLiteral("Close Control Panel?"));
+    dialogs->expect(
+        QStringLiteral(
+            "Terminating the application will abort the current program running.  Do you wish to Abort?"),
+        DialogButton::No, QStringLiteral("Close Control Panel?"));
     EXPECT_FALSE(form.close()) << "No to the first question keeps the window";
 
     dialogs->expect(QStringLiteral("Do you wish to Abort?"), DialogButton::Yes);
-    dialogs->expect(QStringLiteral("Are you sure you want to close the CNC Pikora Control Panel?"), DialogButton::Yes);
+    dialogs->expect(QStringLiteral("Are you sure you want to close the CNC Pikora Control Panel?"),
+                    DialogButton::Yes);
     EXPECT_TRUE(form.close());
     form.commands()->CommandStack->updateStatus();
-    EXPECT_EQ(form.commands()->CommandStack->Status.IsMotionInProgress, 0) << "closing brings the machine to rest";
+    EXPECT_EQ(form.commands()->CommandStack->Status.IsMotionInProgress, 0)
+        << "closing brings the machine to rest";
 }
 } // namespace
 
@@ -205,8 +202,7 @@ namespace {
 // Real key events through the main window: the arrow key jogs while held and its release stops
 // the machine. A jog must also never outlive its key when the key's release can no longer arrive:
 // focus leaving the program, a modal dialog over it, the window minimised.
-TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLosesTheKeyboard)
-{
+TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLosesTheKeyboard) {
     struct Case {
         const char *name;
         std::function<void(QWidget *form, QWidget *target)> letGo;
@@ -245,8 +241,8 @@ TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLose
         // The jog task waits inside the key press; the letting go arrives while it waits.
         QTimer::singleShot(300, form.get(), [&] {
             commands->CommandStack->updateStatus();
-            movedWhileHeld = commands->CommandStack->Status.IsMotionInProgress != 0
-                             && commands->CommandStack->getPosition()[0] > startX;
+            movedWhileHeld = commands->CommandStack->Status.IsMotionInProgress != 0 &&
+                             commands->CommandStack->getPosition()[0] > startX;
             c.letGo(form.get(), target);
         });
         // As a real key press: the short-cut override first, then the press.
@@ -254,8 +250,8 @@ TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLose
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 commands->CommandStack->updateStatus();
-                return commands->CommandStack->Status.IsMotionInProgress == 0
-                       && commands->CommandStack->CommandStateStackPointer == 0;
+                return commands->CommandStack->Status.IsMotionInProgress == 0 &&
+                       commands->CommandStack->CommandStateStackPointer == 0;
             },
             10000));
         EXPECT_TRUE(movedWhileHeld);
@@ -267,8 +263,7 @@ TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLose
 
 namespace {
 // The program's own order at the end: the window closes, the other windows go, then the main window.
-TEST_F(MainWindowTest, ClosingAndTearingDownInTheProgramsOrderLeavesNothingBehind)
-{
+TEST_F(MainWindowTest, ClosingAndTearingDownInTheProgramsOrderLeavesNothingBehind) {
     const QString job = writeJob(QStringLiteral("teardown-job.tap"));
     auto form = std::make_unique<TControlPanelForm>(options());
     auto windows = std::make_unique<TApplicationWindows>(form.get());

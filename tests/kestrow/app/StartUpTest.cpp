@@ -28,30 +28,28 @@ namespace {
 
 const QString KestrowProgram = QStringLiteral(KESTROW_BIN_DIR "/kestrow");
 
-TEST(LibraryVersionTest, OnlyTheExactTextIsAccepted)
-{
+TEST(LibraryVersionTest, OnlyTheExactTextIsAccepted) {
     EXPECT_FALSE(checkLibraryVersion(QStringLiteral("drovoApi.dll 0.9.2065.0")).has_value());
-    for (const QString &reported : {QStringLiteral("drovoApi.dll 0.9.2065.1"), QStringLiteral("DROVOAPI.DLL 0.9.2065.0"),
-                                    QStringLiteral("drovoApi.dll 0.9.2065.0 "), QString()}) {
+    for (const QString &reported :
+         {QStringLiteral("drovoApi.dll 0.9.2065.1"), QStringLiteral("DROVOAPI.DLL 0.9.2065.0"),
+          QStringLiteral("drovoApi.dll 0.9.2065.0 "), QString()}) {
         SCOPED_TRACE(reported.toStdString());
         const auto message = checkLibraryVersion(reported);
         ASSERT_TRUE(message.has_value());
-        EXPECT_EQ(*message, QStringLiteral("Wrong version of drovoApi.dll (") + reported
-                                + QStringLiteral(") expecting drovoApi.dll 0.9.2065.0"));
+        EXPECT_EQ(*message, QStringLiteral("Wrong version of drovoApi.dll (") + reported +
+                                QStringLiteral(") expecting drovoApi.dll 0.9.2065.0"));
     }
     EXPECT_EQ(reportedLibraryVersion(), QStringLiteral("drovoApi.dll 0.9.2065.0"));
 }
 
-TEST(SingleInstanceTest, HandOffTextPrecedesEachArgumentWithOneBlank)
-{
+TEST(SingleInstanceTest, HandOffTextPrecedesEachArgumentWithOneBlank) {
     EXPECT_EQ(TSingleInstance::handOffText({}), QString());
     EXPECT_EQ(TSingleInstance::handOffText({QStringLiteral("a.tap")}), QStringLiteral(" a.tap"));
     EXPECT_EQ(TSingleInstance::handOffText({QStringLiteral("/my"), QStringLiteral("job.tap")}),
               QStringLiteral(" /my job.tap"));
 }
 
-TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan)
-{
+TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan) {
     const QString name = QStringLiteral("kestrow-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     TSingleInstance first(name);
     QStringList received;
@@ -74,8 +72,7 @@ TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan)
 // Each test has an instance group of its own, so parallel runs and a Kestrow in use do not meet.
 class TwoProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_name = QStringLiteral("kestrow-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         qputenv("KESTROW_INSTANCE_NAME", m_name.toUtf8());
     }
@@ -83,8 +80,7 @@ protected:
     QString m_name;
 
     QProcess later;
-    void startLater(const QStringList &arguments)
-    {
+    void startLater(const QStringList &arguments) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KESTROW_INSTANCE_NAME"), m_name);
@@ -94,8 +90,7 @@ protected:
     }
 };
 
-TEST_F(TwoProcessTest, LaterInstanceHandsItsFileOverAndEnds)
-{
+TEST_F(TwoProcessTest, LaterInstanceHandsItsFileOverAndEnds) {
     TSingleInstance first;
     QStringList received;
     ASSERT_TRUE(first.listen([&](const QString &text) { received.append(text); }));
@@ -110,8 +105,7 @@ TEST_F(TwoProcessTest, LaterInstanceHandsItsFileOverAndEnds)
     EXPECT_EQ(received, QStringList{QStringLiteral(" a.tap")});
 }
 
-TEST_F(TwoProcessTest, LaterInstanceGivesUpOnAHungFirstInstanceWithoutAWindow)
-{
+TEST_F(TwoProcessTest, LaterInstanceGivesUpOnAHungFirstInstanceWithoutAWindow) {
     // A listener that accepts but never answers stands for a first instance that hangs.
     QLocalServer hung;
     hung.setSocketOptions(QLocalServer::UserAccessOption);
@@ -125,8 +119,7 @@ TEST_F(TwoProcessTest, LaterInstanceGivesUpOnAHungFirstInstanceWithoutAWindow)
     EXPECT_TRUE(hung.hasPendingConnections() || hung.isListening());
 }
 
-TEST(WrongLibraryTest, StartStopsWithTheMessageNamingBothVersions)
-{
+TEST(WrongLibraryTest, StartStopsWithTheMessageNamingBothVersions) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("sim.ini"));
     QFile file(ini);
@@ -141,7 +134,8 @@ TEST(WrongLibraryTest, StartStopsWithTheMessageNamingBothVersions)
     process.setProcessEnvironment(env);
     process.start(KestrowProgram, {QStringLiteral("job.tap")});
     ASSERT_TRUE(process.waitForStarted(5000));
-    const QByteArray expected = "Wrong version of drovoApi.dll (drovoApi.dll 0.9.2065.1) expecting drovoApi.dll 0.9.2065.0";
+    const QByteArray expected =
+        "Wrong version of drovoApi.dll (drovoApi.dll 0.9.2065.1) expecting drovoApi.dll 0.9.2065.0";
     QByteArray errors;
     const bool seen = QTest::qWaitFor(
         [&] {
@@ -159,8 +153,7 @@ TEST(WrongLibraryTest, StartStopsWithTheMessageNamingBothVersions)
 
 class StartUpConnectionTest : public ::testing::Test {
 protected:
-    TControlPanelForm::Options options()
-    {
+    TControlPanelForm::Options options() {
         TControlPanelForm::Options o;
         o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
         o.startupFolder = m_startup.path() + QLatin1Char('/');
@@ -169,8 +162,7 @@ protected:
     QTemporaryDir m_startup;
 };
 
-TEST_F(StartUpConnectionTest, ConnectsToAHealthyControllerWithoutAQuestion)
-{
+TEST_F(StartUpConnectionTest, ConnectsToAHealthyControllerWithoutAQuestion) {
     SimSettingsFile sim("[Identity]\nSerialNumber=5123\nModelNumber=8303\n");
     ScriptedDialogsGuard dialogs;
     TControlPanelForm form(options());
@@ -186,12 +178,14 @@ TEST_F(StartUpConnectionTest, ConnectsToAHealthyControllerWithoutAQuestion)
     EXPECT_EQ(form.statusPanel(0), QStringLiteral("Please Load File"));
 }
 
-TEST_F(StartUpConnectionTest, NoControllerRepeatsTheQuestionAndAbortEndsCleanly)
-{
+TEST_F(StartUpConnectionTest, NoControllerRepeatsTheQuestionAndAbortEndsCleanly) {
     SimSettingsFile sim("[Machine]\nPlugged=0\n");
     ScriptedDialogsGuard dialogs;
-    const QString question = QStringLiteral("Please Turn on the Controller, and connect it to the USB port on this PC!");
-    dialogs->expect(question, DialogButton::Ok).expect(question, DialogButton::Ok).expect(question, DialogButton::Abort);
+    const QString question =
+        QStringLiteral("Please Turn on the Controller, and connect it to the USB port on this PC!");
+    dialogs->expect(question, DialogButton::Ok)
+        .expect(question, DialogButton::Ok)
+        .expect(question, DialogButton::Abort);
     TControlPanelForm form(options());
     EXPECT_TRUE(form.commands()->quitApplication);
     EXPECT_EQ(form.commands()->StatusTimer, nullptr);
@@ -202,13 +196,11 @@ TEST_F(StartUpConnectionTest, NoControllerRepeatsTheQuestionAndAbortEndsCleanly)
     EXPECT_EQ(windows.JogPanelForm->windowTitle(), QStringLiteral("Jog Panel"));
 }
 
-TEST_F(StartUpConnectionTest, ControllerPluggedInWhileTheQuestionIsOpenIsTaken)
-{
+TEST_F(StartUpConnectionTest, ControllerPluggedInWhileTheQuestionIsOpenIsTaken) {
     SimSettingsFile sim("[Machine]\nPlugged=0\n");
     // The operator plugs the controller in, then answers OK.
     struct PlugInOnAnswer final : Dialogs {
-        DialogButton ask(const QString &text, const QString &, DialogKind, DialogButtons) override
-        {
+        DialogButton ask(const QString &text, const QString &, DialogKind, DialogButtons) override {
             asked.append(text);
             drovoSimSetPlugged(1);
             return DialogButton::Ok;
@@ -229,8 +221,7 @@ TEST_F(StartUpConnectionTest, ControllerPluggedInWhileTheQuestionIsOpenIsTaken)
     Dialogs::install(std::move(previous));
 }
 
-TEST_F(StartUpConnectionTest, CommandLineFileThatDoesNotExistIsReported)
-{
+TEST_F(StartUpConnectionTest, CommandLineFileThatDoesNotExistIsReported) {
     SimSettingsFile sim("");
     ScriptedDialogsGuard dialogs;
     // Unquoted pieces of a path with a blank are joined without the blank, so the file is not found.
@@ -241,12 +232,12 @@ TEST_F(StartUpConnectionTest, CommandLineFileThatDoesNotExistIsReported)
     EXPECT_TRUE(form.commands()->LoadScriptPrompt);
 }
 
-TEST_F(StartUpConnectionTest, HandOffOfAMissingFileWarnsWithItsTrimmedName)
-{
+TEST_F(StartUpConnectionTest, HandOffOfAMissingFileWarnsWithItsTrimmedName) {
     SimSettingsFile sim("");
     ScriptedDialogsGuard dialogs;
     dialogs->expect(QStringLiteral("File [] not found!"), DialogButton::Ok, QStringLiteral("/!\\ Warning"));
-    dialogs->expect(QStringLiteral("File [a.tap] not found!"), DialogButton::Ok, QStringLiteral("/!\\ Warning"));
+    dialogs->expect(QStringLiteral("File [a.tap] not found!"), DialogButton::Ok,
+                    QStringLiteral("/!\\ Warning"));
     TControlPanelForm form(options());
     form.CheckMsg(QString());
     form.CheckMsg(QStringLiteral(" a.tap\r\n"));
@@ -255,8 +246,7 @@ TEST_F(StartUpConnectionTest, HandOffOfAMissingFileWarnsWithItsTrimmedName)
 } // namespace
 
 namespace {
-TEST_F(StartUpConnectionTest, ClosingAsksAndEndsTheCommandStackOnYes)
-{
+TEST_F(StartUpConnectionTest, ClosingAsksAndEndsTheCommandStackOnYes) {
     SimSettingsFile sim("");
     ScriptedDialogsGuard dialogs;
     TControlPanelForm form(options());

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(WaitingFormTest, ActivityBarWrapsAndRestartsWhenShown)
-{
+TEST(WaitingFormTest, ActivityBarWrapsAndRestartsWhenShown) {
     TWaitingForm waiting;
     for (int i = 0; i < 100; ++i)
         waiting.advance();

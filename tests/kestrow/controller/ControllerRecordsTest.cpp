@@ -13,8 +13,7 @@
 
 namespace {
 
-TEST(ModelKindTest, DecidesTheBoardFromIdentificationAndModelNumber)
-{
+TEST(ModelKindTest, DecidesTheBoardFromIdentificationAndModelNumber) {
     struct Case {
         const char *name;
         QString controllerId;
@@ -40,8 +39,7 @@ TEST(ModelKindTest, DecidesTheBoardFromIdentificationAndModelNumber)
     }
 }
 
-TEST(BasicConfigurationTest, RecordHasTheFixedLittleEndianLayout)
-{
+TEST(BasicConfigurationTest, RecordHasTheFixedLittleEndianLayout) {
     TBasicConfiguration c = defaultBasicConfiguration(Model8303);
     c.SpindleRpmMin = 1000;
     c.SpindleRpmMax = 24000;
@@ -57,34 +55,32 @@ TEST(BasicConfigurationTest, RecordHasTheFixedLittleEndianLayout)
         return value;
     };
     auto i32At = [&](int offset) { return qFromLittleEndian<int32_t>(record.constData() + offset); };
-    EXPECT_DOUBLE_EQ(f64At(0), -157.48031496062993);   // StepSizes X
-    EXPECT_DOUBLE_EQ(f64At(24), 33.334);               // StepSizes A
-    EXPECT_DOUBLE_EQ(f64At(32), 86.0);                 // MaxVelocities X
-    EXPECT_DOUBLE_EQ(f64At(64), 500.0);                // MaxAccelerations X
-    EXPECT_DOUBLE_EQ(f64At(96), 86.0);                 // MaxVelocity
-    EXPECT_DOUBLE_EQ(f64At(104), 250.0);               // MaxAcceleration
-    EXPECT_DOUBLE_EQ(f64At(112), 70.0);                // JogAccelerationPercent
+    EXPECT_DOUBLE_EQ(f64At(0), -157.48031496062993); // StepSizes X
+    EXPECT_DOUBLE_EQ(f64At(24), 33.334);             // StepSizes A
+    EXPECT_DOUBLE_EQ(f64At(32), 86.0);               // MaxVelocities X
+    EXPECT_DOUBLE_EQ(f64At(64), 500.0);              // MaxAccelerations X
+    EXPECT_DOUBLE_EQ(f64At(96), 86.0);               // MaxVelocity
+    EXPECT_DOUBLE_EQ(f64At(104), 250.0);             // MaxAcceleration
+    EXPECT_DOUBLE_EQ(f64At(112), 70.0);              // JogAccelerationPercent
     EXPECT_EQ(i32At(120), 1000);
     EXPECT_EQ(i32At(124), 24000);
     EXPECT_EQ(i32At(128), 5);
     EXPECT_EQ(i32At(132), 95);
-    EXPECT_DOUBLE_EQ(f64At(136), 50.8);                // AJogDiameter
+    EXPECT_DOUBLE_EQ(f64At(136), 50.8); // AJogDiameter
 
     const auto back = TBasicConfiguration::fromRecord(record);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c);
 }
 
-TEST(BasicConfigurationTest, RecordOfAnotherSizeIsRefused)
-{
+TEST(BasicConfigurationTest, RecordOfAnotherSizeIsRefused) {
     const QByteArray record = defaultBasicConfiguration(Model6510).toRecord();
     EXPECT_FALSE(TBasicConfiguration::fromRecord(record.left(143)).has_value());
     EXPECT_FALSE(TBasicConfiguration::fromRecord(record + '\0').has_value());
     EXPECT_FALSE(TBasicConfiguration::fromRecord(QByteArray()).has_value());
 }
 
-TEST(BasicConfigurationTest, DefaultsPerModelKind)
-{
+TEST(BasicConfigurationTest, DefaultsPerModelKind) {
     struct Case {
         TModelKind kind;
         double xy, z, velocity, jogPercent, acceleration;
@@ -117,16 +113,14 @@ TEST(BasicConfigurationTest, DefaultsPerModelKind)
     EXPECT_NEAR(AAxisDegreesPerMillimetre, 360.0 / (M_PI * 50.8), 1e-12);
 }
 
-TEST(BasicConfigurationTest, ConfigurationFileNamesCarryTheModelDigits)
-{
+TEST(BasicConfigurationTest, ConfigurationFileNamesCarryTheModelDigits) {
     EXPECT_EQ(configurationFileName(Model6510), QStringLiteral("ControlPanel.config"));
     EXPECT_EQ(configurationFileName(ModelNone), QStringLiteral("ControlPanel.config"));
     EXPECT_EQ(configurationFileName(Model8301), QStringLiteral("ControlPanel8301.config"));
     EXPECT_EQ(configurationFileName(Model8304), QStringLiteral("ControlPanel8304.config"));
 }
 
-TEST(BasicConfigurationTest, LibraryRecordTakesThe3DValuesAndKeepsUnownedFields)
-{
+TEST(BasicConfigurationTest, LibraryRecordTakesThe3DValuesAndKeepsUnownedFields) {
     TBasicConfiguration basic = defaultBasicConfiguration(Model8303);
     basic.MaxVelocities = {1, 2, 3, 4}; // per-axis values never reach the library
     TConfigurationStructure config{};
@@ -147,10 +141,9 @@ TEST(BasicConfigurationTest, LibraryRecordTakesThe3DValuesAndKeepsUnownedFields)
     EXPECT_EQ(config.NumberOfAxes, 4);
 }
 
-TEST(PodLogTest, CutsLongTextsIntoTrimmedPiecesOf255)
-{
+TEST(PodLogTest, CutsLongTextsIntoTrimmedPiecesOf255) {
     QString text(600, QLatin1Char('a'));
-    text[254] = QLatin1Char(' '); // trailing blank of the first piece
+    text[254] = QLatin1Char(' ');  // trailing blank of the first piece
     text[255] = QLatin1Char('\t'); // leading control character of the second
     const QStringList pieces = podLogPieces(text);
     ASSERT_EQ(pieces.size(), 3);
@@ -161,8 +154,7 @@ TEST(PodLogTest, CutsLongTextsIntoTrimmedPiecesOf255)
     EXPECT_EQ(podLogPieces(QStringLiteral("  short  ")), QStringList{QStringLiteral("short")});
 }
 
-TEST(PodLogTest, PiecesFitTheShortTextOnceEncoded)
-{
+TEST(PodLogTest, PiecesFitTheShortTextOnceEncoded) {
     const QString text(300, QChar(0x00E9)); // two bytes each in UTF-8
     const QStringList pieces = podLogPieces(text);
     QString joined;
@@ -173,8 +165,7 @@ TEST(PodLogTest, PiecesFitTheShortTextOnceEncoded)
     EXPECT_EQ(joined, text) << "nothing may be lost between pieces";
 }
 
-TEST(StringToStringStructureTest, PathsKeepTheirCharactersInTheFileSystemEncoding)
-{
+TEST(StringToStringStructureTest, PathsKeepTheirCharactersInTheFileSystemEncoding) {
     // Cutting each character to its low byte turned this into another file's name.
     const QString path = QStringLiteral("/home/op/Fräsen/Łódź 木工.tap");
     TDrovoPathBuffer buffer;
@@ -185,8 +176,7 @@ TEST(StringToStringStructureTest, PathsKeepTheirCharactersInTheFileSystemEncodin
     EXPECT_EQ(QFile::decodeName(QByteArray(buffer.data())), path);
 }
 
-TEST(StringToStringStructureTest, OverlongPathsAreRefusedWithAClearError)
-{
+TEST(StringToStringStructureTest, OverlongPathsAreRefusedWithAClearError) {
     TDrovoPathBuffer buffer{};
     StringToStringStructure(QString(4095, QLatin1Char('p')), buffer);
     EXPECT_EQ(buffer[4095], '\0');
@@ -198,8 +188,7 @@ TEST(StringToStringStructureTest, OverlongPathsAreRefusedWithAClearError)
     }
 }
 
-TEST(ShortStringTest, RoundTripsAndCutsAt255Bytes)
-{
+TEST(ShortStringTest, RoundTripsAndCutsAt255Bytes) {
     EXPECT_EQ(fromShortString(toShortString(QStringLiteral("drovoApi.dll 0.9.2065.0"))),
               QStringLiteral("drovoApi.dll 0.9.2065.0"));
     EXPECT_EQ(toShortString(QString(300, QLatin1Char('z'))).length, 255);
@@ -210,8 +199,7 @@ TEST(ShortStringTest, RoundTripsAndCutsAt255Bytes)
 #include "controller/RunningTimerObject.h"
 
 namespace {
-TEST(RunningTimerObjectTest, CountsTicksIntoHoursMinutesAndSeconds)
-{
+TEST(RunningTimerObjectTest, CountsTicksIntoHoursMinutesAndSeconds) {
     QString shown;
     TRunningTimerObject timer([&](const QString &text) { shown = text; });
     for (int i = 0; i < 3725; ++i)

@@ -16,8 +16,7 @@ namespace {
 
 class StatusRefreshTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TControlPanelCommands::Environment e;
         e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
         e.startupFolder = m_startup.path() + QLatin1Char('/');
@@ -26,8 +25,7 @@ protected:
         commands = owned.get();
         status = &commands->CommandStack->Status;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         owned.reset();
         QLocale::setDefault(QLocale::c());
     }
@@ -41,8 +39,7 @@ protected:
     TStatusStructure *status = nullptr;
 };
 
-TEST_F(StatusRefreshTest, MachineStatusTextsInOrderOfPrecedence)
-{
+TEST_F(StatusRefreshTest, MachineStatusTextsInOrderOfPrecedence) {
     struct Case {
         const char *name;
         std::function<void(TStatusStructure &)> set;
@@ -53,7 +50,11 @@ TEST_F(StatusRefreshTest, MachineStatusTextsInOrderOfPrecedence)
     const Case cases[] = {
         {"not connected", [](TStatusStructure &s) { s.IsConnected = 0; },
          QStringLiteral("Please check CNC Pikora power and USB cable")},
-        {"compiling, line 0", [](TStatusStructure &s) { s.MotionStreamIsLoadInProgress = 1; s.MotionStreamLineNumber = 0; },
+        {"compiling, line 0",
+         [](TStatusStructure &s) {
+             s.MotionStreamIsLoadInProgress = 1;
+             s.MotionStreamLineNumber = 0;
+         },
          QStringLiteral("Compiling part.tap")},
         {"compiling with progress",
          [](TStatusStructure &s) {
@@ -79,18 +80,17 @@ TEST_F(StatusRefreshTest, MachineStatusTextsInOrderOfPrecedence)
     }
 }
 
-TEST_F(StatusRefreshTest, CompilePercentageAndDurationTexts)
-{
+TEST_F(StatusRefreshTest, CompilePercentageAndDurationTexts) {
     struct Case {
         int lines, line;
         QString expected;
     };
     const Case cases[] = {
         {0, 10, QStringLiteral(" (99% of 0 lines)")},
-        {200, 500, QStringLiteral(" (99% of 200 lines)")},   // beyond the count
-        {200, 1, QStringLiteral(" (0% of 200 lines)")},      // 0.5 rounds to even
-        {200, 3, QStringLiteral(" (2% of 200 lines)")},      // 1.5 rounds to even
-        {8, 1, QStringLiteral(" (12% of 8 lines)")},         // 12.5 rounds to even
+        {200, 500, QStringLiteral(" (99% of 200 lines)")}, // beyond the count
+        {200, 1, QStringLiteral(" (0% of 200 lines)")},    // 0.5 rounds to even
+        {200, 3, QStringLiteral(" (2% of 200 lines)")},    // 1.5 rounds to even
+        {8, 1, QStringLiteral(" (12% of 8 lines)")},       // 12.5 rounds to even
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
@@ -104,8 +104,7 @@ TEST_F(StatusRefreshTest, CompilePercentageAndDurationTexts)
     EXPECT_EQ(TControlPanelCommands::FormatDuration(36125), QStringLiteral(" 10:02:05"));
 }
 
-TEST_F(StatusRefreshTest, EnablesFollowTheStatusTable)
-{
+TEST_F(StatusRefreshTest, EnablesFollowTheStatusTable) {
     commands->RefreshStatusAndControls();
     EXPECT_EQ(commands->Enables & (Connected | Load | Jog | MoveToZero | SetZero),
               Connected | Load | Jog | MoveToZero | SetZero);
@@ -143,8 +142,7 @@ TEST_F(StatusRefreshTest, EnablesFollowTheStatusTable)
     commands->RunState = 0;
 }
 
-TEST_F(StatusRefreshTest, StatusIsReadWhileIdleWhateverTheDecimalSeparator)
-{
+TEST_F(StatusRefreshTest, StatusIsReadWhileIdleWhateverTheDecimalSeparator) {
     // With a comma as decimal separator the idle refresh used to skip the status read, so the
     // position on screen went stale.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -155,8 +153,7 @@ TEST_F(StatusRefreshTest, StatusIsReadWhileIdleWhateverTheDecimalSeparator)
     EXPECT_DOUBLE_EQ(status->Position[1], -3.25);
 }
 
-TEST_F(StatusRefreshTest, UnpluggedControllerIsSeenAndTakenBackWithItsPositionAndOffset)
-{
+TEST_F(StatusRefreshTest, UnpluggedControllerIsSeenAndTakenBackWithItsPositionAndOffset) {
     const double block[6] = {100.0, 50.0, -10.0, 0, 0, 0};
     ASSERT_EQ(drovoApiSetPosition(block), 0);
     commands->RefreshStatusAndControls();
@@ -185,8 +182,7 @@ TEST_F(StatusRefreshTest, UnpluggedControllerIsSeenAndTakenBackWithItsPositionAn
     EXPECT_TRUE(commands->Enables & Load);
 }
 
-TEST_F(StatusRefreshTest, TimerRestsWhileATaskPolls)
-{
+TEST_F(StatusRefreshTest, TimerRestsWhileATaskPolls) {
     drovoSimSetPlugged(0);
     commands->CommandStack->RunCommand([&] {
         commands->StatusTimerTimer();
@@ -194,8 +190,7 @@ TEST_F(StatusRefreshTest, TimerRestsWhileATaskPolls)
     });
 }
 
-TEST(ProbeStatusTest, AnOpenProbeCircuitIsShownInTheStatusBar)
-{
+TEST(ProbeStatusTest, AnOpenProbeCircuitIsShownInTheStatusBar) {
     struct Case {
         const char *accessory;
         QString expected;
@@ -224,8 +219,7 @@ TEST(ProbeStatusTest, AnOpenProbeCircuitIsShownInTheStatusBar)
 } // namespace
 
 namespace {
-TEST_F(StatusRefreshTest, AJogWithoutMotionFor500msOfControllerTimeIsSoftStopped)
-{
+TEST_F(StatusRefreshTest, AJogWithoutMotionFor500msOfControllerTimeIsSoftStopped) {
     // Let the controller clock run past the watchdog's window first.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

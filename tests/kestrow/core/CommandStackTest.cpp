@@ -18,18 +18,15 @@ public:
     void CncStopRouter() override { ++routerStops; }
     int32_t runState() const override { return runStateValue; }
     void PodLog(const QString &text) override { log.append(text); }
-    int32_t readControllerStatus() override
-    {
+    int32_t readControllerStatus() override {
         ++statusReads;
         return 0;
     }
-    int32_t resetController() override
-    {
+    int32_t resetController() override {
         ++resets;
         return 0;
     }
-    int32_t startDeceleration() override
-    {
+    int32_t startDeceleration() override {
         ++decelerations;
         return 0;
     }
@@ -52,8 +49,7 @@ protected:
     TCommandStack stack{[this] { ++refreshCallbacks; }, client};
 };
 
-TEST_F(CommandStackTest, DepthAndStatesFollowNesting)
-{
+TEST_F(CommandStackTest, DepthAndStatesFollowNesting) {
     EXPECT_EQ(stack.CommandState(), nullptr);
     EXPECT_EQ(stack.BottomCommandState(), nullptr);
     stack.RunCommand([&] {
@@ -74,8 +70,7 @@ TEST_F(CommandStackTest, DepthAndStatesFollowNesting)
 
 // The waiting task must learn of a stop at its own next poll, in its own context, not inside the
 // nested task that requested it.
-TEST_F(CommandStackTest, PauseSavedByNestedTaskIsRaisedAtNextWaitWhilePass)
-{
+TEST_F(CommandStackTest, PauseSavedByNestedTaskIsRaisedAtNextWaitWhilePass) {
     client.runStateValue = 4; // a loaded program runs: a soft stop becomes a pause
     bool nestedReturned = false;
     bool caughtInWaitingTask = false;
@@ -105,8 +100,7 @@ TEST_F(CommandStackTest, PauseSavedByNestedTaskIsRaisedAtNextWaitWhilePass)
     EXPECT_TRUE(client.log.contains(QStringLiteral("raising saved exception: SoftStopException")));
 }
 
-TEST_F(CommandStackTest, StopSavedBeforeWaitWhileIsNotRaised)
-{
+TEST_F(CommandStackTest, StopSavedBeforeWaitWhileIsNotRaised) {
     client.runStateValue = 4;
     stack.RunCommand([&] {
         stack.RunCommand([&] { stack.RequestSoftStop(); });
@@ -115,15 +109,15 @@ TEST_F(CommandStackTest, StopSavedBeforeWaitWhileIsNotRaised)
     });
 }
 
-TEST_F(CommandStackTest, HardStopSavedWhileStopMovementIsSetComesBackAsSoftStop)
-{
+TEST_F(CommandStackTest, HardStopSavedWhileStopMovementIsSetComesBackAsSoftStop) {
     bool soft = false;
     bool hard = false;
     stack.RunCommand([&] {
         stack.CommandState()->State = TCommandState::Paused;
         stack.stopMovement = true;
         QMetaObject::invokeMethod(
-            qApp, [&] { stack.RunCommand([&] { throw HardStopException(QStringLiteral("HardStopException")); }); },
+            qApp,
+            [&] { stack.RunCommand([&] { throw HardStopException(QStringLiteral("HardStopException")); }); },
             Qt::QueuedConnection);
         try {
             stack.WaitWhile(TCommandStack::WhilePaused);
@@ -137,8 +131,7 @@ TEST_F(CommandStackTest, HardStopSavedWhileStopMovementIsSetComesBackAsSoftStop)
     EXPECT_FALSE(hard);
 }
 
-TEST_F(CommandStackTest, SavedKindsBecomeTheirExceptions)
-{
+TEST_F(CommandStackTest, SavedKindsBecomeTheirExceptions) {
     struct Case {
         const char *name;
         std::function<void()> nested;
@@ -150,7 +143,8 @@ TEST_F(CommandStackTest, SavedKindsBecomeTheirExceptions)
          QStringLiteral("HardStopException")},
         {"quit", [] { throw QuitApplicationException(QStringLiteral("QuitApplicationException")); }, "quit",
          QStringLiteral("QuitApplicationException")},
-        {"other error", [] { throw Exception(QStringLiteral("boom")); }, "general", QStringLiteral("exception: boom")},
+        {"other error", [] { throw Exception(QStringLiteral("boom")); }, "general",
+         QStringLiteral("exception: boom")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +153,8 @@ TEST_F(CommandStackTest, SavedKindsBecomeTheirExceptions)
         QString caughtMessage;
         stack.RunCommand([&] {
             stack.CommandState()->State = TCommandState::Paused;
-            QMetaObject::invokeMethod(qApp, [&] { stack.RunCommand(c.nested); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&] { stack.RunCommand(c.nested); }, Qt::QueuedConnection);
             try {
                 stack.WaitWhile(TCommandStack::WhilePaused);
             } catch (const HardStopException &e) {
@@ -182,16 +177,14 @@ TEST_F(CommandStackTest, SavedKindsBecomeTheirExceptions)
     }
 }
 
-TEST_F(CommandStackTest, QuitHandledAtDepthOneEndsTheApplicationLoop)
-{
+TEST_F(CommandStackTest, QuitHandledAtDepthOneEndsTheApplicationLoop) {
     stack.RunCommand([&] { stack.RequestQuitApplication(); });
     EXPECT_FALSE(stack.IsApplicationRunning);
     EXPECT_FALSE(stack.EvaluateCondition(TCommandStack::WhileApplicationRunning));
     EXPECT_TRUE(client.log.contains(QStringLiteral("Task except on QuitApplicationException")));
 }
 
-TEST_F(CommandStackTest, QuitSavedByNestedTaskStopsTheApplicationWhenRaised)
-{
+TEST_F(CommandStackTest, QuitSavedByNestedTaskStopsTheApplicationWhenRaised) {
     stack.RunCommand([&] {
         QMetaObject::invokeMethod(
             qApp, [&] { stack.RunCommand([&] { stack.RequestQuitApplication(); }); }, Qt::QueuedConnection);
@@ -203,8 +196,7 @@ TEST_F(CommandStackTest, QuitSavedByNestedTaskStopsTheApplicationWhenRaised)
     EXPECT_FALSE(stack.IsApplicationRunning);
 }
 
-TEST_F(CommandStackTest, ConditionsOutsideTheTableReturnAtOnce)
-{
+TEST_F(CommandStackTest, ConditionsOutsideTheTableReturnAtOnce) {
     for (int32_t condition : {-1, 6, 42}) {
         SCOPED_TRACE(condition);
         const int before = client.refreshes;
@@ -215,8 +207,7 @@ TEST_F(CommandStackTest, ConditionsOutsideTheTableReturnAtOnce)
     }
 }
 
-TEST_F(CommandStackTest, EleventhNestingLevelIsRefusedBeforeItsTaskRuns)
-{
+TEST_F(CommandStackTest, EleventhNestingLevelIsRefusedBeforeItsTaskRuns) {
     int tasksRun = 0;
     int deepest = 0;
     std::function<void()> enter = [&] {
@@ -233,23 +224,20 @@ TEST_F(CommandStackTest, EleventhNestingLevelIsRefusedBeforeItsTaskRuns)
     EXPECT_EQ(stack.CommandStateStackPointer, 0);
 }
 
-TEST_F(CommandStackTest, SoftStopOutsideARunOnlyAsksMovementToStop)
-{
+TEST_F(CommandStackTest, SoftStopOutsideARunOnlyAsksMovementToStop) {
     client.runStateValue = 0;
     stack.RunCommand([&] { stack.RequestSoftStop(); });
     EXPECT_TRUE(stack.stopMovement);
     EXPECT_EQ(stack.ExceptionClassSavedDuringProcessMessages, TCommandStack::SavedNone);
 }
 
-TEST_F(CommandStackTest, GeneralErrorAtDepthOneIsLoggedAndAbsorbed)
-{
+TEST_F(CommandStackTest, GeneralErrorAtDepthOneIsLoggedAndAbsorbed) {
     EXPECT_NO_THROW(stack.RunCommand([] { throw Exception(QStringLiteral("could not read")); }));
     EXPECT_TRUE(client.log.contains(QStringLiteral("Task except on Exception: could not read")));
     EXPECT_EQ(stack.CommandStateStackPointer, 0);
 }
 
-TEST_F(CommandStackTest, ForeignExceptionsPassOnAndStillUnwindTheDepth)
-{
+TEST_F(CommandStackTest, ForeignExceptionsPassOnAndStillUnwindTheDepth) {
     EXPECT_THROW(stack.RunCommand([] { throw 7; }), int);
     EXPECT_EQ(stack.CommandStateStackPointer, 0);
 }
@@ -258,8 +246,7 @@ TEST_F(CommandStackTest, ForeignExceptionsPassOnAndStillUnwindTheDepth)
 
 // A hard stop must reach the controller before it unwinds anything: reset first, then the router
 // off, then a fresh status; a soft stop outside a run decelerates only when a wait notices it.
-TEST_F(CommandStackTest, HardStopResetsTheControllerAndSwitchesTheRouterOff)
-{
+TEST_F(CommandStackTest, HardStopResetsTheControllerAndSwitchesTheRouterOff) {
     stack.RunCommand([&] { stack.RequestHardStop(); });
     EXPECT_EQ(client.resets, 1);
     EXPECT_EQ(client.routerStops, 1);

@@ -21,8 +21,7 @@ using namespace DisplayTest;
 
 namespace {
 
-TEST(DisplayCorpusTest, everyFileIsDrawnOrRefusedWithThePrefixedError)
-{
+TEST(DisplayCorpusTest, everyFileIsDrawnOrRefusedWithThePrefixedError) {
     auto dialogs = std::make_unique<AcceptAllDialogs>();
     auto previous = Dialogs::install(std::move(dialogs));
 
@@ -52,7 +51,8 @@ TEST(DisplayCorpusTest, everyFileIsDrawnOrRefusedWithThePrefixedError)
             EXPECT_EQ(display.preview().Bitmap().size(), display.PanelImage()->size() - QSize(4, 4));
         } catch (const Exception &e) {
             ++refused;
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Error in FastDisplay. "))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Error in FastDisplay. ")))
+                << e.message().toStdString();
         }
         // The text view holds the file either way and follows its last line.
         EXPECT_GE(text.lineCount(), display.GCodeList().count());

@@ -18,8 +18,7 @@ namespace {
 
 const QColor LineColour{128, 0, 0};
 
-QString errorOf(PreviewHarness &h, const QString &path)
-{
+QString errorOf(PreviewHarness &h, const QString &path) {
     try {
         h.preview->DisplayController(path);
     } catch (const Exception &e) {
@@ -28,8 +27,7 @@ QString errorOf(PreviewHarness &h, const QString &path)
     return {};
 }
 
-TEST(DisplayPreviewTest, headerGivesMaterialSizeAndZeroCorner)
-{
+TEST(DisplayPreviewTest, headerGivesMaterialSizeAndZeroCorner) {
     const struct {
         const char *file;
         TZeroLocation zero;
@@ -51,12 +49,13 @@ TEST(DisplayPreviewTest, headerGivesMaterialSizeAndZeroCorner)
     }
 }
 
-TEST(DisplayPreviewTest, loadRunsTheHooksInOrder)
-{
+TEST(DisplayPreviewTest, loadRunsTheHooksInOrder) {
     PreviewHarness h;
     QStringList calls;
     TToolpathHooks hooks;
-    hooks.showLines = [&](const TGCodeLines &lines) { calls << QStringLiteral("showLines %1").arg(lines.count()); };
+    hooks.showLines = [&](const TGCodeLines &lines) {
+        calls << QStringLiteral("showLines %1").arg(lines.count());
+    };
     hooks.checkVirtual = [&] {
         calls << QStringLiteral("checkVirtual viewable=%1").arg(h.preview->FileIsViewable);
     };
@@ -71,8 +70,7 @@ TEST(DisplayPreviewTest, loadRunsTheHooksInOrder)
 }
 
 // An error in the drawn passes still lets the working files be written, then travels on.
-TEST(DisplayPreviewTest, workingFilesAreWrittenWhenADrawnPassFails)
-{
+TEST(DisplayPreviewTest, workingFilesAreWrittenWhenADrawnPassFails) {
     PreviewHarness h;
     bool written = false;
     TToolpathHooks hooks;
@@ -83,23 +81,22 @@ TEST(DisplayPreviewTest, workingFilesAreWrittenWhenADrawnPassFails)
     EXPECT_TRUE(written);
 }
 
-TEST(DisplayPreviewTest, badNumberIsRefusedWithTheChainOfPrefixes)
-{
+TEST(DisplayPreviewTest, badNumberIsRefusedWithTheChainOfPrefixes) {
     PreviewHarness h;
     bool written = false;
     TToolpathHooks hooks;
     hooks.writeWorkingFiles = [&] { written = true; };
     h.preview->setHooks(hooks);
     const QString error = errorOf(h, dataFile(QStringLiteral("bad_number.tap")));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Error in FastDisplay. Error in ProcessFile. "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error in FastDisplay. Error in ProcessFile. ")))
+        << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("XY1"))) << error.toStdString();
     // The header pass failed: the later steps of the load do not run.
     EXPECT_FALSE(written);
 }
 
 // The last block of 20,002 lines holds one line and is not drawn; with one more line it is.
-TEST(DisplayPreviewTest, blockOfOneLineIsReadButNotDrawn)
-{
+TEST(DisplayPreviewTest, blockOfOneLineIsReadButNotDrawn) {
     for (int extra : {1, 2}) {
         SCOPED_TRACE(extra);
         QByteArray text = "G0 X0 Y0\n";
@@ -118,8 +115,7 @@ TEST(DisplayPreviewTest, blockOfOneLineIsReadButNotDrawn)
     }
 }
 
-TEST(DisplayPreviewTest, smallAndOddFilesLoadWithoutDrawing)
-{
+TEST(DisplayPreviewTest, smallAndOddFilesLoadWithoutDrawing) {
     const struct {
         const char *name;
         QByteArray text;
@@ -138,18 +134,17 @@ TEST(DisplayPreviewTest, smallAndOddFilesLoadWithoutDrawing)
     }
 }
 
-TEST(DisplayPreviewTest, binaryFileIsRefusedWithThePrefixedError)
-{
+TEST(DisplayPreviewTest, binaryFileIsRefusedWithThePrefixedError) {
     QByteArray text("\x89PNG\r\n\x1a\n", 8);
     for (int i = 0; i < 4096; ++i)
         text.append(static_cast<char>((i * 37) & 0xFF));
     PreviewHarness h;
     const QString error = errorOf(h, h.write(text, QStringLiteral("picture.tap")));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Error in FastDisplay. Error in ProcessFile. "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error in FastDisplay. Error in ProcessFile. ")))
+        << error.toStdString();
 }
 
-TEST(DisplayPreviewTest, vanishedFileIsReportedAndTheLastPictureStays)
-{
+TEST(DisplayPreviewTest, vanishedFileIsReportedAndTheLastPictureStays) {
     PreviewHarness h;
     const QString path = h.write("G0 X0 Y0\nG1 X10 Y10\n");
     h.preview->DisplayController(path);
@@ -161,8 +156,7 @@ TEST(DisplayPreviewTest, vanishedFileIsReportedAndTheLastPictureStays)
     EXPECT_NO_THROW(h.preview->FastDisplay());
 }
 
-TEST(DisplayPreviewTest, pathWithNonAsciiCharactersLoads)
-{
+TEST(DisplayPreviewTest, pathWithNonAsciiCharactersLoads) {
     PreviewHarness h;
     ASSERT_TRUE(QDir(h.dir.path()).mkdir(QStringLiteral("Fräs-Ω")));
     const QString path = h.write(QByteArray("( Würfel )\nG0 X0 Y0\nG1 X10 Y0\nG1 X10 Y10\n"),
@@ -173,8 +167,7 @@ TEST(DisplayPreviewTest, pathWithNonAsciiCharactersLoads)
 }
 
 // A unit switch in the file is asked once, in the header pass, and applied through the hook.
-TEST(DisplayPreviewTest, unitSwitchReachesTheOwner)
-{
+TEST(DisplayPreviewTest, unitSwitchReachesTheOwner) {
     PreviewHarness h(EuMillimeter);
     auto dialogs = std::make_unique<AcceptAllDialogs>();
     AcceptAllDialogs *shown = dialogs.get();

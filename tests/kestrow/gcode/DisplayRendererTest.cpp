@@ -22,8 +22,7 @@ const QColor ArcColour{128, 128, 0};
 const QColor Red{255, 0, 0};
 const QColor Grey{128, 128, 128};
 
-TEST(DisplayRendererTest, nearestSendsExactHalvesToTheEvenNeighbour)
-{
+TEST(DisplayRendererTest, nearestSendsExactHalvesToTheEvenNeighbour) {
     const struct {
         double value;
         int expected;
@@ -35,8 +34,7 @@ TEST(DisplayRendererTest, nearestSendsExactHalvesToTheEvenNeighbour)
 }
 
 // 408 x 308 picture, extents 0 to 10: 29.6 pixels a unit, the square centred.
-TEST(DisplayRendererTest, workedExampleScalesAndCentresTheSquare)
-{
+TEST(DisplayRendererTest, workedExampleScalesAndCentresTheSquare) {
     PreviewHarness h;
     h.preview->DisplayController(dataFile(QStringLiteral("square.tap")));
     const TGValue &pos = h.preview->CurPos();
@@ -60,8 +58,7 @@ TEST(DisplayRendererTest, workedExampleScalesAndCentresTheSquare)
     EXPECT_EQ(h.preview->yCrosshairTop, 300);
 }
 
-TEST(DisplayRendererTest, sizeOfAnAxisFollowsItsExtents)
-{
+TEST(DisplayRendererTest, sizeOfAnAxisFollowsItsExtents) {
     const struct {
         const char *name;
         QByteArray file;
@@ -86,8 +83,7 @@ TEST(DisplayRendererTest, sizeOfAnAxisFollowsItsExtents)
     }
 }
 
-TEST(DisplayRendererTest, negativeOnlyToolpathIsShiftedIntoThePicture)
-{
+TEST(DisplayRendererTest, negativeOnlyToolpathIsShiftedIntoThePicture) {
     PreviewHarness h;
     h.show("G0 X-10 Y-10\nG1 X-1 Y-10\nG1 X-1 Y-1\n");
     // X spans -10..1, Y -10..1: both ends inside the drawable area, centred.
@@ -98,8 +94,7 @@ TEST(DisplayRendererTest, negativeOnlyToolpathIsShiftedIntoThePicture)
     EXPECT_EQ(h.image().pixelColor(h.pixelOf(-5, -10)), LineColour);
 }
 
-TEST(DisplayRendererTest, rapidMovesAreDrawnOnlyBelowZeroAfterTheStartLine)
-{
+TEST(DisplayRendererTest, rapidMovesAreDrawnOnlyBelowZeroAfterTheStartLine) {
     const struct {
         const char *file;
         QColor middle;
@@ -115,8 +110,7 @@ TEST(DisplayRendererTest, rapidMovesAreDrawnOnlyBelowZeroAfterTheStartLine)
 }
 
 // Extents 0..10 put the centre (5, 5) on pixel (200, 150); radius 5 is 148 pixels.
-QByteArray arcFile(const char *arcLine, double startDegrees)
-{
+QByteArray arcFile(const char *arcLine, double startDegrees) {
     const double s = startDegrees * std::numbers::pi / 180;
     return QStringLiteral("G0 X0 Y0\nG0 X10 Y10\nG0 X%1 Y%2\n%3\n")
         .arg(5 + 5 * std::cos(s), 0, 'f', 6)
@@ -125,8 +119,7 @@ QByteArray arcFile(const char *arcLine, double startDegrees)
         .toLatin1();
 }
 
-QString arcLine(int g, double startDegrees, double endDegrees)
-{
+QString arcLine(int g, double startDegrees, double endDegrees) {
     const double s = startDegrees * std::numbers::pi / 180;
     const double e = endDegrees * std::numbers::pi / 180;
     return QStringLiteral("G%1 X%2 Y%3 I%4 J%5")
@@ -137,8 +130,7 @@ QString arcLine(int g, double startDegrees, double endDegrees)
         .arg(-5 * std::sin(s), 0, 'f', 6);
 }
 
-TEST(DisplayRendererTest, arcsFollowTheAngleArcRule)
-{
+TEST(DisplayRendererTest, arcsFollowTheAngleArcRule) {
     const QPoint at0(348, 150), at90(200, 2), at180(52, 150), at270(200, 298);
     const struct {
         const char *name;
@@ -169,8 +161,7 @@ TEST(DisplayRendererTest, arcsFollowTheAngleArcRule)
     }
 }
 
-TEST(DisplayRendererTest, arcEndPointsLieOnTheCircle)
-{
+TEST(DisplayRendererTest, arcEndPointsLieOnTheCircle) {
     PreviewHarness h;
     h.show(arcFile(arcLine(3, 0, 90).toLatin1().constData(), 0));
     EXPECT_TRUE(colourNear(h.image(), QPoint(348, 150), ArcColour));
@@ -181,8 +172,7 @@ TEST(DisplayRendererTest, arcEndPointsLieOnTheCircle)
 
 // An arc by radius has no I and J: the centre is the previous point, the radius its distance to
 // the end point.
-TEST(DisplayRendererTest, arcByRadiusIsCentredOnThePreviousPoint)
-{
+TEST(DisplayRendererTest, arcByRadiusIsCentredOnThePreviousPoint) {
     PreviewHarness h;
     h.show("G0 X0 Y0\nG0 X10 Y10\nG0 X5 Y5\nG2 X7 Y5 R1\n");
     // Centre (200, 150), radius 59 pixels, from 90 degrees clockwise to 0.
@@ -190,8 +180,7 @@ TEST(DisplayRendererTest, arcByRadiusIsCentredOnThePreviousPoint)
     EXPECT_FALSE(colourNear(h.image(), QPoint(200 - 42, 150 + 42), ArcColour));
 }
 
-TEST(DisplayRendererTest, lineWithoutYIsDrawnToYZeroInTheFirstBlock)
-{
+TEST(DisplayRendererTest, lineWithoutYIsDrawnToYZeroInTheFirstBlock) {
     PreviewHarness h;
     h.show("G0 X0 Y10\nG0 X10 Y10\nG0 X0 Y10\nG1 X5\n");
     // From (0, 10) to (5, 0): the midpoint (2.5, 5) is on the line.
@@ -205,13 +194,14 @@ public:
     static QStringList s_messages;
 
 private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &text) { s_messages.append(text); }
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &text) {
+        s_messages.append(text);
+    }
     QtMessageHandler m_previous;
 };
 QStringList MessageCatcher::s_messages;
 
-TEST(DisplayRendererTest, gridSpacingNotAboveZeroIsRefusedAndLogged)
-{
+TEST(DisplayRendererTest, gridSpacingNotAboveZeroIsRefusedAndLogged) {
     for (double spacing : {0.0, -1.0, std::nan("")}) {
         SCOPED_TRACE(spacing);
         PreviewHarness h;
@@ -225,8 +215,7 @@ TEST(DisplayRendererTest, gridSpacingNotAboveZeroIsRefusedAndLogged)
 }
 
 // One inch in the preferences over a millimetre file: lines every 25.4 units.
-TEST(DisplayRendererTest, gridInInchesOverAMillimetreFile)
-{
+TEST(DisplayRendererTest, gridInInchesOverAMillimetreFile) {
     PreviewHarness h(EuMillimeter);
     TToolpathHooks hooks;
     hooks.preferences = [] {
@@ -254,8 +243,7 @@ TEST(DisplayRendererTest, gridInInchesOverAMillimetreFile)
     EXPECT_EQ(countColour(h.image(), Grey), 0);
 }
 
-TEST(DisplayRendererTest, zoomScalesAroundTheCentre)
-{
+TEST(DisplayRendererTest, zoomScalesAroundTheCentre) {
     PreviewHarness h;
     h.preview->setZoomPercent(95);
     h.preview->DisplayController(dataFile(QStringLiteral("square.tap")));

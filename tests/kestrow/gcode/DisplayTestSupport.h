@@ -21,16 +21,14 @@
 
 namespace DisplayTest {
 
-inline QString dataFile(const QString &name)
-{
+inline QString dataFile(const QString &name) {
     return QStringLiteral(KESTROW_TEST_DATA_DIR "/display/") + name;
 }
 
 inline const QColor White{255, 255, 255};
 
 // True when `colour` is at `p` or at one of its eight neighbours.
-inline bool colourNear(const QImage &image, QPoint p, const QColor &colour)
-{
+inline bool colourNear(const QImage &image, QPoint p, const QColor &colour) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const QPoint q = p + QPoint(dx, dy);
@@ -40,8 +38,7 @@ inline bool colourNear(const QImage &image, QPoint p, const QColor &colour)
     return false;
 }
 
-inline int countColour(const QImage &image, const QColor &colour)
-{
+inline int countColour(const QImage &image, const QColor &colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -52,16 +49,14 @@ inline int countColour(const QImage &image, const QColor &colour)
 // A preview on its own TKVX in millimetres, drawing into 408 x 308 pixels (drawable 400 x 300).
 class PreviewHarness {
 public:
-    explicit PreviewHarness(TUnitSize unit = EuMillimeter)
-    {
+    explicit PreviewHarness(TUnitSize unit = EuMillimeter) {
         kvx.UnitSize = unit;
         kvx.UnitConversion = unit == UsInches ? 25.4 : 1.0;
         preview = std::make_unique<TToolpathPreview>(kvx);
         preview->setPictureSize(QSize(408, 308));
     }
 
-    QString write(const QByteArray &text, const QString &name = QStringLiteral("job.tap"))
-    {
+    QString write(const QByteArray &text, const QString &name = QStringLiteral("job.tap")) {
         const QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
@@ -71,8 +66,7 @@ public:
     void show(const QByteArray &text) { preview->DisplayController(write(text)); }
 
     const QImage &image() const { return preview->Bitmap(); }
-    QPoint pixelOf(double x, double y) const
-    {
+    QPoint pixelOf(double x, double y) const {
         const TToolpathRenderer &r = preview->renderer();
         return {TToolpathRenderer::nearest(r.CalcX(x)), TToolpathRenderer::nearest(r.CalcY(y))};
     }
@@ -85,8 +79,7 @@ public:
 // Answers every message with OK and keeps the texts; real files switch units freely.
 class AcceptAllDialogs final : public Dialogs {
 public:
-    DialogButton ask(const QString &text, const QString &, DialogKind, DialogButtons) override
-    {
+    DialogButton ask(const QString &text, const QString &, DialogKind, DialogButtons) override {
         shown.append(text);
         return DialogButton::Ok;
     }

@@ -19,8 +19,7 @@ namespace {
 
 struct WindowHarness {
     WindowHarness()
-        : display(kvx)
-    {
+        : display(kvx) {
         kvx.UnitSize = EuMillimeter;
         kvx.UnitConversion = 1.0;
         display.resize(476, 415);
@@ -30,8 +29,7 @@ struct WindowHarness {
     TfrmGCodeDisplay display;
 };
 
-TEST(DisplayWindowTest, crosshairMoveLeavesThePictureAlone)
-{
+TEST(DisplayWindowTest, crosshairMoveLeavesThePictureAlone) {
     WindowHarness h;
     h.display.DisplayController(dataFile(QStringLiteral("square.tap")));
     const qint64 picture = h.display.preview().Bitmap().cacheKey();
@@ -55,8 +53,7 @@ TEST(DisplayWindowTest, crosshairMoveLeavesThePictureAlone)
     EXPECT_EQ(pane->xcrosshairLeft(), h.display.CalcXCrosshairLeft(1));
 }
 
-TEST(DisplayWindowTest, resizeRedrawsToTheNewSize)
-{
+TEST(DisplayWindowTest, resizeRedrawsToTheNewSize) {
     WindowHarness h;
     h.display.DisplayController(dataFile(QStringLiteral("square.tap")));
     h.display.resize(600, 500);
@@ -65,8 +62,7 @@ TEST(DisplayWindowTest, resizeRedrawsToTheNewSize)
     EXPECT_EQ(h.display.lblMaterialSize()->text(), QStringLiteral("X=10 Y=10"));
 }
 
-TEST(DisplayWindowTest, gridStaysAcrossAResize)
-{
+TEST(DisplayWindowTest, gridStaysAcrossAResize) {
     WindowHarness h;
     TToolpathHooks hooks;
     hooks.preferences = [] {
@@ -88,8 +84,7 @@ TEST(DisplayWindowTest, gridStaysAcrossAResize)
     EXPECT_EQ(countColour(h.display.preview().Bitmap(), grey), 0);
 }
 
-TEST(DisplayWindowTest, closingIsRefusedUntilAllowed)
-{
+TEST(DisplayWindowTest, closingIsRefusedUntilAllowed) {
     WindowHarness h;
     h.display.DisplayController(dataFile(QStringLiteral("square.tap")));
     QCloseEvent refused;

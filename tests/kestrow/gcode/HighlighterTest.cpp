@@ -22,17 +22,16 @@ struct TokenRun {
     TtkTokenKind kind;
 };
 
-std::vector<TokenRun> runsOf(std::string_view line)
-{
+std::vector<TokenRun> runsOf(std::string_view line) {
     std::vector<TokenRun> runs;
     for (const TGCodeToken &t : GCodeTokenizer::tokenize(line))
-        runs.push_back({std::string(line.substr(static_cast<std::size_t>(t.start), static_cast<std::size_t>(t.length))),
-                        t.kind});
+        runs.push_back(
+            {std::string(line.substr(static_cast<std::size_t>(t.start), static_cast<std::size_t>(t.length))),
+             t.kind});
     return runs;
 }
 
-std::string show(const std::vector<TokenRun> &runs)
-{
+std::string show(const std::vector<TokenRun> &runs) {
     static const char *names[] = {"Axis", "Comment", "GCode", "LineNo", "MCode",
                                   "Null", "Number",  "Space", "TSF",    "Unknown"};
     std::string out;
@@ -41,15 +40,20 @@ std::string show(const std::vector<TokenRun> &runs)
     return out;
 }
 
-TEST(HighlighterTest, tokenizerTable)
-{
+TEST(HighlighterTest, tokenizerTable) {
     const struct {
         std::string line;
         std::vector<TokenRun> runs;
     } cases[] = {
         {"N10 G01 X1.5 (cut)",
-         {{"N10", tkLineNo}, {" ", tkSpace}, {"G01", tkGCode}, {" ", tkSpace}, {"X", tkAxis}, {"1.5", tkNumber},
-          {" ", tkSpace}, {"(cut)", tkComment}}},
+         {{"N10", tkLineNo},
+          {" ", tkSpace},
+          {"G01", tkGCode},
+          {" ", tkSpace},
+          {"X", tkAxis},
+          {"1.5", tkNumber},
+          {" ", tkSpace},
+          {"(cut)", tkComment}}},
         {"G1.5", {{"G1", tkGCode}, {".5", tkNumber}}},
         {"F1,200", {{"F1,200", tkTSF}}},
         {"N10.5", {{"N10", tkLineNo}, {".5", tkNumber}}},
@@ -63,17 +67,33 @@ TEST(HighlighterTest, tokenizerTable)
         {"1..5", {{"1", tkNumber}, {"..5", tkNumber}}},
         {"0x1Fg", {{"0x1F", tkNumber}, {"g", tkGCode}}},
         {"-2.5e-3", {{"-2.5e", tkNumber}, {"-3", tkNumber}}},
-        {"s1000 t2.5 f.5", {{"s1000", tkTSF}, {" ", tkSpace}, {"t2.5", tkTSF}, {" ", tkSpace}, {"f.5", tkTSF}}},
+        {"s1000 t2.5 f.5",
+         {{"s1000", tkTSF}, {" ", tkSpace}, {"t2.5", tkTSF}, {" ", tkSpace}, {"f.5", tkTSF}}},
         {"m05", {{"m05", tkMCode}}},
-        {"abcdhijkpqrwxyz", {{"a", tkAxis}, {"b", tkAxis}, {"c", tkAxis}, {"d", tkAxis}, {"h", tkAxis},
-                             {"i", tkAxis}, {"j", tkAxis}, {"k", tkAxis}, {"p", tkAxis}, {"q", tkAxis},
-                             {"r", tkAxis}, {"w", tkAxis}, {"x", tkAxis}, {"y", tkAxis}, {"z", tkAxis}}},
+        {"abcdhijkpqrwxyz",
+         {{"a", tkAxis},
+          {"b", tkAxis},
+          {"c", tkAxis},
+          {"d", tkAxis},
+          {"h", tkAxis},
+          {"i", tkAxis},
+          {"j", tkAxis},
+          {"k", tkAxis},
+          {"p", tkAxis},
+          {"q", tkAxis},
+          {"r", tkAxis},
+          {"w", tkAxis},
+          {"x", tkAxis},
+          {"y", tkAxis},
+          {"z", tkAxis}}},
         {"LOUV%", {{"L", tkUnknown}, {"O", tkUnknown}, {"U", tkUnknown}, {"V", tkUnknown}, {"%", tkUnknown}}},
         {" \t X", {{" \t ", tkSpace}, {"X", tkAxis}}},
         {"G1\r\nX", {{"G1", tkGCode}, {"\r\n", tkSpace}, {"X", tkAxis}}},
         {"\n\n", {{"\n", tkSpace}, {"\n", tkSpace}}},
         {std::string("G1\0X", 4), {{"G1", tkGCode}, {std::string(1, '\0'), tkNull}, {"X", tkAxis}}},
-        {"\xC3\x9C" "G1", {{"\xC3\x9C", tkUnknown}, {"G1", tkGCode}}},
+        {"\xC3\x9C"
+         "G1",
+         {{"\xC3\x9C", tkUnknown}, {"G1", tkGCode}}},
         {"", {}},
     };
     for (const auto &c : cases) {
@@ -83,8 +103,7 @@ TEST(HighlighterTest, tokenizerTable)
     }
 }
 
-TEST(HighlighterTest, endOfLineIsANullTokenOnePastTheLine)
-{
+TEST(HighlighterTest, endOfLineIsANullTokenOnePastTheLine) {
     EXPECT_EQ(GCodeTokenizer::next("G1", 2), (TGCodeToken{2, 0, tkNull}));
     TSynGCodeSyn syn;
     syn.SetLine("G1 X");
@@ -99,8 +118,7 @@ TEST(HighlighterTest, endOfLineIsANullTokenOnePastTheLine)
     EXPECT_EQ(syn.GetRange(), rsUnKnown);
 }
 
-TEST(HighlighterTest, attributesNamesStylesAndColours)
-{
+TEST(HighlighterTest, attributesNamesStylesAndColours) {
     TSynGCodeSyn syn;
     syn.setDisplayColors();
     const QColor text(Qt::black);
@@ -140,8 +158,7 @@ TEST(HighlighterTest, attributesNamesStylesAndColours)
     EXPECT_EQ(plain.color(TSynGCodeSyn::GCodeAttri), text);
 }
 
-TEST(HighlighterTest, identifierWordBreakAndKeywordRules)
-{
+TEST(HighlighterTest, identifierWordBreakAndKeywordRules) {
     TSynGCodeSyn syn;
     EXPECT_TRUE(syn.IsIdentChar(u'_'));
     EXPECT_TRUE(syn.IsIdentChar(u'g'));
@@ -155,15 +172,13 @@ TEST(HighlighterTest, identifierWordBreakAndKeywordRules)
     EXPECT_FALSE(syn.IsKeyword(QStringLiteral("beta")));
 }
 
-int styleAt(QsciScintilla *editor, int line, int column = 0)
-{
+int styleAt(QsciScintilla *editor, int line, int column = 0) {
     const long position = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line) + column;
     return static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, position));
 }
 
 // A jump far down colours only what is on screen; scrolling back colours the lines then shown.
-TEST(HighlighterTest, stylesOnlyTheLinesOnScreen)
-{
+TEST(HighlighterTest, stylesOnlyTheLinesOnScreen) {
     QStringList lines;
     for (int i = 0; i < 200000; ++i)
         lines << QStringLiteral("N%1 G1 X%2 (c)").arg(i).arg(i % 100);

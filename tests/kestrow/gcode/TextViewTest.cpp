@@ -13,13 +13,11 @@
 
 namespace {
 
-long send(QsciScintilla *editor, unsigned int message, unsigned long wParam = 0)
-{
+long send(QsciScintilla *editor, unsigned int message, unsigned long wParam = 0) {
     return editor->SendScintilla(message, wParam);
 }
 
-TEST(TextViewTest, highlightPutsTheLineOnTopAndSelectsItWhole)
-{
+TEST(TextViewTest, highlightPutsTheLineOnTopAndSelectsItWhole) {
     QStringList lines;
     for (int i = 1; i <= 1000; ++i)
         lines << QStringLiteral("N%1 G1 X%1").arg(i);
@@ -36,10 +34,11 @@ TEST(TextViewTest, highlightPutsTheLineOnTopAndSelectsItWhole)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
         view.HighlightGCodeLine(c.value);
-        const long start = send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(c.line));
-        const long end = c.line + 1 < view.lineCount()
-                             ? send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(c.line + 1))
-                             : send(editor, QsciScintillaBase::SCI_GETLENGTH);
+        const long start =
+            send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(c.line));
+        const long end = c.line + 1 < view.lineCount() ? send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                              static_cast<unsigned long>(c.line + 1))
+                                                       : send(editor, QsciScintillaBase::SCI_GETLENGTH);
         EXPECT_EQ(send(editor, QsciScintillaBase::SCI_GETSELECTIONSTART), start);
         EXPECT_EQ(send(editor, QsciScintillaBase::SCI_GETSELECTIONEND), end);
         if (c.line < 900) { // near the end the editor stops at the last line
@@ -48,8 +47,7 @@ TEST(TextViewTest, highlightPutsTheLineOnTopAndSelectsItWhole)
     }
 }
 
-TEST(TextViewTest, fillReplacesTheTextReadOnlyWithoutUndo)
-{
+TEST(TextViewTest, fillReplacesTheTextReadOnlyWithoutUndo) {
     TfrmGCode view;
     TGCodeLines lines;
     lines.setText("G0 X0\r\nG1 X1\rG1 X2\nM5");
@@ -67,8 +65,7 @@ TEST(TextViewTest, fillReplacesTheTextReadOnlyWithoutUndo)
     EXPECT_EQ(editor->text(), QString());
 }
 
-TEST(TextViewTest, closingOnlyHidesUntilAllowed)
-{
+TEST(TextViewTest, closingOnlyHidesUntilAllowed) {
     TfrmGCode view;
     view.show();
     QCloseEvent refused;

@@ -14,22 +14,20 @@ namespace {
 class ControllerLoadTest : public ProgramFixture {
 protected:
     void start(const QByteArray &simIni) { startProgram(simIni, {}, 50); }
-    QString writeJob(const QString &name, const QByteArray &text)
-    {
+    QString writeJob(const QString &name, const QByteArray &text) {
         const QString path = storage.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
         return path;
     }
-
 };
 
-TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad)
-{
+TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad) {
     start("");
-    const QString job = writeJob(QStringLiteral("square.tap"),
-                                 "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F600\nG1 X20\nG1 Y20\nG1 X0\nG1 Y0\nG0 Z5\nM30\n");
+    const QString job =
+        writeJob(QStringLiteral("square.tap"),
+                 "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F600\nG1 X20\nG1 Y20\nG1 X0\nG1 Y0\nG0 Z5\nM30\n");
     commands->GCodeFileName = QStringLiteral("square.tap");
     commands->PromptToLoadFile = true;
     bool loaded = false;
@@ -41,13 +39,13 @@ TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad)
     EXPECT_FALSE(view.waitingShown) << "the waiting window closes in every case";
     EXPECT_TRUE(view.fileLoaded);
     const int seconds = commands->CommandStack->Status.MotionStreamJobDuration;
-    EXPECT_EQ(view.fileName, QStringLiteral("File: square.tap") + TControlPanelCommands::FormatDuration(seconds));
+    EXPECT_EQ(view.fileName,
+              QStringLiteral("File: square.tap") + TControlPanelCommands::FormatDuration(seconds));
 }
 
 // A started load that then fails to compile used to count as a success: the operator learned of
 // it only when the run did nothing.
-TEST_F(ControllerLoadTest, ACompileErrorIsReportedWithItsLineAndIsNoSuccess)
-{
+TEST_F(ControllerLoadTest, ACompileErrorIsReportedWithItsLineAndIsNoSuccess) {
     start("");
     const QString job = writeJob(QStringLiteral("broken.tap"), "G21\nG0 X0 Y0\nG1 X1.2.3 F100\nM30\n");
     commands->PromptToLoadFile = true;
@@ -57,11 +55,11 @@ TEST_F(ControllerLoadTest, ACompileErrorIsReportedWithItsLineAndIsNoSuccess)
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(commands->PromptToLoadFile);
     ASSERT_FALSE(dialogs->shown().isEmpty());
-    EXPECT_TRUE(dialogs->shown().last().contains(QStringLiteral("3"))) << dialogs->shown().last().toStdString();
+    EXPECT_TRUE(dialogs->shown().last().contains(QStringLiteral("3")))
+        << dialogs->shown().last().toStdString();
 }
 
-TEST_F(ControllerLoadTest, ACompilerThatCannotRunEndsTheProgramAfterTheRun)
-{
+TEST_F(ControllerLoadTest, ACompilerThatCannotRunEndsTheProgramAfterTheRun) {
     start("[Faults]\nCompiler=crash\n");
     const QString job = writeJob(QStringLiteral("any-job.tap"), "G0 X1\nM30\n");
     QString raised;
@@ -78,8 +76,7 @@ TEST_F(ControllerLoadTest, ACompilerThatCannotRunEndsTheProgramAfterTheRun)
     EXPECT_TRUE(raised.contains(QStringLiteral("Application Must Close to clear memory.")));
 }
 
-TEST_F(ControllerLoadTest, StopsDuringALoadEndItQuietly)
-{
+TEST_F(ControllerLoadTest, StopsDuringALoadEndItQuietly) {
     start("");
     for (auto raise : std::initializer_list<std::function<void()>>{
              [] { throw SoftStopException(QStringLiteral("SoftStopException")); },
@@ -98,6 +95,5 @@ TEST_F(ControllerLoadTest, StopsDuringALoadEndItQuietly)
         EXPECT_FALSE(commands->AppMustClose);
     }
 }
-
 
 } // namespace

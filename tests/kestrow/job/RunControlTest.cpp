@@ -15,21 +15,20 @@
 namespace {
 
 // A small job with rapids, feeds, both arc forms and an exit at clearance height.
-constexpr char SmallJob[] = "%\n(small job with arcs)\nG21 G90 G17\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-0.5 F600\n"
-                            "G1 X30 Y10\nG2 X40 Y20 I0 J10\nG3 X30 Y30 R10\nG1 X10 Y30\nG1 X10 Y10\nG0 Z5\nM5\nM30\n%\n";
+constexpr char SmallJob[] =
+    "%\n(small job with arcs)\nG21 G90 G17\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-0.5 F600\n"
+    "G1 X30 Y10\nG2 X40 Y20 I0 J10\nG3 X30 Y30 R10\nG1 X10 Y30\nG1 X10 Y10\nG0 Z5\nM5\nM30\n%\n";
 
 class RunControlTest : public ProgramFixture {
 protected:
-    void start(const QByteArray &simIni = {})
-    {
+    void start(const QByteArray &simIni = {}) {
         startProgram(simIni);
         commands->getPreferences().MouseMovesOn = false;
         // The jobs here are metric: show millimetres so loading them asks nothing.
         TKVX::ensureGlobal().UnitSize = EuMillimeter;
         commands->UpdateUnits();
     }
-    void load(const QByteArray &text)
-    {
+    void load(const QByteArray &text) {
         const QString path = storage.filePath(QStringLiteral("job-under-test.tap"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -39,13 +38,13 @@ protected:
         ASSERT_EQ(commands->RunFileWithPath, path);
     }
     // Runs `action` once the run loop is waiting, as an operator's click would.
-    void whenRunning(std::function<void()> action, std::function<bool()> condition = {})
-    {
+    void whenRunning(std::function<void()> action, std::function<bool()> condition = {}) {
         auto *poll = new QTimer(commands.get());
         poll->setInterval(5);
         QObject::connect(poll, &QTimer::timeout, commands.get(), [this, poll, action, condition] {
-            const bool ready = condition ? condition()
-                                         : commands->RunState == 4 && commands->CommandStack->Status.IsMotionInProgress != 0;
+            const bool ready =
+                condition ? condition()
+                          : commands->RunState == 4 && commands->CommandStack->Status.IsMotionInProgress != 0;
             if (!ready)
                 return;
             poll->stop();
@@ -56,12 +55,15 @@ protected:
     }
     TAxes position() const { return commands->CommandStack->getPosition(); }
     // What the window's Pause and Continue buttons start.
-    void pause() { commands->CommandStack->RunCommand([this] { commands->PerformPause(); }); }
-    void resume() { commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); }); }
+    void pause() {
+        commands->CommandStack->RunCommand([this] { commands->PerformPause(); });
+    }
+    void resume() {
+        commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); });
+    }
 };
 
-TEST_F(RunControlTest, ASmallJobRunsToItsEndAndTheMachineIsBackAtTheStart)
-{
+TEST_F(RunControlTest, ASmallJobRunsToItsEndAndTheMachineIsBackAtTheStart) {
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
@@ -78,8 +80,7 @@ TEST_F(RunControlTest, ASmallJobRunsToItsEndAndTheMachineIsBackAtTheStart)
     EXPECT_FALSE(commands->PromptToLoadFile);
 }
 
-TEST_F(RunControlTest, CancellingTheStartStillAsksToMoveBack)
-{
+TEST_F(RunControlTest, CancellingTheStartStillAsksToMoveBack) {
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Cancel);
@@ -89,21 +90,20 @@ TEST_F(RunControlTest, CancellingTheStartStillAsksToMoveBack)
     EXPECT_EQ(drovoSimOutputPins() & 32, 0);
 }
 
-TEST_F(RunControlTest, WithoutAKnownModelTheProgramNeverSwitchesTheRouterOn)
-{
+TEST_F(RunControlTest, WithoutAKnownModelTheProgramNeverSwitchesTheRouterOn) {
     start("[Identity]\nModelNumber=9999\n");
     ASSERT_EQ(commands->WhatModelKind(), ModelNone);
     load(SmallJob);
-    dialogs->expect(QStringLiteral("Please Turn On The Router and make sure the Touch Plate is removed.  Then Press OK"),
-                    DialogButton::Ok);
+    dialogs->expect(
+        QStringLiteral("Please Turn On The Router and make sure the Touch Plate is removed.  Then Press OK"),
+        DialogButton::Ok);
     int pinsWhileRunning = -1;
     whenRunning([&] { pinsWhileRunning = drovoSimOutputPins() & 32; });
     commands->actRunFileExecute();
     EXPECT_EQ(pinsWhileRunning, 0);
 }
 
-TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob)
-{
+TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob) {
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
@@ -133,8 +133,7 @@ TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob)
 
 // A program that begins with its tool change reaches it before the run loop first looks; that wait
 // used to be continued at once, without the operator.
-TEST_F(RunControlTest, AToolChangeWaitsForContinueAndResumesWithTheToolChangeContinuation)
-{
+TEST_F(RunControlTest, AToolChangeWaitsForContinueAndResumesWithTheToolChangeContinuation) {
     start();
     load("G21 G90\nM6 T2\nG0 Z5\nG0 X5 Y5\nG1 Z-0.2 F600\nG1 X15\nG0 Z5\nM30\n");
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
@@ -155,8 +154,7 @@ TEST_F(RunControlTest, AToolChangeWaitsForContinueAndResumesWithTheToolChangeCon
     EXPECT_EQ(commands->RunState, 0);
 }
 
-TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion)
-{
+TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion) {
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
@@ -168,8 +166,7 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion)
     EXPECT_TRUE(commands->StopTouchPlate);
 }
 
-TEST_F(RunControlTest, FeedRateOverrideReachesTheControllerAndTheLabelFollowsTheStatus)
-{
+TEST_F(RunControlTest, FeedRateOverrideReachesTheControllerAndTheLabelFollowsTheStatus) {
     start();
     view.setFeedRateSliderPosition(40);
     commands->CommandStack->RunCommand([&] { EXPECT_EQ(commands->setFeedRateOverride(), 0); });

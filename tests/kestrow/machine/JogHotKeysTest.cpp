@@ -25,12 +25,11 @@ struct DispatchCase {
     bool handled;
 };
 
-TEST(HotKeyDispatchTest, KeyEventsGiveTheirCommandsInTheTablesOrder)
-{
+TEST(HotKeyDispatchTest, KeyEventsGiveTheirCommandsInTheTablesOrder) {
     THotKeysRec keys;
     LoadHotKeysDefault(keys);
-    keys.IncreaseFro1 = 0x4000 | 'E';   // a duplicate: E-Stop comes first
-    keys.XZero1 = 0x2000 | 39;          // Shift+Right: a modified key never jogs, but zeroes X
+    keys.IncreaseFro1 = 0x4000 | 'E'; // a duplicate: E-Stop comes first
+    keys.XZero1 = 0x2000 | 39;        // Shift+Right: a modified key never jogs, but zeroes X
     const State idle{false, false, false, false, AllEnabled};
     const State panel{false, true, false, false, AllEnabled};
     const State panelA{false, true, true, false, AllEnabled};
@@ -84,11 +83,8 @@ TEST(HotKeyDispatchTest, KeyEventsGiveTheirCommandsInTheTablesOrder)
 class JogKeyTest : public MachineFixture {
 protected:
     explicit JogKeyTest(QByteArray extra = {})
-        : MachineFixture("[SoftLimits]\nMinX=-5000\nMaxX=5000\n[Probe]\nAccessory=none\n" + extra)
-    {
-    }
-    void SetUp() override
-    {
+        : MachineFixture("[SoftLimits]\nMinX=-5000\nMaxX=5000\n[Probe]\nAccessory=none\n" + extra) {}
+    void SetUp() override {
         MachineFixture::SetUp();
         LoadHotKeysDefault(commands->Preferences->HotKeysInfo);
         // The jog keys act while the jog panel is shown; the logic reads only that.
@@ -101,8 +97,7 @@ protected:
     QObject panel;
 };
 
-TEST_F(JogKeyTest, AHeldKeyJogsOnceThroughItsAutoRepeatsAndStopsOnRelease)
-{
+TEST_F(JogKeyTest, AHeldKeyJogsOnceThroughItsAutoRepeatsAndStopsOnRelease) {
     const TAxes before = position();
     int repeats = 0;
     int segmentsStarted = 0;
@@ -114,7 +109,7 @@ TEST_F(JogKeyTest, AHeldKeyJogsOnceThroughItsAutoRepeatsAndStopsOnRelease)
         EXPECT_TRUE(commands->CheckShortCut(39, 0, true));
         ++repeats;
         if (stack->CommandStateStackPointer > 1)
-            ++segmentsStarted;   // a nested jog task would show as a deeper stack
+            ++segmentsStarted; // a nested jog task would show as a deeper stack
         if (repeats == 40) {
             repeat.stop();
             EXPECT_TRUE(commands->IsJogging);

@@ -3,7 +3,6 @@
 
 #include "MachineFixture.h"
 
-
 #include <QTest>
 
 #include <cmath>
@@ -15,22 +14,20 @@ using Speed = JogSpeed;
 using Button = JogButton;
 
 // Room for whole segments, and nothing on the probe input unless a test fits it.
-const QByteArray WideTravel = "[SoftLimits]\nMinX=-5000\nMaxX=5000\nMinY=-5000\nMaxY=5000\nMinZ=-5000\nMaxZ=5000\n";
+const QByteArray WideTravel =
+    "[SoftLimits]\nMinX=-5000\nMaxX=5000\nMinY=-5000\nMaxY=5000\nMinZ=-5000\nMaxZ=5000\n";
 
 class JogFixture : public MachineFixture {
 protected:
     explicit JogFixture(QByteArray extra = "[Probe]\nAccessory=none\n")
-        : MachineFixture(WideTravel + extra)
-    {
-    }
+        : MachineFixture(WideTravel + extra) {}
     // Controller time and position at every poll the jog loop makes.
     struct Sample {
         int32_t time;
         TAxes position;
     };
     std::vector<Sample> samples;
-    void sampleWhileMoving(QObject *context)
-    {
+    void sampleWhileMoving(QObject *context) {
         auto *timer = new QTimer(context);
         timer->setInterval(2);
         QObject::connect(timer, &QTimer::timeout, context, [this] {
@@ -41,8 +38,7 @@ protected:
         timer->start();
     }
     // Runs `action` at the first poll where `condition` holds, without blocking the jog loop.
-    void whenTrue(QObject *context, std::function<bool()> condition, std::function<void()> action)
-    {
+    void whenTrue(QObject *context, std::function<bool()> condition, std::function<void()> action) {
         auto *timer = new QTimer(context);
         timer->setInterval(2);
         QObject::connect(timer, &QTimer::timeout, context, [timer, condition, action] {
@@ -54,14 +50,13 @@ protected:
         timer->start();
     }
     // The fastest speed seen over any 200 ms of controller time: the cruise speed.
-    double cruiseSpeed(int axis) const
-    {
+    double cruiseSpeed(int axis) const {
         double best = 0;
         for (size_t i = 0; i < samples.size(); ++i)
             for (size_t j = i + 1; j < samples.size(); ++j)
                 if (samples[j].time - samples[i].time >= 200) {
-                    const double v = std::abs(samples[j].position[axis] - samples[i].position[axis])
-                                     / ((samples[j].time - samples[i].time) / 1000.0);
+                    const double v = std::abs(samples[j].position[axis] - samples[i].position[axis]) /
+                                     ((samples[j].time - samples[i].time) / 1000.0);
                     best = std::max(best, v);
                     break;
                 }
@@ -80,8 +75,7 @@ struct SegmentCase {
 
 class JogSegmentTest : public JogFixture, public ::testing::WithParamInterface<SegmentCase> {};
 
-TEST_P(JogSegmentTest, RunsOneSegmentAtTheChosenSpeed)
-{
+TEST_P(JogSegmentTest, RunsOneSegmentAtTheChosenSpeed) {
     const SegmentCase &c = GetParam();
     QObject context;
     sampleWhileMoving(&context);
@@ -111,21 +105,20 @@ INSTANTIATE_TEST_SUITE_P(Speeds, JogSegmentTest,
 
 class JogTest : public JogFixture {};
 
-TEST_F(JogTest, HeldButtonCarriesOnPastTheSegmentAndStopsOnRelease)
-{
+TEST_F(JogTest, HeldButtonCarriesOnPastTheSegmentAndStopsOnRelease) {
     QObject context;
     commands->setJogSpeed(Speed::Fast);
     const TAxes before = position();
     // Past the end of the first 101.6 mm segment, then let go.
-    whenTrue(&context, [&] { return before[2] - stack->getPosition()[2] > 150; }, [&] { commands->JogRelease(); });
+    whenTrue(
+        &context, [&] { return before[2] - stack->getPosition()[2] > 150; }, [&] { commands->JogRelease(); });
     commands->JogPress(Button::ZNeg);
     EXPECT_GT(before[2] - position()[2], 150.0);
     EXPECT_FALSE(commands->IsJogging);
     EXPECT_EQ(stack->Status.IsMotionInProgress, 0);
 }
 
-TEST_F(JogTest, ARequestMadeWhileJoggingIsTakenUpWhenTheSegmentEnds)
-{
+TEST_F(JogTest, ARequestMadeWhileJoggingIsTakenUpWhenTheSegmentEnds) {
     QObject context;
     commands->setJogSpeed(Speed::Fast);
     const TAxes before = position();
@@ -143,8 +136,7 @@ TEST_F(JogTest, ARequestMadeWhileJoggingIsTakenUpWhenTheSegmentEnds)
     EXPECT_FALSE(commands->jog.request.pending);
 }
 
-TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing)
-{
+TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing) {
     DisplayUnitGuard mm(EuMillimeter);
     commands->setJogSpeed(Speed::Step);
     commands->jog.stepText = QStringLiteral("2.5");
@@ -153,7 +145,9 @@ TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing)
     commands->JogRelease();
     EXPECT_FALSE(stack->stopMovement) << "a release in step mode must not stop the step";
     // The press returned at once; the step finishes on its own.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return position()[0] <= before[0] - 2.5 + 1e-9 && stack->Status.IsMotionInProgress == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return position()[0] <= before[0] - 2.5 + 1e-9 && stack->Status.IsMotionInProgress == 0; },
+        10000));
     EXPECT_NEAR(position()[0], before[0] - 2.5, 1e-6);
 
     // Two presses in quick succession make two steps, not one and a bit.
@@ -165,8 +159,7 @@ TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing)
     EXPECT_FALSE(commands->IsJogging);
 }
 
-TEST_F(JogTest, StepInInchesIsConvertedToMillimetres)
-{
+TEST_F(JogTest, StepInInchesIsConvertedToMillimetres) {
     DisplayUnitGuard inches(UsInches);
     commands->setJogSpeed(Speed::Step);
     commands->jog.stepText = QStringLiteral("0.1");
@@ -176,8 +169,7 @@ TEST_F(JogTest, StepInInchesIsConvertedToMillimetres)
     EXPECT_NEAR(position()[2], before[2] + 2.54, 1e-6);
 }
 
-TEST_F(JogTest, AStepTextThatIsNoNumberStopsTheStepWithoutMoving)
-{
+TEST_F(JogTest, AStepTextThatIsNoNumberStopsTheStepWithoutMoving) {
     commands->setJogSpeed(Speed::Step);
     commands->jog.stepText = QStringLiteral("abc");
     const TAxes before = position();
@@ -193,8 +185,7 @@ struct StepSizeCase {
     const char *expected;
 };
 
-TEST_F(JogTest, StepSizesStayWithinTheirLimits)
-{
+TEST_F(JogTest, StepSizesStayWithinTheirLimits) {
     const StepSizeCase cases[] = {
         {"InchFloor", UsInches, "0.001", false, "0.001"},
         {"InchCeiling", UsInches, "1", true, "5"},
@@ -209,15 +200,15 @@ TEST_F(JogTest, StepSizesStayWithinTheirLimits)
         commands->setJogSpeed(Speed::Medium);
         commands->jog.stepText = QString::fromLatin1(c.start);
         task([&] {
-            c.increase ? commands->StepIncreaseButtonMouseDownTask() : commands->StepDecreaseButtonMouseDownTask();
+            c.increase ? commands->StepIncreaseButtonMouseDownTask()
+                       : commands->StepDecreaseButtonMouseDownTask();
         });
         EXPECT_EQ(commands->jog.stepText, QString::fromLatin1(c.expected));
         EXPECT_EQ(commands->jog.speed, Speed::Step) << "the size buttons select step jogging";
     }
 }
 
-TEST_F(JogTest, AStepClimbsIn15DegreesTo360AndFallsTo0)
-{
+TEST_F(JogTest, AStepClimbsIn15DegreesTo360AndFallsTo0) {
     commands->jog.aStepText = QStringLiteral("45.0");
     QStringList up;
     for (int i = 0; i < 22; ++i) {
@@ -239,8 +230,7 @@ TEST_F(JogTest, AStepClimbsIn15DegreesTo360AndFallsTo0)
     EXPECT_EQ(down, (QStringList{"30", "15", "0", "0"}));
 }
 
-TEST_F(JogTest, SpeedChoiceMovesOnePlaceWithoutWrapping)
-{
+TEST_F(JogTest, SpeedChoiceMovesOnePlaceWithoutWrapping) {
     commands->setJogSpeed(Speed::Fast);
     const Speed down[] = {Speed::Medium, Speed::Slow, Speed::Step, Speed::Step};
     for (Speed s : down) {
@@ -258,13 +248,10 @@ TEST_F(JogTest, SpeedChoiceMovesOnePlaceWithoutWrapping)
 class JogProbeTest : public JogFixture {
 protected:
     JogProbeTest()
-        : JogFixture("[Probe]\nAccessory=plate\n")
-    {
-    }
+        : JogFixture("[Probe]\nAccessory=plate\n") {}
 };
 
-TEST_F(JogProbeTest, StopMasksOnlyWhenTheProbeIsNotActiveAtTheStart)
-{
+TEST_F(JogProbeTest, StopMasksOnlyWhenTheProbeIsNotActiveAtTheStart) {
     struct Case {
         const char *name;
         bool touchedAtStart;
@@ -286,7 +273,11 @@ TEST_F(JogProbeTest, StopMasksOnlyWhenTheProbeIsNotActiveAtTheStart)
             drovoSimSetProbeTouched(1);
             atContact = position()[0];
             const bool settled = QTest::qWaitFor(
-                [&] { return position(), stack->Status.IsMotionInProgress == 0 || stack->getPosition()[0] - atContact > 20; }, 10000);
+                [&] {
+                    return position(),
+                           stack->Status.IsMotionInProgress == 0 || stack->getPosition()[0] - atContact > 20;
+                },
+                10000);
             EXPECT_TRUE(settled);
             commands->JogRelease();
         });

@@ -31,12 +31,9 @@ protected:
     explicit MachineFixture(QByteArray simIni = {},
                             QByteArray preferences = "TouchPlateThickness=3\nProbeMaxTravel=101.6\n")
         : m_simIni(std::move(simIni))
-        , m_preferences(std::move(preferences))
-    {
-    }
+        , m_preferences(std::move(preferences)) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         sim = std::make_unique<SimSettingsFile>("[Time]\nScale=60\n" + m_simIni);
         QFile prefs(m_startup.filePath(QStringLiteral("CPPref.ini")));
         ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
@@ -53,8 +50,7 @@ protected:
         stack = commands->CommandStack.get();
         stack->updateStatus();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (hand) {
             EXPECT_EQ(hand->pending(), 0) << "planned windows that never came";
         }
@@ -63,26 +59,22 @@ protected:
         sim.reset();
     }
     // Scripted answers by default; a test of the windows themselves gives the real ones.
-    virtual std::unique_ptr<MachineDialogs> makeMachineDialogs()
-    {
+    virtual std::unique_ptr<MachineDialogs> makeMachineDialogs() {
         auto scripted = std::make_unique<ScriptedMachineDialogs>();
         hand = scripted.get();
         return scripted;
     }
 
-    TAxes position()
-    {
+    TAxes position() {
         stack->updateStatus();
         return stack->getPosition();
     }
     void task(const std::function<void()> &work) { stack->RunCommand(work); }
-    void moveTo(const TAxes &target)
-    {
+    void moveTo(const TAxes &target) {
         task([&] { commands->MoveToPosition(target); });
     }
     // Physical millimetres of a reported position while the coordinates are the simulator's own.
-    static TAxes physical(const TAxes &reported)
-    {
+    static TAxes physical(const TAxes &reported) {
         return {reported[0] + SimStart[0], reported[1] + SimStart[1], reported[2] + SimStart[2], reported[3]};
     }
 
@@ -101,13 +93,11 @@ class DisplayUnitGuard {
 public:
     explicit DisplayUnitGuard(TUnitSize unit)
         : m_unit(TKVX::ensureGlobal().UnitSize)
-        , m_conversion(TKVX::ensureGlobal().UnitConversion)
-    {
+        , m_conversion(TKVX::ensureGlobal().UnitConversion) {
         TKVX::ensureGlobal().UnitSize = unit;
         TKVX::ensureGlobal().UnitConversion = unit == UsInches ? 25.4 : 1.0;
     }
-    ~DisplayUnitGuard()
-    {
+    ~DisplayUnitGuard() {
         TKVX::ensureGlobal().UnitSize = m_unit;
         TKVX::ensureGlobal().UnitConversion = m_conversion;
     }

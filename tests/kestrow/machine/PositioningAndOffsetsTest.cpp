@@ -3,7 +3,6 @@
 
 #include "MachineFixture.h"
 
-
 #include "gcode/NumberText.h"
 
 #include <QLineEdit>
@@ -13,34 +12,52 @@ namespace {
 
 class PositioningTest : public MachineFixture {};
 
-void expectAt(const TAxes &actual, const TAxes &expected, double tolerance = 1e-6)
-{
+void expectAt(const TAxes &actual, const TAxes &expected, double tolerance = 1e-6) {
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(actual[i], expected[i], tolerance) << "axis " << i;
 }
 
-TEST_F(PositioningTest, ClearancePositionsFromTheSafeHeight)
-{
+TEST_F(PositioningTest, ClearancePositionsFromTheSafeHeight) {
     struct Case {
         const char *name;
-        double safeHeight;   // millimetres (the preferences are in millimetres here)
+        double safeHeight; // millimetres (the preferences are in millimetres here)
         TAxes target;
         TControlPanelCommands::ClearanceCheck check;
         TAxes rise;
         TAxes travel;
     };
     const Case cases[] = {
-        {"rises to the safe height above machine zero", 10, {50, 40, -30, 0},
-         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace, {0, 0, 10, 0}, {50, 40, 10, 0}},
+        {"rises to the safe height above machine zero",
+         10,
+         {50, 40, -30, 0},
+         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         {0, 0, 10, 0},
+         {50, 40, 10, 0}},
         // The plate is 3 mm: 3 + 1.27 wins over a 2 mm safe height.
-        {"safe height below the plate clearance is raised", 2, {50, 40, -30, 0},
-         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace, {0, 0, 4.27, 0}, {50, 40, 4.27, 0}},
-        {"never below the target", 10, {50, 40, 25, 0}, TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
-         {0, 0, 25, 0}, {50, 40, 25, 0}},
-        {"in place: straight to the target's height", 10, {0, 0, -30, 0},
-         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace, {0, 0, -30, 0}, {0, 0, -30, 0}},
-        {"in place but checked anyway", 10, {0, 0, -30, 0}, TControlPanelCommands::ClearanceCheck::Always,
-         {0, 0, 10, 0}, {0, 0, 10, 0}},
+        {"safe height below the plate clearance is raised",
+         2,
+         {50, 40, -30, 0},
+         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         {0, 0, 4.27, 0},
+         {50, 40, 4.27, 0}},
+        {"never below the target",
+         10,
+         {50, 40, 25, 0},
+         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         {0, 0, 25, 0},
+         {50, 40, 25, 0}},
+        {"in place: straight to the target's height",
+         10,
+         {0, 0, -30, 0},
+         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         {0, 0, -30, 0},
+         {0, 0, -30, 0}},
+        {"in place but checked anyway",
+         10,
+         {0, 0, -30, 0},
+         TControlPanelCommands::ClearanceCheck::Always,
+         {0, 0, 10, 0},
+         {0, 0, 10, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,8 +70,7 @@ TEST_F(PositioningTest, ClearancePositionsFromTheSafeHeight)
     }
 }
 
-TEST_F(PositioningTest, SidewaysRightMountClearsInTheNegativeDirectionOfX)
-{
+TEST_F(PositioningTest, SidewaysRightMountClearsInTheNegativeDirectionOfX) {
     commands->AAxisOn = true;
     commands->Preferences->RouterMountPosition = QStringLiteral("Horizontal (Sideways)");
     commands->Preferences->LatheSide = QStringLiteral("Right");
@@ -69,8 +85,7 @@ TEST_F(PositioningTest, SidewaysRightMountClearsInTheNegativeDirectionOfX)
     EXPECT_DOUBLE_EQ(travel[0], -10);
 }
 
-TEST_F(PositioningTest, MoveRisesTravelsAndDescends)
-{
+TEST_F(PositioningTest, MoveRisesTravelsAndDescends) {
     moveTo({50, 40, -30, 0});
     expectAt(position(), {50, 40, -30, 0});
     // The path went over the clearance height: it is recorded in the controller log by the
@@ -87,8 +102,7 @@ TEST_F(PositioningTest, MoveRisesTravelsAndDescends)
     EXPECT_EQ(passTwo, 3) << "rise, travel and final descent, each verified";
 }
 
-TEST_F(PositioningTest, TargetEqualToThePositionStillSendsBothPasses)
-{
+TEST_F(PositioningTest, TargetEqualToThePositionStillSendsBothPasses) {
     const TAxes here = position();
     int32_t before = 0;
     drovoApiLogGetCount(&before);
@@ -99,14 +113,13 @@ TEST_F(PositioningTest, TargetEqualToThePositionStillSendsBothPasses)
     for (int32_t i = before; i < after; ++i) {
         char buffer[DROVO_TEXT_BUFFER_SIZE] = {};
         drovoApiLogGetEntry(i, buffer);
-        found = found || QString::fromLatin1(buffer).contains(
-                             QStringLiteral("move 2 0.000000000000000 0.000000000000000 0.000000000000000 ****"));
+        found = found || QString::fromLatin1(buffer).contains(QStringLiteral(
+                             "move 2 0.000000000000000 0.000000000000000 0.000000000000000 ****"));
     }
     EXPECT_TRUE(found);
 }
 
-TEST_F(PositioningTest, MoveWhileJoggingDoesNothing)
-{
+TEST_F(PositioningTest, MoveWhileJoggingDoesNothing) {
     const TAxes before = position();
     commands->IsJogging = true;
     moveTo({50, 40, -30, 0});
@@ -114,15 +127,13 @@ TEST_F(PositioningTest, MoveWhileJoggingDoesNothing)
     expectAt(position(), before);
 }
 
-TEST_F(PositioningTest, RetractMovesThicknessPlusClearanceOnce)
-{
+TEST_F(PositioningTest, RetractMovesThicknessPlusClearanceOnce) {
     moveTo({0, 0, -20, 0});
     task([&] { commands->MoveAwayFromMaterial(); });
     EXPECT_NEAR(position()[2], -20 + 3 + 1.27, 1e-6);
 }
 
-TEST_F(PositioningTest, LostConnectionDuringAMoveEndsTheWaitWithAMessage)
-{
+TEST_F(PositioningTest, LostConnectionDuringAMoveEndsTheWaitWithAMessage) {
     dialogs->expect(QStringLiteral("The connection to the controller was lost"));
     QTimer unplug;
     QObject::connect(&unplug, &QTimer::timeout, &unplug, [&] {
@@ -145,16 +156,14 @@ TEST_F(PositioningTest, LostConnectionDuringAMoveEndsTheWaitWithAMessage)
 
 class MoveToZeroTest : public MachineFixture {
 protected:
-    void zeroHere(const TAxes &at)
-    {
+    void zeroHere(const TAxes &at) {
         moveTo(at);
         commands->ZeroButtonClick(AxesMaskXYZA);
         expectAt(position(), {0, 0, 0, 0});
     }
 };
 
-TEST_F(MoveToZeroTest, SecondClickToMaterialStopsAboveTheStartThenDescends)
-{
+TEST_F(MoveToZeroTest, SecondClickToMaterialStopsAboveTheStartThenDescends) {
     commands->Preferences->SecondClickToMaterial = true;
     zeroHere({50, 40, -30, 0});
     moveTo({100, 80, -40, 0});
@@ -165,8 +174,7 @@ TEST_F(MoveToZeroTest, SecondClickToMaterialStopsAboveTheStartThenDescends)
     EXPECT_EQ(commands->runOffset, getAxesOfZero());
 }
 
-TEST_F(MoveToZeroTest, WithoutSecondClickOneCommandReachesTheStart)
-{
+TEST_F(MoveToZeroTest, WithoutSecondClickOneCommandReachesTheStart) {
     commands->Preferences->SecondClickToMaterial = false;
     zeroHere({50, 40, -30, 0});
     moveTo({100, 80, -40, 0});
@@ -174,8 +182,7 @@ TEST_F(MoveToZeroTest, WithoutSecondClickOneCommandReachesTheStart)
     expectAt(position(), {0, 0, 0, 0});
 }
 
-TEST_F(MoveToZeroTest, AAxisWithoutItsLineShowsTheMessageAndDoesNotMove)
-{
+TEST_F(MoveToZeroTest, AAxisWithoutItsLineShowsTheMessageAndDoesNotMove) {
     const TAxes before = position();
     commands->AAxisOn = true;
     dialogs->expect(QStringLiteral("Offset for AAxis must be set using [set buttons] in Jog Panel"));
@@ -183,18 +190,20 @@ TEST_F(MoveToZeroTest, AAxisWithoutItsLineShowsTheMessageAndDoesNotMove)
     expectAt(position(), before);
 }
 
-TEST_F(PositioningTest, VirtualRunStartAsksAboutANegativeHeight)
-{
+TEST_F(PositioningTest, VirtualRunStartAsksAboutANegativeHeight) {
     struct Case {
         const char *name;
         DialogButton answer;
         double endZ;
     };
-    const Case cases[] = {{"yes keeps the height", DialogButton::Yes, -12.5}, {"no sets it to 0", DialogButton::No, 0.0}};
+    const Case cases[] = {{"yes keeps the height", DialogButton::Yes, -12.5},
+                          {"no sets it to 0", DialogButton::No, 0.0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs->expect(QStringLiteral("Moving to new height: @x=[20] y=[10] z=[-12.5].\nDo you want the height set for you now?"),
-                        c.answer);
+        dialogs->expect(
+            QStringLiteral(
+                "Moving to new height: @x=[20] y=[10] z=[-12.5].\nDo you want the height set for you now?"),
+            c.answer);
         task([&] { commands->GotoAxesForVirtualRun({20, 10, -12.5, 0}); });
         expectAt(position(), {20, 10, c.endZ, 0});
     }
@@ -202,8 +211,7 @@ TEST_F(PositioningTest, VirtualRunStartAsksAboutANegativeHeight)
 
 class ZeroButtonsTest : public MachineFixture {};
 
-TEST_F(ZeroButtonsTest, EachButtonZeroesItsAxes)
-{
+TEST_F(ZeroButtonsTest, EachButtonZeroesItsAxes) {
     struct Case {
         const char *name;
         int32_t mask;
@@ -231,16 +239,14 @@ TEST_F(ZeroButtonsTest, EachButtonZeroesItsAxes)
     }
 }
 
-TEST_F(ZeroButtonsTest, ProbedSurfaceBecomesZ0_2999)
-{
+TEST_F(ZeroButtonsTest, ProbedSurfaceBecomesZ0_2999) {
     moveTo({0, 0, -20, 0});
     task([&] { commands->setAxisToZero(2, {0, 0, -50, 0}); });
     // The router stands 30 mm above the surface.
     EXPECT_NEAR(position()[2], 30.2999, 1e-6);
 }
 
-TEST_F(ZeroButtonsTest, StartingPointSentOnlyWhenItChanges)
-{
+TEST_F(ZeroButtonsTest, StartingPointSentOnlyWhenItChanges) {
     commands->PromptToLoadFile = false;
     task([&] { commands->setOffset(commands->gCodeStartingPoint); });
     EXPECT_FALSE(commands->PromptToLoadFile);
@@ -250,8 +256,7 @@ TEST_F(ZeroButtonsTest, StartingPointSentOnlyWhenItChanges)
     EXPECT_EQ(commands->gCodeStartingPoint, commands->runOffset);
 }
 
-TEST_F(ZeroButtonsTest, CurrentOffsetKeptOnlyWithTheAAxisAndNoZeroAxis)
-{
+TEST_F(ZeroButtonsTest, CurrentOffsetKeptOnlyWithTheAAxisAndNoZeroAxis) {
     commands->AAxisOn = true;
     commands->Preferences->CurrentOffset.clear();
     task([&] { commands->setOffset(TAxes{5, 0, 7, 10}); });
@@ -262,8 +267,7 @@ TEST_F(ZeroButtonsTest, CurrentOffsetKeptOnlyWithTheAAxisAndNoZeroAxis)
 
 class DialogsTest : public MachineFixture {};
 
-TEST_F(DialogsTest, SetOffsetDialogSetsTheTypedOffsetAndCancelChangesNothing)
-{
+TEST_F(DialogsTest, SetOffsetDialogSetsTheTypedOffsetAndCancelChangesNothing) {
     DisplayUnitGuard unit(UsInches);
     moveTo({10, 10, -10, 0});
     task([&] { commands->setOffset(TAxes{25.4, 50.8, -12.7, 0}); });
@@ -272,7 +276,7 @@ TEST_F(DialogsTest, SetOffsetDialogSetsTheTypedOffsetAndCancelChangesNothing)
         EXPECT_EQ(q.values[2], QStringLiteral("-0") + QChar(localeDecimalSeparator()) + QStringLiteral("5"));
         EXPECT_EQ(q.linearUnit, QStringLiteral("inches"));
         EXPECT_FALSE(q.aAxisRow);
-        return std::nullopt;   // Cancel
+        return std::nullopt; // Cancel
     });
     commands->SetOffsetClick(nullptr);
     EXPECT_EQ(commands->runOffset, (TAxes{25.4, 50.8, -12.7, 0}));
@@ -286,8 +290,7 @@ TEST_F(DialogsTest, SetOffsetDialogSetsTheTypedOffsetAndCancelChangesNothing)
     EXPECT_NEAR(commands->runOffset[2], -12.7, 1e-9);
 }
 
-TEST_F(DialogsTest, SetCoordinatesGivesThePresentLocationTypedCoordinates)
-{
+TEST_F(DialogsTest, SetCoordinatesGivesThePresentLocationTypedCoordinates) {
     moveTo({10, 20, -5, 0});
     hand->answerCoordinates([](const MachineDialogs::AxesQuestion &q) -> MachineDialogs::AxesAnswer {
         EXPECT_FALSE(q.aAxisRow);
@@ -298,8 +301,7 @@ TEST_F(DialogsTest, SetCoordinatesGivesThePresentLocationTypedCoordinates)
 }
 
 // A box left empty is no coordinate: the operator's other numbers must not be applied with a zero.
-TEST_F(DialogsTest, SetCoordinatesRefusesAnEmptyBox)
-{
+TEST_F(DialogsTest, SetCoordinatesRefusesAnEmptyBox) {
     moveTo({10, 20, -5, 0});
     hand->answerCoordinates([](const MachineDialogs::AxesQuestion &q) -> MachineDialogs::AxesAnswer {
         return std::array<QString, 4>{QString(), QStringLiteral("-7"), q.values[2], q.values[3]};

@@ -14,13 +14,12 @@ class TouchPlateTest : public MachineFixture {};
 struct DetectCase {
     const char *name;
     TouchPlateAnswer answer;
-    double surfaceOffset;   // what the probe takes as the surface, over the material's top
+    double surfaceOffset; // what the probe takes as the surface, over the material's top
 };
 
 class DetectTouchPlateTest : public MachineFixture, public ::testing::WithParamInterface<DetectCase> {};
 
-TEST_P(DetectTouchPlateTest, MakesTheTouchedSurfaceZ0_2999OnATiltedTop)
-{
+TEST_P(DetectTouchPlateTest, MakesTheTouchedSurfaceZ0_2999OnATiltedTop) {
     const DetectCase &c = GetParam();
     drovoSimSetSurface(-100, 0.02, -0.01);
     const TAxes start{40, -30, -20, 0};
@@ -52,13 +51,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, DetectTouchPlateTest,
                                            DetectCase{"NoThickness", TouchPlateAnswer::No, 3.0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(TouchPlateTest, ProbeDirectionAddsOrTakesThePlateThickness)
-{
+TEST_F(TouchPlateTest, ProbeDirectionAddsOrTakesThePlateThickness) {
     // Toward -Z the surface lies the plate's thickness below the contact; toward +X beyond it.
     moveTo({0, 0, -20, 0});
     hand->answerTouchPlate(TouchPlateAnswer::Yes);
     TAxes down{};
-    task([&] { down = commands->getOffset(2, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Negative); });
+    task([&] {
+        down = commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
+                                   TControlPanelCommands::ProbeDirection::Negative);
+    });
     // Top of the flat block at reported -50; contact at -47.
     EXPECT_NEAR(down[2], -50.0, 0.002);
     EXPECT_NEAR(position()[2], -20.0, 1e-6) << "the probe returns to its start";
@@ -67,25 +68,27 @@ TEST_F(TouchPlateTest, ProbeDirectionAddsOrTakesThePlateThickness)
     moveTo({-180, 0, -60, 0});
     hand->answerTouchPlate(TouchPlateAnswer::Yes);
     TAxes right{};
-    task([&] { right = commands->getOffset(0, TControlPanelCommands::RiseFirst::No, TControlPanelCommands::ProbeDirection::Positive); });
+    task([&] {
+        right = commands->getOffset(0, TControlPanelCommands::RiseFirst::No,
+                                    TControlPanelCommands::ProbeDirection::Positive);
+    });
     EXPECT_NEAR(right[0], -150.0, 0.002);
     EXPECT_TRUE(commands->useTouchplate);
     EXPECT_EQ(commands->dlgResult, static_cast<int32_t>(DialogButton::Ok));
 }
 
-TEST_F(TouchPlateTest, ClosedCircuitBeforeProbingRefusesWithoutMoving)
-{
+TEST_F(TouchPlateTest, ClosedCircuitBeforeProbingRefusesWithoutMoving) {
     const TAxes before = position();
     drovoSimSetProbeTouched(1);
-    dialogs->expect(QStringLiteral("Can not detect Touch Plate.  Please make sure the Touch Plate is plugged into the controller."));
+    dialogs->expect(QStringLiteral(
+        "Can not detect Touch Plate.  Please make sure the Touch Plate is plugged into the controller."));
     commands->DetectTouchPlateExecute(nullptr);
     drovoSimSetProbeTouched(0);
     EXPECT_EQ(hand->touchPlateWindows, 0);
     EXPECT_EQ(position(), before);
 }
 
-TEST_F(TouchPlateTest, CancelInTheTestWindowProbesNothing)
-{
+TEST_F(TouchPlateTest, CancelInTheTestWindowProbesNothing) {
     moveTo({0, 0, -20, 0});
     const TAxes before = position();
     hand->answerTouchPlate(TouchPlateAnswer::Cancel);
@@ -96,15 +99,17 @@ TEST_F(TouchPlateTest, CancelInTheTestWindowProbesNothing)
     EXPECT_EQ(commands->dlgResult, static_cast<int32_t>(DialogButton::Cancel));
 }
 
-TEST_F(TouchPlateTest, CancelAfterRiseFirstWarnsAndReturnsToTheStart)
-{
+TEST_F(TouchPlateTest, CancelAfterRiseFirstWarnsAndReturnsToTheStart) {
     moveTo({0, 0, -20, 0});
     const TAxes before = position();
     hand->answerTouchPlate(TouchPlateAnswer::Cancel);
-    dialogs->expect(QStringLiteral("About to move router back to last position. Please Remove Touchplate!"), DialogButton::Ok,
-                    QStringLiteral("Remove Touchplate"));
+    dialogs->expect(QStringLiteral("About to move router back to last position. Please Remove Touchplate!"),
+                    DialogButton::Ok, QStringLiteral("Remove Touchplate"));
     TAxes result{};
-    task([&] { result = commands->getOffset(2, TControlPanelCommands::RiseFirst::Yes, TControlPanelCommands::ProbeDirection::Negative); });
+    task([&] {
+        result = commands->getOffset(2, TControlPanelCommands::RiseFirst::Yes,
+                                     TControlPanelCommands::ProbeDirection::Negative);
+    });
     EXPECT_EQ(result, before);
     const TAxes after = position();
     for (int i = 0; i < 3; ++i)
@@ -116,11 +121,11 @@ TEST_F(TouchPlateTest, CancelAfterRiseFirstWarnsAndReturnsToTheStart)
 // goes back, and no zero is set.
 class NoAccessoryTest : public MachineFixture {
 protected:
-    NoAccessoryTest() : MachineFixture("[Probe]\nAccessory=none\n", "TouchPlateThickness=3\nProbeMaxTravel=12.5\n") {}
+    NoAccessoryTest()
+        : MachineFixture("[Probe]\nAccessory=none\n", "TouchPlateThickness=3\nProbeMaxTravel=12.5\n") {}
 };
 
-TEST_F(NoAccessoryTest, ProbeWithoutContactStopsAtTheBoundedTravelAndChangesNoZero)
-{
+TEST_F(NoAccessoryTest, ProbeWithoutContactStopsAtTheBoundedTravelAndChangesNoZero) {
     const TAxes before = position();
     hand->answerTouchPlate(TouchPlateAnswer::Yes);
     dialogs->expect(QStringLiteral("No contact within 12.5 mm. Check the touch plate and its clip."));
@@ -139,8 +144,7 @@ TEST_F(NoAccessoryTest, ProbeWithoutContactStopsAtTheBoundedTravelAndChangesNoZe
     EXPECT_GT(logBefore, 0);
 }
 
-TEST_F(NoAccessoryTest, CentreSearchEndsAtTheFirstProbeWithoutContact)
-{
+TEST_F(NoAccessoryTest, CentreSearchEndsAtTheFirstProbeWithoutContact) {
     moveTo({0, -120, -60, 0});
     const TAxes before = position();
     commands->SizeX = 300;
@@ -158,8 +162,8 @@ TEST_F(NoAccessoryTest, CentreSearchEndsAtTheFirstProbeWithoutContact)
 struct CentreCase {
     const char *name;
     TUnitSize display;
-    double plate;   // the simulated plate and the preference agree
-    double sizeError;   // how far the operator's size estimate is off, in millimetres
+    double plate;     // the simulated plate and the preference agree
+    double sizeError; // how far the operator's size estimate is off, in millimetres
     TouchPlateAnswer answer;
 };
 
@@ -167,14 +171,11 @@ class CentreTest : public MachineFixture, public ::testing::WithParamInterface<C
 protected:
     CentreTest()
         : MachineFixture(QByteArray("[Probe]\nPlateThickness=") + QByteArray::number(GetParam().plate) + "\n",
-                         QByteArray("TouchPlateThickness=") + QByteArray::number(GetParam().plate)
-                             + "\nProbeMaxTravel=101.6\n")
-    {
-    }
+                         QByteArray("TouchPlateThickness=") + QByteArray::number(GetParam().plate) +
+                             "\nProbeMaxTravel=101.6\n") {}
 };
 
-TEST_P(CentreTest, FindsTheCentreOfTheBlockFromItsFourSides)
-{
+TEST_P(CentreTest, FindsTheCentreOfTheBlockFromItsFourSides) {
     const CentreCase &c = GetParam();
     DisplayUnitGuard unit(c.display);
     const double u = TKVX::ensureGlobal().UnitConversion;
@@ -199,9 +200,10 @@ TEST_P(CentreTest, FindsTheCentreOfTheBlockFromItsFourSides)
     RecordProperty("centre_error_mm", QString::number(std::hypot(end[0], end[1]), 'g', 3).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, CentreTest,
-                         ::testing::Values(CentreCase{"millimetres, no plate", EuMillimeter, 0.0, 0.0, TouchPlateAnswer::No},
-                                           CentreCase{"inches, 3 mm plate", UsInches, 3.0, -4.0, TouchPlateAnswer::Yes}),
-                         [](const auto &info) { return std::string(info.param.display == UsInches ? "Inches" : "Millimetres"); });
+INSTANTIATE_TEST_SUITE_P(
+    Units, CentreTest,
+    ::testing::Values(CentreCase{"millimetres, no plate", EuMillimeter, 0.0, 0.0, TouchPlateAnswer::No},
+                      CentreCase{"inches, 3 mm plate", UsInches, 3.0, -4.0, TouchPlateAnswer::Yes}),
+    [](const auto &info) { return std::string(info.param.display == UsInches ? "Inches" : "Millimetres"); });
 
 } // namespace

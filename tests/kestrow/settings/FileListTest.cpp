@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(FileListStorageTest, RoundTripsAndSkipsLinesThatCannotBePaths)
-{
+TEST(FileListStorageTest, RoundTripsAndSkipsLinesThatCannotBePaths) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("favorites.kvx"));
     const QStringList entries{QStringLiteral("/jobs/ünïcode job.tap"), QStringLiteral("/jobs/b.tap")};
@@ -24,15 +23,15 @@ TEST(FileListStorageTest, RoundTripsAndSkipsLinesThatCannotBePaths)
     static const char damaged[] = "/jobs/one.tap\r\n\xff\xfe\x00junk\r\n\r\n\xc3(bad\r\n/jobs/two.tap\r\n";
     file.write(damaged, sizeof damaged - 1);
     file.close();
-    EXPECT_EQ(FileList::read(path), (QStringList{QStringLiteral("/jobs/one.tap"), QStringLiteral("/jobs/two.tap")}));
+    EXPECT_EQ(FileList::read(path),
+              (QStringList{QStringLiteral("/jobs/one.tap"), QStringLiteral("/jobs/two.tap")}));
     EXPECT_TRUE(FileList::read(dir.filePath(QStringLiteral("missing.kvx"))).isEmpty());
 }
 
-TEST(FileListStorageTest, AFailedWriteSaysWhyAndLeavesTheOldFile)
-{
+TEST(FileListStorageTest, AFailedWriteSaysWhyAndLeavesTheOldFile) {
     QString error;
-    EXPECT_FALSE(FileList::write(QStringLiteral("/nonexistent-folder/x/favorites.kvx"), {QStringLiteral("/a/b.tap")},
-                                      &error));
+    EXPECT_FALSE(FileList::write(QStringLiteral("/nonexistent-folder/x/favorites.kvx"),
+                                 {QStringLiteral("/a/b.tap")}, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -41,8 +41,7 @@ const KeyCase Cases[] = {
     {"AltCtrlShiftF5", Qt::Key_F5, Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier, 0xE074},
 };
 
-TEST(VirtualKeysTest, QtKeysBecomeTheRecordsCodes)
-{
+TEST(VirtualKeysTest, QtKeysBecomeTheRecordsCodes) {
     for (const KeyCase &c : Cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(VirtualKeys::shortCut(c.qtKey, c.modifiers), c.code);
@@ -51,8 +50,7 @@ TEST(VirtualKeysTest, QtKeysBecomeTheRecordsCodes)
     }
 }
 
-TEST(VirtualKeysTest, TheRecordsCodesBecomeQtKeys)
-{
+TEST(VirtualKeysTest, TheRecordsCodesBecomeQtKeys) {
     for (const KeyCase &c : Cases) {
         SCOPED_TRACE(c.name);
         const auto key = VirtualKeys::qtKey(c.code);
@@ -62,15 +60,13 @@ TEST(VirtualKeysTest, TheRecordsCodesBecomeQtKeys)
     }
 }
 
-TEST(VirtualKeysTest, PadArrowsWithoutNumLockAreTheArrowKeys)
-{
+TEST(VirtualKeysTest, PadArrowsWithoutNumLockAreTheArrowKeys) {
     // The pad's 4 without NumLock is Left: it must jog like the arrow, not be a key of its own.
     EXPECT_EQ(VirtualKeys::shortCut(Qt::Key_Left, Qt::KeypadModifier), 37);
     EXPECT_EQ(VirtualKeys::shortCut(Qt::Key_Home, Qt::KeypadModifier), 36);
 }
 
-TEST(VirtualKeysTest, KeysWithoutACodeAreNoShortCut)
-{
+TEST(VirtualKeysTest, KeysWithoutACodeAreNoShortCut) {
     // A modifier pressed alone must not match a table entry of 0x4000 plus nothing.
     EXPECT_EQ(VirtualKeys::shortCut(Qt::Key_Control, Qt::ControlModifier), 0);
     EXPECT_EQ(VirtualKeys::shortCut(Qt::Key_unknown, {}), 0);
