@@ -1,4 +1,5 @@
 #include "GCodeCompiler.h"
+#include "support/Corpus.h"
 #include "MappedFile.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace {
 // Every file of real-world G-code either compiles into a finite, planned program or is refused
 // with a message and a line inside the file. A crash or a hang fails the whole run.
 TEST(Corpus, EveryFileCompilesOrIsRefusedCleanly) {
+    KESTROW_SKIP_WITHOUT_CORPUS();
     const std::filesystem::path root = KESTROW_CORPUS_DIR;
     ASSERT_TRUE(std::filesystem::is_directory(root)) << root;
     int compiled = 0, refused = 0;

@@ -1,4 +1,5 @@
 #include "kestrow/gcode/LocaleGuard.h"
+#include "support/Corpus.h"
 #include "kestrow/gcode/ReaderHarness.h"
 
 #include "core/Dialogs.h"
@@ -26,6 +27,7 @@ public:
 // Every real file either reads through all three passes or is refused with the prefixed error
 // that names a word of the failing line and that line's number.
 TEST(CorpusTest, everyFileReadsOrIsRefusedCleanly) {
+    KESTROW_SKIP_WITHOUT_CORPUS();
     LocaleGuard locale(LocaleGuard::point());
     auto dialogs = std::make_unique<AcceptingDialogs>();
     AcceptingDialogs *accepting = dialogs.get();

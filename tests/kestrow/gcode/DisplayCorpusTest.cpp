@@ -2,6 +2,7 @@
 // or refused with the display's chain of prefixes, and nothing hangs or breaks.
 
 #include "kestrow/gcode/DisplayTestSupport.h"
+#include "support/Corpus.h"
 
 #include "gcode/GCodeDisplayDockable.h"
 #include "gcode/GCodeDockable.h"
@@ -22,6 +23,7 @@ using namespace DisplayTest;
 namespace {
 
 TEST(DisplayCorpusTest, everyFileIsDrawnOrRefusedWithThePrefixedError) {
+    KESTROW_SKIP_WITHOUT_CORPUS();
     auto dialogs = std::make_unique<AcceptAllDialogs>();
     auto previous = Dialogs::install(std::move(dialogs));
 

@@ -177,7 +177,8 @@ TEST(DisplayPreviewTest, unitSwitchReachesTheOwner) {
     hooks.UpdateUnits = [&] { ++updates; };
     h.preview->setHooks(hooks);
     h.show("G20\nG0 X0 Y0\nG1 X1 Y1\n");
-    Dialogs::install(std::move(previous));
+    // Kept until the end: the count below is read from it.
+    const auto mine = Dialogs::install(std::move(previous));
     EXPECT_EQ(shown->shown.size(), 1);
     EXPECT_EQ(h.kvx.UnitSize, UsInches);
     // Once for the switch, once at the end of the load.
