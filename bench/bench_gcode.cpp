@@ -68,9 +68,9 @@ void reportMemory(benchmark::State &state) {
 void BM_ProcessFile_1M(benchmark::State &state) {
     TKVX kvx;
     kvx.UnitSize = EuMillimeter;
-    TGCodeLines lines;
+    GCodeLines lines;
     lines.setText(file());
-    TGCodeReader reader(kvx);
+    GCodeReader reader(kvx);
     reader.setLines(&lines);
     reader.resetForNewFile();
     reader.ScanSetupComplete = true;

@@ -80,8 +80,8 @@ struct Fixture {
         kvx.UnitConversion = 1.0;
         display = std::make_unique<TfrmGCodeDisplay>(kvx);
         text = std::make_unique<TfrmGCode>();
-        TToolpathHooks hooks;
-        hooks.showLines = [this](const TGCodeLines &lines) { text->setLines(lines); };
+        ToolpathHooks hooks;
+        hooks.showLines = [this](const GCodeLines &lines) { text->setLines(lines); };
         display->setHooks(std::move(hooks));
         display->resize(476, 415);
         display->show();

@@ -23,7 +23,7 @@
 #include "transforms/GCode4thAxis.h"
 #include "transforms/GCodeVirtual.h"
 
-const char *const TApplicationWindows::CreationOrder[21] = {
+const char *const ApplicationWindows::CreationOrder[21] = {
     "TPasswordForm",
     "TSetCoordinatesForm",
     "TUpdateFirmwareForm",
@@ -47,7 +47,7 @@ const char *const TApplicationWindows::CreationOrder[21] = {
     "TfrmGCode",
 };
 
-TApplicationWindows::TApplicationWindows(TControlPanelForm *mainWindow) {
+ApplicationWindows::ApplicationWindows(TControlPanelForm *mainWindow) {
     // None is parented to the main window: this object owns them. Windows that act on the machine
     // work through the controller object the main window holds.
     TControlPanelCommands &commands = *mainWindow->commands();
@@ -75,7 +75,7 @@ TApplicationWindows::TApplicationWindows(TControlPanelForm *mainWindow) {
 }
 
 // Reverse order of creation, so windows that refer to earlier ones go first.
-TApplicationWindows::~TApplicationWindows() {
+ApplicationWindows::~ApplicationWindows() {
     GCode.reset();
     GCodeDisplay.reset();
     DebugPanel.reset();

@@ -28,12 +28,12 @@ class TDebugPanel;
 class TfrmGCodeDisplay;
 class TfrmGCode;
 
-class TApplicationWindows {
+class ApplicationWindows {
 public:
-    explicit TApplicationWindows(TControlPanelForm *mainWindow);
-    ~TApplicationWindows();
-    TApplicationWindows(const TApplicationWindows &) = delete;
-    TApplicationWindows &operator=(const TApplicationWindows &) = delete;
+    explicit ApplicationWindows(TControlPanelForm *mainWindow);
+    ~ApplicationWindows();
+    ApplicationWindows(const ApplicationWindows &) = delete;
+    ApplicationWindows &operator=(const ApplicationWindows &) = delete;
 
     std::unique_ptr<TPasswordForm> PasswordForm;
     std::unique_ptr<TSetCoordinatesForm> SetCoordinatesForm;

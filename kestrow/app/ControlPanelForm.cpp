@@ -108,14 +108,14 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
         return;
     }
 
-    m_favoritesMenu = new TFileMenu(
+    m_favoritesMenu = new FileMenu(
         m_commands->favorites, m_favoritesQMenu,
         [this](const QString &name) {
             guarded([&] { m_commands->LoadGCodeFile(name); });
             addFavorite(name, true);
         },
         this);
-    m_recentFilesMenu = new TFileMenu(
+    m_recentFilesMenu = new FileMenu(
         m_commands->recentFiles, m_recentQMenu,
         [this](const QString &name) {
             guarded([&] { m_commands->LoadGCodeFile(name); });
@@ -460,7 +460,7 @@ void TControlPanelForm::resetJobStopwatch() {
     setStatusPanel(1, QStringLiteral("Total Time: ") + TimeRunning->GetTotalTime());
 }
 
-void TControlPanelForm::attachWindows(TApplicationWindows *windows) {
+void TControlPanelForm::attachWindows(ApplicationWindows *windows) {
     m_windows = windows;
     if (!m_windows)
         return;
@@ -469,17 +469,17 @@ void TControlPanelForm::attachWindows(TApplicationWindows *windows) {
     display->setWindowFlags(Qt::Widget);
     m_previewSite->layout()->addWidget(display);
     display->show();
-    TToolpathHooks hooks;
+    ToolpathHooks hooks;
     hooks.preferences = [this] {
         const TPreferencesObject &p = m_commands->getPreferences();
-        TToolpathPreferences shown;
-        shown.ColorLine = TToolpathPreferences::fromStoredColor(p.ColorLine);
-        shown.ColorArc = TToolpathPreferences::fromStoredColor(p.ColorArc);
+        ToolpathPreferences shown;
+        shown.ColorLine = ToolpathPreferences::fromStoredColor(p.ColorLine);
+        shown.ColorArc = ToolpathPreferences::fromStoredColor(p.ColorArc);
         shown.GridLineSpacing = p.GridLineSpacing;
         shown.DefaultUnit = p.DefaultUnit;
         return shown;
     };
-    hooks.showLines = [this](const TGCodeLines &lines) { m_windows->GCode->setLines(lines); };
+    hooks.showLines = [this](const GCodeLines &lines) { m_windows->GCode->setLines(lines); };
     hooks.UpdateUnits = [this] { m_commands->UpdateUnits(); };
     display->setHooks(std::move(hooks));
 }
@@ -561,7 +561,7 @@ void TControlPanelForm::clearVirtualView() {
         m_ckVirtual->setChecked(false);
 }
 
-TToolpathPreview *TControlPanelForm::preview() {
+ToolpathPreview *TControlPanelForm::preview() {
     if (m_windows == nullptr || !m_windows->GCodeDisplay)
         return nullptr;
     return &m_windows->GCodeDisplay->preview();
@@ -578,7 +578,7 @@ int TControlPanelForm::textLineCount() const {
     return m_windows ? m_windows->GCode->lineCount() : 0;
 }
 
-void TControlPanelForm::setTextLines(const TGCodeLines &lines) {
+void TControlPanelForm::setTextLines(const GCodeLines &lines) {
     if (m_windows)
         m_windows->GCode->setLines(lines);
 }
@@ -751,7 +751,7 @@ void TControlPanelForm::FormShow() {
             guarded([&] { m_commands->LoadGCodeFile(last); });
     }
     // From here on the keyboard jogs and runs the hot keys, and a jog never outlives its key.
-    new THotKeyDispatch(*m_commands, this, this);
+    new HotKeyDispatch(*m_commands, this, this);
     m_initialSetupComplete = true;
 }
 

@@ -24,8 +24,8 @@ class QTabBar;
 class QTimer;
 class TControlPanelCommands;
 class TRunningTimerObject;
-class TFileMenu;
-class TApplicationWindows;
+class FileMenu;
+class ApplicationWindows;
 
 class TControlPanelForm final : public QMainWindow, public ControlPanelView {
     Q_OBJECT
@@ -78,10 +78,10 @@ public:
     void showJogTab() override { tabJogClick(); }
     void setFileName(const QString &text) override;
     void highlightGCodeLine(int line) override;
-    TToolpathPreview *preview() override;
+    ToolpathPreview *preview() override;
     void displayJob(const QString &path) override;
     int textLineCount() const override;
-    void setTextLines(const TGCodeLines &lines) override;
+    void setTextLines(const GCodeLines &lines) override;
     void showWaiting(const QString &fileName) override;
     void hideWaiting() override;
 
@@ -98,15 +98,15 @@ public:
     void addFavorite(const QString &name, bool persist);
     void addRecentFile(const QString &name, bool persist);
     void addFavoritesClick();
-    TFileMenu *favoritesMenu() const { return m_favoritesMenu; }
-    TFileMenu *recentFilesMenu() const { return m_recentFilesMenu; }
+    FileMenu *favoritesMenu() const { return m_favoritesMenu; }
+    FileMenu *recentFilesMenu() const { return m_recentFilesMenu; }
 
     QLabel *coordinateLabel(int axis) const { return m_coordinateLabels[axis]; }
     QAction *moveToZeroAction() const { return m_actMoveToZero; }
 
     // The program's other windows; the first showing docks the text view from them.
-    void attachWindows(TApplicationWindows *windows);
-    TApplicationWindows *windows() const { return m_windows; }
+    void attachWindows(ApplicationWindows *windows);
+    ApplicationWindows *windows() const { return m_windows; }
 
     void FormShow();
     void setValues();
@@ -149,7 +149,7 @@ private:
     void saveFileLists();
 
     std::unique_ptr<TControlPanelCommands> m_commands;
-    TApplicationWindows *m_windows = nullptr;
+    ApplicationWindows *m_windows = nullptr;
     // Whichever of the two goes first, the other must not touch it.
     QPointer<QWidget> m_dockedPreview;
     std::array<QLabel *, 4> m_coordinateLabels{};
@@ -177,8 +177,8 @@ private:
     QPushButton *m_btnEStop = nullptr;
     QMenu *m_favoritesQMenu = nullptr;
     QMenu *m_recentQMenu = nullptr;
-    TFileMenu *m_favoritesMenu = nullptr;
-    TFileMenu *m_recentFilesMenu = nullptr;
+    FileMenu *m_favoritesMenu = nullptr;
+    FileMenu *m_recentFilesMenu = nullptr;
     QAction *m_actLoadGCode = nullptr;
     QAction *m_actGridLines = nullptr;
     QAction *m_actMoveToZero = nullptr;

@@ -14,19 +14,19 @@ QString captionToName(QString caption) {
 }
 } // namespace
 
-TFileMenu::TFileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen,
-                     QObject *parent)
+FileMenu::FileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen,
+                   QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_menu(menu)
     , m_chosen(std::move(chosen)) {}
 
-void TFileMenu::fillMenu() {
+void FileMenu::fillMenu() {
     for (const QString &entry : m_list)
         insertMenuItem(entry);
 }
 
-void TFileMenu::insertMenuItem(const QString &name) {
+void FileMenu::insertMenuItem(const QString &name) {
     auto *action = new QAction(name, m_menu);
     connect(action, &QAction::triggered, this, [this, action] { m_chosen(captionToName(action->text())); });
     const QList<QAction *> actions = m_menu->actions();
@@ -36,7 +36,7 @@ void TFileMenu::insertMenuItem(const QString &name) {
     m_firstFileAction = action;
 }
 
-void TFileMenu::add(const QString &name, bool persist) {
+void FileMenu::add(const QString &name, bool persist) {
     if (name.size() <= ShortestFileName)
         return;
     if (persist && !m_list.isEmpty() && m_list.first() == name)
@@ -65,7 +65,7 @@ void TFileMenu::add(const QString &name, bool persist) {
         m_list.insert(0, name);
 }
 
-QStringList TFileMenu::menuCaptions() const {
+QStringList FileMenu::menuCaptions() const {
     QStringList captions;
     for (QAction *action : m_menu->actions())
         if (!action->property("fixedEntry").toBool() && !action->isSeparator())

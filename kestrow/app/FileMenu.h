@@ -12,12 +12,12 @@
 class QAction;
 class QMenu;
 
-class TFileMenu final : public QObject {
+class FileMenu final : public QObject {
     Q_OBJECT
 public:
     // `chosen` runs when the operator picks an entry, with the entry's path.
-    TFileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen,
-              QObject *parent = nullptr);
+    FileMenu(QStringList &list, QMenu *menu, std::function<void(const QString &)> chosen,
+             QObject *parent = nullptr);
 
     // Puts every stored entry in the menu, as the list was read, without changing the list.
     void fillMenu();

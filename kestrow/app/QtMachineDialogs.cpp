@@ -10,7 +10,7 @@
 
 namespace {
 
-MachineDialogs::AxesAnswer askAxes(TAxesEntryDialog &dialog, const MachineDialogs::AxesQuestion &question) {
+MachineDialogs::AxesAnswer askAxes(AxesEntryDialog &dialog, const MachineDialogs::AxesQuestion &question) {
     dialog.setValues(question.values);
     dialog.setUnitText(question.linearUnit);
     dialog.setAAxisRowVisible(question.aAxisRow);

@@ -35,13 +35,13 @@ std::optional<QString> takeMessage(QLocalSocket &socket) {
 }
 } // namespace
 
-TSingleInstance::TSingleInstance(QString name, QObject *parent)
+SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
     , m_name(std::move(name)) {}
 
-TSingleInstance::~TSingleInstance() = default;
+SingleInstance::~SingleInstance() = default;
 
-QString TSingleInstance::defaultName() {
+QString SingleInstance::defaultName() {
     // KESTROW_INSTANCE_NAME separates groups of instances that must not see each other, such as
     // two installations side by side; the default is one group per user.
     const QString configured = qEnvironmentVariable("KESTROW_INSTANCE_NAME");
@@ -50,14 +50,14 @@ QString TSingleInstance::defaultName() {
     return QStringLiteral("kestrow-control-panel-%1").arg(::getuid());
 }
 
-QString TSingleInstance::handOffText(const QStringList &arguments) {
+QString SingleInstance::handOffText(const QStringList &arguments) {
     QString text;
     for (const QString &argument : arguments)
         text += QLatin1Char(' ') + argument;
     return text;
 }
 
-TSingleInstance::HandOff TSingleInstance::forwardToRunning(const QString &text, int timeoutMs) const {
+SingleInstance::HandOff SingleInstance::forwardToRunning(const QString &text, int timeoutMs) const {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(std::min(timeoutMs, 1000)))
@@ -82,7 +82,7 @@ TSingleInstance::HandOff TSingleInstance::forwardToRunning(const QString &text, 
     return HandOff::Delivered;
 }
 
-bool TSingleInstance::listen(std::function<void(const QString &)> handler, QString *error) {
+bool SingleInstance::listen(std::function<void(const QString &)> handler, QString *error) {
     m_handler = std::move(handler);
     m_server = std::make_unique<QLocalServer>();
     // Only this user may hand files to this user's control panel.
@@ -97,11 +97,11 @@ bool TSingleInstance::listen(std::function<void(const QString &)> handler, QStri
             return false;
         }
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &TSingleInstance::serve);
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::serve);
     return true;
 }
 
-void TSingleInstance::serve() {
+void SingleInstance::serve() {
     while (QLocalSocket *raw = m_server->nextPendingConnection()) {
         QPointer<QLocalSocket> socket(raw);
         connect(raw, &QLocalSocket::disconnected, raw, &QObject::deleteLater);

@@ -12,14 +12,14 @@
 
 class QLocalServer;
 
-class TSingleInstance : public QObject {
+class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class HandOff { Delivered, NoRunningInstance, TimedOut };
 
     // `name` identifies the instance group; the default is per user.
-    explicit TSingleInstance(QString name = defaultName(), QObject *parent = nullptr);
-    ~TSingleInstance() override;
+    explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
+    ~SingleInstance() override;
 
     static QString defaultName();
     // " " + arg1 + " " + arg2 ...: each argument preceded by one blank.

@@ -39,12 +39,12 @@ int main(int argc, char *argv[]) {
     }
 
     const QStringList arguments = app.arguments().mid(1);
-    TSingleInstance singleInstance;
-    switch (singleInstance.forwardToRunning(TSingleInstance::handOffText(arguments), HandOffTimeoutMs)) {
-    case TSingleInstance::HandOff::Delivered:
-    case TSingleInstance::HandOff::TimedOut:
+    SingleInstance singleInstance;
+    switch (singleInstance.forwardToRunning(SingleInstance::handOffText(arguments), HandOffTimeoutMs)) {
+    case SingleInstance::HandOff::Delivered:
+    case SingleInstance::HandOff::TimedOut:
         return 0;
-    case TSingleInstance::HandOff::NoRunningInstance:
+    case SingleInstance::HandOff::NoRunningInstance:
         break;
     }
 
@@ -55,7 +55,7 @@ int main(int argc, char *argv[]) {
     options.arguments = arguments;
     auto mainWindow = std::make_unique<TControlPanelForm>(options);
     // Destroyed before the main window: docked windows sit inside it.
-    TApplicationWindows windows(mainWindow.get());
+    ApplicationWindows windows(mainWindow.get());
     if (mainWindow->commands()->quitApplication)
         return 0;
     mainWindow->attachWindows(&windows);

@@ -143,7 +143,7 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate) {
 }
 
 void TControlPanelCommands::UpdateUnits() {
-    const TUnitsDisplay shown = ::UpdateUnits(TKVX::ensureGlobal(), nullptr);
+    const UnitsDisplay shown = ::UpdateUnits(TKVX::ensureGlobal(), nullptr);
     IsDisplayInInches = shown.isDisplayInInches;
     DisplayUnits = shown.displayUnits;
     if (m_view)

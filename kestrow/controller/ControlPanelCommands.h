@@ -28,10 +28,10 @@ class ControlPanelView;
 class MachineDialogs;
 class THotKeysRec;
 class TPreferencesObject;
-class TToolpathPreview;
-class TGCodeLines;
+class ToolpathPreview;
+class GCodeLines;
 
-class TControlPanelCommands final : public QObject, public TCommandStackClient {
+class TControlPanelCommands final : public QObject, public CommandStackClient {
     Q_OBJECT
 public:
     // Where the program finds what it needs at start; injected so tests use their own folders.
@@ -119,7 +119,7 @@ public:
     // Hands a file to the controller to compile and waits for it; true when the controller holds it.
     bool LoadGCodeToDLL(const QString &path);
     void LoadWaitWindow();
-    void LoadGCodeFormStrings(const TGCodeLines &lines);
+    void LoadGCodeFormStrings(const GCodeLines &lines);
     // Stops end the load quietly; other errors gain what the operator must do and go on.
     void LoadGCodeException(const std::exception_ptr &error, bool raiseIt);
 
@@ -260,7 +260,7 @@ public:
     void ZeroButtonClick(int32_t mask);
     // END machine block
 
-    // ---- TCommandStackClient ----
+    // ---- CommandStackClient ----
     void RefreshPosition() override;
     void CncStopRouter() override;
     int32_t runState() const override { return RunState; }
@@ -286,7 +286,7 @@ public:
     int32_t RunStartLine = 0;
 
     // The preview, when the program has one.
-    TToolpathPreview *preview() const;
+    ToolpathPreview *preview() const;
 
     const Environment &environment() const { return m_environment; }
     ControlPanelView *view() const { return m_view; }

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-class TGCodeLines;
-class TToolpathPreview;
+class GCodeLines;
+class ToolpathPreview;
 
 class ControlPanelView {
 public:
@@ -24,7 +24,7 @@ public:
     virtual QString coordinateText(int axis) const = 0;
     // The preview's crosshair to the router's place, in millimetres.
     virtual void showRouterLocation(double xMillimetres, double yMillimetres) = 0;
-    // TEnable bits: which controls the operator can use.
+    // ControlEnable bits: which controls the operator can use.
     virtual void applyEnables(uint8_t enables) = 0;
     virtual void setPauseContinueEnabled(bool pause, bool resume) = 0;
 
@@ -64,11 +64,11 @@ public:
     virtual void setFileName(const QString &text) = 0;
     virtual void highlightGCodeLine(int line) = 0;
     // The preview's logic; nullptr when the program has no preview.
-    virtual TToolpathPreview *preview() = 0;
+    virtual ToolpathPreview *preview() = 0;
     // Reads and draws `path` in the preview with the present colours; raises the reading errors.
     virtual void displayJob(const QString &path) = 0;
     virtual int textLineCount() const = 0;
-    virtual void setTextLines(const TGCodeLines &lines) = 0;
+    virtual void setTextLines(const GCodeLines &lines) = 0;
     virtual void showWaiting(const QString &fileName) = 0;
     virtual void hideWaiting() = 0;
 };

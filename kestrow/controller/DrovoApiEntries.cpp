@@ -44,7 +44,7 @@ void PodLog(const QString &text) {
     }
 }
 
-void StringToStringStructure(const QString &text, TDrovoPathBuffer &buffer) {
+void StringToStringStructure(const QString &text, DrovoPathBuffer &buffer) {
     const QByteArray encoded = QFile::encodeName(text);
     if (encoded.size() > DROVO_TEXT_BUFFER_SIZE - 1)
         throw Exception(QStringLiteral("The path is too long for the controller (%1 bytes, at most %2): %3")

@@ -9,7 +9,7 @@
 
 #include <array>
 
-using TDrovoPathBuffer = std::array<char, DROVO_TEXT_BUFFER_SIZE>;
+using DrovoPathBuffer = std::array<char, DROVO_TEXT_BUFFER_SIZE>;
 
 // Cuts `text` into pieces of at most 255 characters (and 255 bytes once encoded), trims each and
 // returns them in order; what PodLog hands to the library, one entry each.
@@ -19,7 +19,7 @@ void PodLog(const QString &text);
 
 // Fills a library path buffer with the path in the file system's own encoding, zero-terminated.
 // Throws Exception for a path that does not fit (more than 4095 bytes).
-void StringToStringStructure(const QString &text, TDrovoPathBuffer &buffer);
+void StringToStringStructure(const QString &text, DrovoPathBuffer &buffer);
 
 // Length-prefixed short texts.
 TDrovoShortString toShortString(const QString &text);

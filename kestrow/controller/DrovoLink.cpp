@@ -137,7 +137,7 @@ int32_t DrovoLink::setFeedRateOverride(int32_t percent) {
 }
 
 int32_t DrovoLink::motionStreamStartLoad(const QString &path) {
-    TDrovoPathBuffer buffer;
+    DrovoPathBuffer buffer;
     StringToStringStructure(path, buffer);
     return sendOnce("drovoApiMotionStreamStartLoad",
                     [&] { return drovoApiMotionStreamStartLoad(buffer.data()); });

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-enum TEnable : uint8_t {
+enum ControlEnable : uint8_t {
     Connected = 1 << 0,
     Jog = 1 << 1,
     SetZero = 1 << 2,

@@ -8,7 +8,7 @@
 
 Q_LOGGING_CATEGORY(lcCore, "kestrow.core")
 
-TCommandStack::TCommandStack(std::function<void()> refreshStatusAndControls, TCommandStackClient &client)
+TCommandStack::TCommandStack(std::function<void()> refreshStatusAndControls, CommandStackClient &client)
     : RefreshStatusAndControls(std::move(refreshStatusAndControls))
     , m_client(client) {
     for (auto &state : CommandStateStack)

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class TCommandStackClient;
+class CommandStackClient;
 
 class TCommandStack {
 public:
@@ -37,7 +37,7 @@ public:
         WhileScanInProgress = 5,
     };
 
-    TCommandStack(std::function<void()> refreshStatusAndControls, TCommandStackClient &client);
+    TCommandStack(std::function<void()> refreshStatusAndControls, CommandStackClient &client);
     ~TCommandStack();
     TCommandStack(const TCommandStack &) = delete;
     TCommandStack &operator=(const TCommandStack &) = delete;
@@ -76,7 +76,7 @@ private:
     void handleAtDepth(int32_t kind, const QString &name, const QString &message);
     int32_t resetController();
 
-    TCommandStackClient &m_client;
+    CommandStackClient &m_client;
     // Slot 0 is never used: slots 1..10 belong to nesting depths 1..10.
     std::array<std::unique_ptr<TCommandState>, MaxDepth + 1> CommandStateStack;
 };

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-class TCommandStackClient {
+class CommandStackClient {
 public:
-    virtual ~TCommandStackClient() = default;
+    virtual ~CommandStackClient() = default;
     // Redraws positions from the status record after every status read.
     virtual void RefreshPosition() = 0;
     // Switches the router output off.

@@ -24,7 +24,7 @@ TfrmGCodeDisplay::TfrmGCodeDisplay(QWidget *parent)
 TfrmGCodeDisplay::TfrmGCodeDisplay(TKVX &kvx, QWidget *parent)
     : QWidget(parent)
     , m_kvx(kvx)
-    , m_preview(std::make_unique<TToolpathPreview>(kvx)) {
+    , m_preview(std::make_unique<ToolpathPreview>(kvx)) {
     setObjectName(QStringLiteral("TfrmGCodeDisplay"));
     setWindowTitle(QStringLiteral("GCode Image Viewer"));
     resize(476, 415);
@@ -50,18 +50,18 @@ TfrmGCodeDisplay::TfrmGCodeDisplay(TKVX &kvx, QWidget *parent)
     strip->addWidget(m_lblMaterialSize, 1);
     layout->addWidget(panelSize);
 
-    m_panelImage = new TToolpathView(this);
+    m_panelImage = new ToolpathView(this);
     layout->addWidget(m_panelImage, 1);
 
     m_resizeTimer.setSingleShot(true);
     m_resizeTimer.setInterval(0);
     connect(&m_resizeTimer, &QTimer::timeout, this, &TfrmGCodeDisplay::setWindowSize);
-    connect(m_panelImage, &TToolpathView::resized, &m_resizeTimer, qOverload<>(&QTimer::start));
+    connect(m_panelImage, &ToolpathView::resized, &m_resizeTimer, qOverload<>(&QTimer::start));
 }
 
 TfrmGCodeDisplay::~TfrmGCodeDisplay() = default;
 
-void TfrmGCodeDisplay::setHooks(TToolpathHooks hooks) {
+void TfrmGCodeDisplay::setHooks(ToolpathHooks hooks) {
     m_preview->setHooks(std::move(hooks));
 }
 
@@ -154,11 +154,11 @@ int TfrmGCodeDisplay::CalcYCrosshairTop(double py) const {
     return m_preview->renderer().CalcYCrosshairTop(py);
 }
 
-const TGCodeLines &TfrmGCodeDisplay::GCodeList() const {
+const GCodeLines &TfrmGCodeDisplay::GCodeList() const {
     return m_preview->GCodeList();
 }
 
-const TGCodeLines &TfrmGCodeDisplay::GCodeAAxis() const {
+const GCodeLines &TfrmGCodeDisplay::GCodeAAxis() const {
     return m_preview->GCodeAAxis();
 }
 

@@ -2,7 +2,7 @@
 
 // The toolpath preview window: the loaded job as a top view scaled to fit, a strip with the
 // material size above it, and two crosshair lines at the router's position. The drawing and the
-// reading passes live in TToolpathPreview; this window sizes the picture, shows it and redraws
+// reading passes live in ToolpathPreview; this window sizes the picture, shows it and redraws
 // after a resize.
 //
 // The owner wires it with setHooks (colours, grid spacing, text view, checkVirtual, UpdateUnits,
@@ -25,11 +25,11 @@
 #include <memory>
 
 class QLabel;
-class TGCodeLines;
+class GCodeLines;
 class TGValue;
 class TKVX;
-class TToolpathPreview;
-class TToolpathView;
+class ToolpathPreview;
+class ToolpathView;
 
 class TfrmGCodeDisplay : public QWidget {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     TfrmGCodeDisplay(TKVX &kvx, QWidget *parent = nullptr);
     ~TfrmGCodeDisplay() override;
 
-    void setHooks(TToolpathHooks hooks);
+    void setHooks(ToolpathHooks hooks);
 
     void DisplayController(const QString &pFile);
     void FastDisplay();
@@ -57,11 +57,11 @@ public:
     int CalcXCrosshairLeft(double px) const;
     int CalcYCrosshairTop(double py) const;
 
-    const TGCodeLines &GCodeList() const;
-    const TGCodeLines &GCodeAAxis() const;
+    const GCodeLines &GCodeList() const;
+    const GCodeLines &GCodeAAxis() const;
     TGValue &CurPos();
-    TToolpathPreview &preview() { return *m_preview; }
-    TToolpathView *PanelImage() const { return m_panelImage; }
+    ToolpathPreview &preview() { return *m_preview; }
+    ToolpathView *PanelImage() const { return m_panelImage; }
     QLabel *lblMaterialSize() const { return m_lblMaterialSize; }
     TZeroLocation ZeroLocation() const;
     bool FileIsViewable() const;
@@ -76,9 +76,9 @@ private:
     void showPicture();
 
     TKVX &m_kvx;
-    std::unique_ptr<TToolpathPreview> m_preview;
+    std::unique_ptr<ToolpathPreview> m_preview;
     QLabel *m_lblMaterialSize = nullptr;
-    TToolpathView *m_panelImage = nullptr;
+    ToolpathView *m_panelImage = nullptr;
     // A drag of the window's edge sends many resizes; one redraw follows them.
     QTimer m_resizeTimer;
     bool m_gridShown = false;

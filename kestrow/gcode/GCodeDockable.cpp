@@ -19,7 +19,7 @@ TfrmGCode::TfrmGCode(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_editor = new TGCodeEditor(this);
+    m_editor = new GCodeEditor(this);
     m_editor->setObjectName(QStringLiteral("GCodeSynEdit"));
     layout->addWidget(m_editor);
 
@@ -55,7 +55,7 @@ QFont TfrmGCode::gutterFont() {
     return font;
 }
 
-void TfrmGCode::setLines(const TGCodeLines &lines) {
+void TfrmGCode::setLines(const GCodeLines &lines) {
     const QByteArray &text = lines.text();
     replaceText(text.constData(), text.size());
 }

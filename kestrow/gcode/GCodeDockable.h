@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class QsciScintilla;
-class TGCodeLines;
+class GCodeLines;
 class TSynGCodeSyn;
 
 class TfrmGCode : public QWidget {
@@ -20,7 +20,7 @@ public:
 
     // Clears the view and shows the file's lines in one update (LoadGCodeFormStrings and the
     // display controller both fill it this way).
-    void setLines(const TGCodeLines &lines);
+    void setLines(const GCodeLines &lines);
     void setLines(const QStringList &lines);
     void clearLines();
     // Lines held by the editor.

@@ -8,8 +8,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
-class TGCodeEditor : public QsciScintilla {
+class GCodeEditor : public QsciScintilla {
     Q_OBJECT
 public:
-    explicit TGCodeEditor(QWidget *parent = nullptr);
+    explicit GCodeEditor(QWidget *parent = nullptr);
 };

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-class TGCodeLineTransforms {
+class GCodeLineTransforms {
 public:
-    virtual ~TGCodeLineTransforms() = default;
+    virtual ~GCodeLineTransforms() = default;
 
     // The virtual table is on and its set-up is complete.
     virtual bool virtualTableActive() const = 0;

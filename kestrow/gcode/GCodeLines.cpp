@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-void TGCodeLines::loadFromFile(const QString &path) {
+void GCodeLines::loadFromFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
@@ -17,7 +17,7 @@ void TGCodeLines::loadFromFile(const QString &path) {
     setText(std::move(bytes));
 }
 
-void TGCodeLines::setText(QByteArray text) {
+void GCodeLines::setText(QByteArray text) {
     clear();
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
@@ -53,13 +53,13 @@ void TGCodeLines::setText(QByteArray text) {
     }
 }
 
-void TGCodeLines::clear() {
+void GCodeLines::clear() {
     m_text.clear();
     m_starts.clear();
     m_lengths.clear();
 }
 
-QString TGCodeLines::line(int n) const {
+QString GCodeLines::line(int n) const {
     const std::string_view bytes = lineBytes(n);
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

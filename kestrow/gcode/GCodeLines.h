@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-class TGCodeLines {
+class GCodeLines {
 public:
     // Throws Exception naming the file when it cannot be read.
     void loadFromFile(const QString &path);

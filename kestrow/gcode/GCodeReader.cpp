@@ -65,22 +65,22 @@ QString mid(const QString &s, qsizetype p, qsizetype n) {
 
 } // namespace
 
-TGCodeReader::TGCodeReader(TKVX &kvx)
+GCodeReader::GCodeReader(TKVX &kvx)
     : m_kvx(kvx)
-    , m_table(std::make_unique<TLineTable>()) {
+    , m_table(std::make_unique<LineTable>()) {
     m_normalised.reserve(256);
 }
 
-TGCodeReader::~TGCodeReader() = default;
+GCodeReader::~GCodeReader() = default;
 
-void TGCodeReader::resetForNewFile() {
+void GCodeReader::resetForNewFile() {
     CurPos.setDefaults();
     OriginX = OriginY = 0;
     Origin.clear();
     Dia = 0;
 }
 
-void TGCodeReader::readPass(const std::function<void(int first, int last)> &afterBlock) {
+void GCodeReader::readPass(const std::function<void(int first, int last)> &afterBlock) {
     m_table->clear();
     if (!m_lines)
         return;
@@ -95,7 +95,7 @@ void TGCodeReader::readPass(const std::function<void(int first, int last)> &afte
     }
 }
 
-void TGCodeReader::ProcessFile(int first, int last) {
+void GCodeReader::ProcessFile(int first, int last) {
     if (!m_lines)
         throw Exception(ProcessFilePrefix + QStringLiteral("No file is loaded."));
     if (last < first)
@@ -116,7 +116,7 @@ void TGCodeReader::ProcessFile(int first, int last) {
     }
 }
 
-void TGCodeReader::readFileLine(int n, int index, char16_t separator) {
+void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     const std::string_view raw = m_lines->lineBytes(n);
 
     // Normalise as the transforms expect to see the line: "G0 " becomes "G00 ", and each pair of
@@ -182,7 +182,7 @@ void TGCodeReader::readFileLine(int n, int index, char16_t separator) {
     if (!ascii)
         wide = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 
-    TLineTable &table = *m_table;
+    LineTable &table = *m_table;
     if (line.empty())
         table.aGType[static_cast<std::size_t>(index)] = u' ';
     else
@@ -214,7 +214,7 @@ void TGCodeReader::readFileLine(int n, int index, char16_t separator) {
     }
 }
 
-void TGCodeReader::handToTransforms(const QString &normalisedLine, int index) {
+void GCodeReader::handToTransforms(const QString &normalisedLine, int index) {
     const bool isMove = !normalisedLine.trimmed().isEmpty() && normalisedLine.front() == u'G';
     if (m_transforms->virtualTableActive()) {
         if (isMove)
@@ -230,8 +230,8 @@ void TGCodeReader::handToTransforms(const QString &normalisedLine, int index) {
     }
 }
 
-void TGCodeReader::ProcessGCode(const QString &line, int index) {
-    if (index < 0 || index >= TLineTable::BlockSize)
+void GCodeReader::ProcessGCode(const QString &line, int index) {
+    if (index < 0 || index >= LineTable::BlockSize)
         throw Exception(ProcessFilePrefix + QStringLiteral("Table entry %1 does not exist.").arg(index));
     try {
         readWords(viewOf(line), index, localeDecimalSeparator());
@@ -241,10 +241,10 @@ void TGCodeReader::ProcessGCode(const QString &line, int index) {
 }
 
 template <class Ch>
-void TGCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t separator) {
+void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t separator) {
     using NumberText::trimmed;
     const auto i = static_cast<std::size_t>(index);
-    TLineTable &table = *m_table;
+    LineTable &table = *m_table;
 
     line = trimmed(line);
     assignText(CurPos.Text, line);
@@ -327,7 +327,7 @@ void TGCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_
     }
 }
 
-void TGCodeReader::switchUnits(int gNumber) {
+void GCodeReader::switchUnits(int gNumber) {
     if (gNumber == 20 && m_kvx.UnitSize != UsInches) {
         Dialogs::instance().tell(
             QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."),
@@ -348,7 +348,7 @@ void TGCodeReader::switchUnits(int gNumber) {
     }
 }
 
-void TGCodeReader::findGCodeLimits(int axis, double value, double margin) {
+void GCodeReader::findGCodeLimits(int axis, double value, double margin) {
     const auto a = static_cast<std::size_t>(axis);
     // Only positive values raise the maximum: a toolpath wholly below zero leaves it unseen.
     if (value > 0 && value > CurPos.MaxTravel[a])
@@ -363,7 +363,7 @@ void TGCodeReader::findGCodeLimits(int axis, double value, double margin) {
     }
 }
 
-double TGCodeReader::headerNumber(const QString &text) const {
+double GCodeReader::headerNumber(const QString &text) const {
     try {
         return getDouble(text, QStringLiteral("0"));
     } catch (const NumberFormatError &e) {
@@ -373,7 +373,7 @@ double TGCodeReader::headerNumber(const QString &text) const {
     }
 }
 
-void TGCodeReader::ProcessGCodeHeader(const QString &line) {
+void GCodeReader::ProcessGCodeHeader(const QString &line) {
     try {
         // Positions are 1-based as the post-processor's layout is described.
         const qsizetype a = line.indexOf(QLatin1String("( X=")) + 1;

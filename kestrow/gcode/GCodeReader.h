@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
-class TGCodeLines;
-class TGCodeLineTransforms;
+class GCodeLines;
+class GCodeLineTransforms;
 class TKVX;
 
-class TGCodeReader {
+class GCodeReader {
 public:
     // Lines of a block may number at most this many apart (last - first).
-    static constexpr int MaxBlockSpan = TLineTable::BlockSize - 1;
+    static constexpr int MaxBlockSpan = LineTable::BlockSize - 1;
     // G20/G21 switch the unit only within this many lines of a block.
     static constexpr int UnitSwitchLines = 25;
     // "M3" found among this many first lines marks the start line.
@@ -30,16 +30,16 @@ public:
     // Header comments are looked for up to this 0-based line.
     static constexpr int LastHeaderLine = 8;
 
-    explicit TGCodeReader(TKVX &kvx);
-    ~TGCodeReader();
-    TGCodeReader(const TGCodeReader &) = delete;
-    TGCodeReader &operator=(const TGCodeReader &) = delete;
+    explicit GCodeReader(TKVX &kvx);
+    ~GCodeReader();
+    GCodeReader(const GCodeReader &) = delete;
+    GCodeReader &operator=(const GCodeReader &) = delete;
 
     // The file's lines (GCodeList); not owned.
-    void setLines(const TGCodeLines *lines) { m_lines = lines; }
-    const TGCodeLines *lines() const { return m_lines; }
+    void setLines(const GCodeLines *lines) { m_lines = lines; }
+    const GCodeLines *lines() const { return m_lines; }
     // Where the later passes send each line; null while no transform is wired.
-    void setTransforms(TGCodeLineTransforms *transforms) { m_transforms = transforms; }
+    void setTransforms(GCodeLineTransforms *transforms) { m_transforms = transforms; }
     // Applies a unit change found in the file (TControlPanelCommands.UpdateUnits).
     void setUpdateUnits(std::function<void()> updateUnits) { m_updateUnits = std::move(updateUnits); }
 
@@ -60,8 +60,8 @@ public:
     // where the display draws.
     void readPass(const std::function<void(int first, int last)> &afterBlock = {});
 
-    TLineTable &table() { return *m_table; }
-    const TLineTable &table() const { return *m_table; }
+    LineTable &table() { return *m_table; }
+    const LineTable &table() const { return *m_table; }
 
     TGValue CurPos;
     // From the header: material width and height (0 when absent), zero corner, cylinder diameter.
@@ -80,10 +80,10 @@ private:
     double headerNumber(const QString &text) const;
 
     TKVX &m_kvx;
-    const TGCodeLines *m_lines = nullptr;
-    TGCodeLineTransforms *m_transforms = nullptr;
+    const GCodeLines *m_lines = nullptr;
+    GCodeLineTransforms *m_transforms = nullptr;
     std::function<void()> m_updateUnits;
-    std::unique_ptr<TLineTable> m_table;
+    std::unique_ptr<LineTable> m_table;
     // The file line (1-based) of table entry 0 in the block being read, for error texts.
     int m_blockFirstLine = 1;
     // The file line (1-based) whose header is being read; 0 outside a pass.

@@ -31,7 +31,7 @@ char upper(char c) {
 
 namespace GCodeTokenizer {
 
-TGCodeToken next(std::string_view line, int run) {
+GCodeToken next(std::string_view line, int run) {
     const int size = static_cast<int>(line.size());
     if (run >= size)
         return {size, 0, tkNull};
@@ -131,11 +131,11 @@ TGCodeToken next(std::string_view line, int run) {
     return {start, run - start, kind};
 }
 
-std::vector<TGCodeToken> tokenize(std::string_view line) {
-    std::vector<TGCodeToken> tokens;
+std::vector<GCodeToken> tokenize(std::string_view line) {
+    std::vector<GCodeToken> tokens;
     const int size = static_cast<int>(line.size());
     for (int run = 0; run < size;) {
-        const TGCodeToken token = next(line, run);
+        const GCodeToken token = next(line, run);
         tokens.push_back(token);
         run += token.length;
     }

@@ -30,20 +30,20 @@ enum TRangeState : uint8_t {
     rsUnKnown,
 };
 
-struct TGCodeToken {
+struct GCodeToken {
     int start = 0;
     int length = 0;
     TtkTokenKind kind = tkNull;
 
-    friend bool operator==(const TGCodeToken &, const TGCodeToken &) = default;
+    friend bool operator==(const GCodeToken &, const GCodeToken &) = default;
 };
 
 namespace GCodeTokenizer {
 
 // The token that starts at byte `run` of `line` (UTF-8). At or past the line's end it is the
 // zero-length tkNull that marks the end.
-TGCodeToken next(std::string_view line, int run);
+GCodeToken next(std::string_view line, int run);
 // Every token of the line, in order; the end marker is not included.
-std::vector<TGCodeToken> tokenize(std::string_view line);
+std::vector<GCodeToken> tokenize(std::string_view line);
 
 } // namespace GCodeTokenizer

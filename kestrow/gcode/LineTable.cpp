@@ -1,6 +1,6 @@
 #include "gcode/LineTable.h"
 
-void TLineTable::clear() {
+void LineTable::clear() {
     aX.fill(0);
     aY.fill(0);
     aZ.fill(0);
@@ -12,7 +12,7 @@ void TLineTable::clear() {
     aGType.fill(0);
 }
 
-void TLineTable::clearBlock() {
+void LineTable::clearBlock() {
     aF.fill(0);
     aG.fill(-1);
 }

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-class TLineTable {
+class LineTable {
 public:
     static constexpr int BlockSize = 20001;
 

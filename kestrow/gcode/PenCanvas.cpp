@@ -21,7 +21,7 @@ QPoint bounded(QPoint p) {
 
 } // namespace
 
-TPenCanvas::TPenCanvas(QImage &image)
+PenCanvas::PenCanvas(QImage &image)
     : m_painter(&image)
     , m_color(Qt::black) {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
@@ -30,11 +30,11 @@ TPenCanvas::TPenCanvas(QImage &image)
     m_pending.reserve(BatchSize);
 }
 
-TPenCanvas::~TPenCanvas() {
+PenCanvas::~PenCanvas() {
     flush();
 }
 
-void TPenCanvas::setPenColor(const QColor &color) {
+void PenCanvas::setPenColor(const QColor &color) {
     if (color == m_color)
         return;
     flush();
@@ -42,11 +42,11 @@ void TPenCanvas::setPenColor(const QColor &color) {
     m_painter.setPen(QPen(m_color, 0));
 }
 
-void TPenCanvas::MoveTo(QPoint p) {
+void PenCanvas::MoveTo(QPoint p) {
     m_pos = p;
 }
 
-void TPenCanvas::LineTo(QPoint p) {
+void PenCanvas::LineTo(QPoint p) {
     if (p != m_pos) {
         m_pending.emplace_back(bounded(m_pos), bounded(p));
         if (m_pending.size() >= BatchSize)
@@ -55,7 +55,7 @@ void TPenCanvas::LineTo(QPoint p) {
     m_pos = p;
 }
 
-void TPenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees) {
+void PenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees) {
     const double startRadians = startDegrees * std::numbers::pi / 180.0;
     const double endRadians = (startDegrees + sweepDegrees) * std::numbers::pi / 180.0;
     // Screen rows grow downwards, so counter-clockwise on screen subtracts the sine.
@@ -72,7 +72,7 @@ void TPenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, dou
                    static_cast<int>(std::lround(centre.y() - radius * std::sin(endRadians))));
 }
 
-void TPenCanvas::flush() {
+void PenCanvas::flush() {
     if (m_pending.empty())
         return;
     m_painter.drawLines(m_pending.data(), static_cast<int>(m_pending.size()));

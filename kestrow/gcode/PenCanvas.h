@@ -14,12 +14,12 @@
 
 class QImage;
 
-class TPenCanvas {
+class PenCanvas {
 public:
-    explicit TPenCanvas(QImage &image);
-    ~TPenCanvas();
-    TPenCanvas(const TPenCanvas &) = delete;
-    TPenCanvas &operator=(const TPenCanvas &) = delete;
+    explicit PenCanvas(QImage &image);
+    ~PenCanvas();
+    PenCanvas(const PenCanvas &) = delete;
+    PenCanvas &operator=(const PenCanvas &) = delete;
 
     void setPenColor(const QColor &color);
     QColor penColor() const { return m_color; }

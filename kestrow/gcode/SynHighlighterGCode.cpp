@@ -284,7 +284,7 @@ void TSynGCodeSyn::styleLines(int firstLine, int lastLine) {
             ++lineEnd;
         const std::string_view line(text + lineStart, static_cast<std::size_t>(lineEnd - lineStart));
         for (int run = 0; run < static_cast<int>(line.size());) {
-            const TGCodeToken token = GCodeTokenizer::next(line, run);
+            const GCodeToken token = GCodeTokenizer::next(line, run);
             std::fill_n(m_styles.data() + lineStart + token.start, token.length,
                         char(attributeOf(token.kind)));
             run += token.length;

@@ -82,7 +82,7 @@ private:
 
     QByteArray m_line;
     int m_run = 0;
-    TGCodeToken m_token;
+    GCodeToken m_token;
     TRangeState m_range = rsUnKnown;
     QStringList m_keyWords;
     // Which lines carry their styles. Scintilla's own mark only says "styled up to here"; lines

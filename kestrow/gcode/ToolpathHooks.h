@@ -20,14 +20,14 @@
 
 #include <functional>
 
-class TGCodeLineTransforms;
-class TGCodeLines;
+class GCodeLineTransforms;
+class GCodeLines;
 
-struct TToolpathHooks {
-    std::function<TToolpathPreferences()> preferences;
-    std::function<void(const TGCodeLines &)> showLines;
+struct ToolpathHooks {
+    std::function<ToolpathPreferences()> preferences;
+    std::function<void(const GCodeLines &)> showLines;
     std::function<void()> checkVirtual;
     std::function<void()> UpdateUnits;
     std::function<void()> writeWorkingFiles;
-    TGCodeLineTransforms *transforms = nullptr;
+    GCodeLineTransforms *transforms = nullptr;
 };

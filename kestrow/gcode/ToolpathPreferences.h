@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-struct TToolpathPreferences {
+struct ToolpathPreferences {
     // The preferences keep colours as blue, green and red bytes from high to low.
     static QColor fromStoredColor(int32_t stored) {
         return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);

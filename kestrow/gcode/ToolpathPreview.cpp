@@ -8,26 +8,26 @@
 
 #include <exception>
 
-TToolpathPreview::TToolpathPreview(TKVX &kvx)
+ToolpathPreview::ToolpathPreview(TKVX &kvx)
     : m_kvx(kvx)
     , m_reader(kvx)
     , m_renderer(m_reader.CurPos, m_reader.table()) {
     m_reader.setLines(&m_lines);
 }
 
-TToolpathPreview::~TToolpathPreview() = default;
+ToolpathPreview::~ToolpathPreview() = default;
 
-void TToolpathPreview::setHooks(TToolpathHooks hooks) {
+void ToolpathPreview::setHooks(ToolpathHooks hooks) {
     m_hooks = std::move(hooks);
     m_reader.setTransforms(m_hooks.transforms);
     m_reader.setUpdateUnits(m_hooks.UpdateUnits);
 }
 
-TToolpathPreferences TToolpathPreview::preferences() const {
-    return m_hooks.preferences ? m_hooks.preferences() : TToolpathPreferences{};
+ToolpathPreferences ToolpathPreview::preferences() const {
+    return m_hooks.preferences ? m_hooks.preferences() : ToolpathPreferences{};
 }
 
-void TToolpathPreview::DisplayController(const QString &pFile) {
+void ToolpathPreview::DisplayController(const QString &pFile) {
     DisplayController1(pFile);
     std::exception_ptr failure;
     try {
@@ -53,7 +53,7 @@ void TToolpathPreview::DisplayController(const QString &pFile) {
         std::rethrow_exception(failure);
 }
 
-void TToolpathPreview::DisplayController1(const QString &pFile) {
+void ToolpathPreview::DisplayController1(const QString &pFile) {
     m_reader.ScanSetupComplete = false;
     ResetForNewFile();
     m_lines.clear();
@@ -66,23 +66,23 @@ void TToolpathPreview::DisplayController1(const QString &pFile) {
     setMaxValues();
 }
 
-void TToolpathPreview::DisplayController2() {
+void ToolpathPreview::DisplayController2() {
     FileIsViewable = true;
     FastDisplay();
 }
 
-void TToolpathPreview::ResetForNewFile() {
+void ToolpathPreview::ResetForNewFile() {
     m_materialSize = QStringLiteral("NA");
     ZeroLocation = NoZero;
     scrcX = scrcY = 0;
     m_reader.resetForNewFile();
 }
 
-void TToolpathPreview::FastDisplay() {
+void ToolpathPreview::FastDisplay() {
     const bool drawing = m_reader.ScanSetupComplete;
     try {
         if (drawing) {
-            const TToolpathPreferences prefs = preferences();
+            const ToolpathPreferences prefs = preferences();
             m_renderer.setColors(prefs.ColorLine, prefs.ColorArc);
             m_renderer.resetBitmap(m_pictureSize);
         }
@@ -115,7 +115,7 @@ void TToolpathPreview::FastDisplay() {
     }
 }
 
-void TToolpathPreview::setXcrosshair() {
+void ToolpathPreview::setXcrosshair() {
     try {
         xCrosshairLeft = m_renderer.CalcXCrosshairLeft(0);
     } catch (...) {
@@ -123,7 +123,7 @@ void TToolpathPreview::setXcrosshair() {
     }
 }
 
-void TToolpathPreview::setYcrosshair() {
+void ToolpathPreview::setYcrosshair() {
     try {
         yCrosshairTop = m_renderer.CalcYCrosshairTop(0);
     } catch (...) {
@@ -131,7 +131,7 @@ void TToolpathPreview::setYcrosshair() {
     }
 }
 
-void TToolpathPreview::setMaxValues() {
+void ToolpathPreview::setMaxValues() {
     try {
         sizeX = m_renderer.CalcSize(0);
         sizeY = m_renderer.CalcSize(1);
@@ -157,8 +157,8 @@ void TToolpathPreview::setMaxValues() {
     }
 }
 
-double TToolpathPreview::gridSpacing() const {
-    const TToolpathPreferences prefs = preferences();
+double ToolpathPreview::gridSpacing() const {
+    const ToolpathPreferences prefs = preferences();
     double d = prefs.GridLineSpacing;
     // The spacing is stored in the preferences' unit; the picture is in the file's display unit.
     if (m_kvx.UnitSize == EuMillimeter && prefs.DefaultUnit == UsInches)
@@ -168,7 +168,7 @@ double TToolpathPreview::gridSpacing() const {
     return d;
 }
 
-bool TToolpathPreview::DrawGridLines(bool useGridLines) {
+bool ToolpathPreview::DrawGridLines(bool useGridLines) {
     if (!useGridLines) {
         FastDisplay();
         return false;

@@ -17,14 +17,14 @@
 
 class TKVX;
 
-class TToolpathPreview {
+class ToolpathPreview {
 public:
-    explicit TToolpathPreview(TKVX &kvx);
-    ~TToolpathPreview();
-    TToolpathPreview(const TToolpathPreview &) = delete;
-    TToolpathPreview &operator=(const TToolpathPreview &) = delete;
+    explicit ToolpathPreview(TKVX &kvx);
+    ~ToolpathPreview();
+    ToolpathPreview(const ToolpathPreview &) = delete;
+    ToolpathPreview &operator=(const ToolpathPreview &) = delete;
 
-    void setHooks(TToolpathHooks hooks);
+    void setHooks(ToolpathHooks hooks);
     // Size of the picture (Image1); takes effect at the next drawn pass.
     void setPictureSize(QSize size) { m_pictureSize = size; }
     QSize pictureSize() const { return m_pictureSize; }
@@ -46,14 +46,14 @@ public:
     void setXcrosshair();
     void setYcrosshair();
 
-    const TGCodeLines &GCodeList() const { return m_lines; }
+    const GCodeLines &GCodeList() const { return m_lines; }
     // The A-axis view reads the same lines; they are never changed apart.
-    const TGCodeLines &GCodeAAxis() const { return m_lines; }
-    TGCodeReader &reader() { return m_reader; }
-    const TGCodeReader &reader() const { return m_reader; }
+    const GCodeLines &GCodeAAxis() const { return m_lines; }
+    GCodeReader &reader() { return m_reader; }
+    const GCodeReader &reader() const { return m_reader; }
     TGValue &CurPos() { return m_reader.CurPos; }
-    TToolpathRenderer &renderer() { return m_renderer; }
-    const TToolpathRenderer &renderer() const { return m_renderer; }
+    ToolpathRenderer &renderer() { return m_renderer; }
+    const ToolpathRenderer &renderer() const { return m_renderer; }
     const QImage &Bitmap() const { return m_renderer.Bitmap(); }
 
     bool ScanSetupComplete() const { return m_reader.ScanSetupComplete; }
@@ -75,14 +75,14 @@ public:
     int yCrosshairTop = -1;
 
 private:
-    TToolpathPreferences preferences() const;
+    ToolpathPreferences preferences() const;
     double gridSpacing() const;
 
     TKVX &m_kvx;
-    TGCodeLines m_lines;
-    TGCodeReader m_reader;
-    TToolpathRenderer m_renderer;
-    TToolpathHooks m_hooks;
+    GCodeLines m_lines;
+    GCodeReader m_reader;
+    ToolpathRenderer m_renderer;
+    ToolpathHooks m_hooks;
     QSize m_pictureSize{468, 388};
     QString m_materialSize = QStringLiteral("NA");
 };

@@ -21,21 +21,21 @@ constexpr double MaxGridLines = 100000;
 constexpr double PixelLimit = 2147483647.0;
 
 QPoint pixel(double x, double y) {
-    return {TToolpathRenderer::nearest(x), TToolpathRenderer::nearest(y)};
+    return {ToolpathRenderer::nearest(x), ToolpathRenderer::nearest(y)};
 }
 
 } // namespace
 
-TToolpathRenderer::TToolpathRenderer(TGValue &curPos, const TLineTable &table)
+ToolpathRenderer::ToolpathRenderer(TGValue &curPos, const LineTable &table)
     : m_pos(curPos)
     , m_table(table)
     , m_bitmap(1, 1, QImage::Format_RGB32) {
     m_bitmap.fill(BackgroundColor);
 }
 
-TToolpathRenderer::~TToolpathRenderer() = default;
+ToolpathRenderer::~ToolpathRenderer() = default;
 
-int TToolpathRenderer::nearest(double v) {
+int ToolpathRenderer::nearest(double v) {
     if (!std::isfinite(v))
         return 0;
     v = std::clamp(v, -PixelLimit, PixelLimit);
@@ -43,7 +43,7 @@ int TToolpathRenderer::nearest(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
-double TToolpathRenderer::CalcSize(int axis) {
+double ToolpathRenderer::CalcSize(int axis) {
     const auto a = static_cast<std::size_t>(axis);
     m_pos.zeroOffset[a] = 0;
     if (m_pos.MinTravel[a] > 499)
@@ -76,7 +76,7 @@ double TToolpathRenderer::CalcSize(int axis) {
     return result == 0 ? 1 : result;
 }
 
-void TToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &pSourceX, int &pSourceY) {
+void ToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &pSourceX, int &pSourceY) {
     m_pos.imageHeight = pImageHeight - ImageMargin;
     m_pos.imageWidth = pImageWidth - ImageMargin;
     const double sx = CalcSize(0);
@@ -114,7 +114,7 @@ void TToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &p
     m_pos.lessY = CalcY(half(minY, maxY)) - CalcY(0);
 }
 
-double TToolpathRenderer::CalcX(double px) const {
+double ToolpathRenderer::CalcX(double px) const {
     const auto at = [this](double x) {
         return m_pos.imageWidth / 2.0 + (x + m_pos.axOffset) * m_pos.MaxZoomX - m_pos.moreX;
     };
@@ -122,7 +122,7 @@ double TToolpathRenderer::CalcX(double px) const {
     return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
 }
 
-double TToolpathRenderer::CalcY(double py) const {
+double ToolpathRenderer::CalcY(double py) const {
     const auto at = [this](double y) {
         return m_pos.imageHeight / 2.0 - (y + m_pos.ayOffset) * m_pos.MaxZoomY - m_pos.lessY;
     };
@@ -130,28 +130,28 @@ double TToolpathRenderer::CalcY(double py) const {
     return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
 }
 
-void TToolpathRenderer::setColors(const QColor &lineColor, const QColor &arcColor) {
+void ToolpathRenderer::setColors(const QColor &lineColor, const QColor &arcColor) {
     m_lineColor = lineColor;
     m_arcColor = arcColor;
 }
 
-void TToolpathRenderer::resetBitmap(QSize size) {
+void ToolpathRenderer::resetBitmap(QSize size) {
     m_canvas.reset();
     m_bitmap = QImage(std::max(size.width(), 1), std::max(size.height(), 1), QImage::Format_RGB32);
     m_bitmap.fill(BackgroundColor);
 }
 
-TPenCanvas &TToolpathRenderer::canvas() {
+PenCanvas &ToolpathRenderer::canvas() {
     if (!m_canvas)
-        m_canvas = std::make_unique<TPenCanvas>(m_bitmap);
+        m_canvas = std::make_unique<PenCanvas>(m_bitmap);
     return *m_canvas;
 }
 
-void TToolpathRenderer::finishDrawing() {
+void ToolpathRenderer::finishDrawing() {
     m_canvas.reset();
 }
 
-void TToolpathRenderer::DisplayCutImage(int first, int last) {
+void ToolpathRenderer::DisplayCutImage(int first, int last) {
     if (last <= first)
         return;
     try {
@@ -161,8 +161,8 @@ void TToolpathRenderer::DisplayCutImage(int first, int last) {
     }
 }
 
-void TToolpathRenderer::drawBlock(int first, int last) {
-    TPenCanvas &pen = canvas();
+void ToolpathRenderer::drawBlock(int first, int last) {
+    PenCanvas &pen = canvas();
     if (first == 0) {
         setImageLimits(m_bitmap.height(), m_bitmap.width(), scrcX, scrcY);
         pen.setPenColor(RapidColor);
@@ -209,7 +209,7 @@ void TToolpathRenderer::drawBlock(int first, int last) {
     }
 }
 
-void TToolpathRenderer::NewArc(int g, double px, double py, int index) {
+void ToolpathRenderer::NewArc(int g, double px, double py, int index) {
     try {
         const auto e = static_cast<std::size_t>(index);
         // I and J are offsets from the arc's start, the previous drawn point.
@@ -223,7 +223,7 @@ void TToolpathRenderer::NewArc(int g, double px, double py, int index) {
         const double s = TUtils::CANON_ANGLE(cx, cy, m_pos.x1, m_pos.y1) * toDegrees;
         const double end = TUtils::CANON_ANGLE(cx, cy, m_table.aX[e], m_table.aY[e]) * toDegrees;
 
-        TPenCanvas &pen = canvas();
+        PenCanvas &pen = canvas();
         pen.setPenColor(RapidColor);
         pen.MoveTo(pixel(m_pos.xImage, m_pos.yImage));
         pen.setPenColor(m_arcColor);
@@ -249,7 +249,7 @@ void TToolpathRenderer::NewArc(int g, double px, double py, int index) {
     }
 }
 
-bool TToolpathRenderer::DrawGridLines(double spacing) {
+bool ToolpathRenderer::DrawGridLines(double spacing) {
     if (!std::isfinite(spacing) || spacing <= 0) {
         qCWarning(lcGCode) << "grid not drawn: the grid line spacing" << spacing << "is not positive";
         return false;
@@ -263,7 +263,7 @@ bool TToolpathRenderer::DrawGridLines(double spacing) {
                            << MaxGridLines << "lines on an axis";
         return false;
     }
-    TPenCanvas &pen = canvas();
+    PenCanvas &pen = canvas();
     pen.setPenColor(GridColor);
     const int width = m_bitmap.width();
     const int height = m_bitmap.height();

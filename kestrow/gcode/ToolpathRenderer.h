@@ -14,9 +14,9 @@
 #include <memory>
 
 class TGValue;
-class TLineTable;
+class LineTable;
 
-class TToolpathRenderer {
+class ToolpathRenderer {
 public:
     static inline const QColor RapidColor{255, 0, 0};
     static inline const QColor GridColor{128, 128, 128};
@@ -26,10 +26,10 @@ public:
 
     // `curPos` holds the extents the scale is computed from and receives the scale; `table` is the
     // block just read. Both belong to the reader and outlive the renderer.
-    TToolpathRenderer(TGValue &curPos, const TLineTable &table);
-    ~TToolpathRenderer();
-    TToolpathRenderer(const TToolpathRenderer &) = delete;
-    TToolpathRenderer &operator=(const TToolpathRenderer &) = delete;
+    ToolpathRenderer(TGValue &curPos, const LineTable &table);
+    ~ToolpathRenderer();
+    ToolpathRenderer(const ToolpathRenderer &) = delete;
+    ToolpathRenderer &operator=(const ToolpathRenderer &) = delete;
 
     // The integer nearest to v, an exact half going to the even neighbour.
     static int nearest(double v);
@@ -68,13 +68,13 @@ public:
     int scrcY = 0;
 
 private:
-    TPenCanvas &canvas();
+    PenCanvas &canvas();
     void drawBlock(int first, int last);
 
     TGValue &m_pos;
-    const TLineTable &m_table;
+    const LineTable &m_table;
     QImage m_bitmap;
-    std::unique_ptr<TPenCanvas> m_canvas;
+    std::unique_ptr<PenCanvas> m_canvas;
     QColor m_lineColor{128, 0, 0};
     QColor m_arcColor{128, 128, 0};
 };

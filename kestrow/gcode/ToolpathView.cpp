@@ -3,36 +3,36 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-TToolpathView::TToolpathView(QWidget *parent)
+ToolpathView::ToolpathView(QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("PanelImage"));
     // Every pixel is painted here; nothing underneath needs drawing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TToolpathView::setPicture(const QImage &picture) {
+void ToolpathView::setPicture(const QImage &picture) {
     m_picture = picture;
     update();
 }
 
-QSize TToolpathView::pictureSize() const {
+QSize ToolpathView::pictureSize() const {
     return {std::max(width() - 2 * Inset, 1), std::max(height() - 2 * Inset, 1)};
 }
 
-QRect TToolpathView::xcrosshairRect() const {
+QRect ToolpathView::xcrosshairRect() const {
     if (m_xLeft < 0)
         return {};
     // As high as the picture less 4, starting 2 below its top.
     return {m_xLeft, Inset + 2, 1, std::max(m_picture.height() - 4, 0)};
 }
 
-QRect TToolpathView::ycrosshairRect() const {
+QRect ToolpathView::ycrosshairRect() const {
     if (m_yTop < 0)
         return {};
     return {Inset + 2, m_yTop, std::max(m_picture.width() - 4, 0), 1};
 }
 
-void TToolpathView::setXcrosshairLeft(int left) {
+void ToolpathView::setXcrosshairLeft(int left) {
     if (left == m_xLeft)
         return;
     const QRect old = xcrosshairRect();
@@ -41,7 +41,7 @@ void TToolpathView::setXcrosshairLeft(int left) {
     update(xcrosshairRect());
 }
 
-void TToolpathView::setYcrosshairTop(int top) {
+void ToolpathView::setYcrosshairTop(int top) {
     if (top == m_yTop)
         return;
     const QRect old = ycrosshairRect();
@@ -50,7 +50,7 @@ void TToolpathView::setYcrosshairTop(int top) {
     update(ycrosshairRect());
 }
 
-void TToolpathView::paintEvent(QPaintEvent *event) {
+void ToolpathView::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().window());
@@ -64,7 +64,7 @@ void TToolpathView::paintEvent(QPaintEvent *event) {
     painter.fillRect(ycrosshairRect().intersected(dirty), CrosshairColor);
 }
 
-void TToolpathView::resizeEvent(QResizeEvent *event) {
+void ToolpathView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     Q_EMIT resized();
 }

@@ -7,14 +7,14 @@
 #include <QImage>
 #include <QWidget>
 
-class TToolpathView : public QWidget {
+class ToolpathView : public QWidget {
     Q_OBJECT
 public:
     static inline const QColor CrosshairColor{0, 255, 0};
     // The picture's inset in the pane.
     static constexpr int Inset = 2;
 
-    explicit TToolpathView(QWidget *parent = nullptr);
+    explicit ToolpathView(QWidget *parent = nullptr);
 
     // The picture to show; shared, not copied.
     void setPicture(const QImage &picture);

@@ -83,7 +83,7 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
     const HideWaiting hideWaiting{m_view};
     try {
         LoadWaitWindow();
-        if (TToolpathPreview *view = preview()) {
+        if (ToolpathPreview *view = preview()) {
             view->VirtualSetupComplete = false;
             view->VirtualFileLoaded = false;
             // The preview reads and draws the file in its passes and fills the text view with its lines.
@@ -94,7 +94,7 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
             ZeroLocation = view->ZeroLocation;
         } else {
             // Without the program's windows (a controller object on its own) only the count is needed.
-            TGCodeLines lines;
+            GCodeLines lines;
             lines.loadFromFile(path);
             NumberOfGCodeLines = lines.count();
         }
@@ -106,12 +106,12 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
     }
 }
 
-void TControlPanelCommands::LoadGCodeFormStrings(const TGCodeLines &lines) {
+void TControlPanelCommands::LoadGCodeFormStrings(const GCodeLines &lines) {
     if (m_view)
         m_view->setTextLines(lines);
 }
 
-TToolpathPreview *TControlPanelCommands::preview() const {
+ToolpathPreview *TControlPanelCommands::preview() const {
     return m_view ? m_view->preview() : nullptr;
 }
 
@@ -149,7 +149,7 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
     bool loaded = false;
     try {
         CommandStack->stopMovement = false;
-        TToolpathPreview *view = preview();
+        ToolpathPreview *view = preview();
         const bool setupComplete = view && view->VirtualSetupComplete;
         const bool fileLoaded = view && view->VirtualFileLoaded;
         const bool formHasFile = m_view && m_view->fileIsLoaded();

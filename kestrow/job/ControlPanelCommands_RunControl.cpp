@@ -91,7 +91,7 @@ void TControlPanelCommands::PerformRun() {
     try {
         const int safeAxis = getSafeAxis();
         TAxes current = CommandStack->getPosition();
-        TToolpathPreview *view = preview();
+        ToolpathPreview *view = preview();
         const bool virtualFileLoaded = view != nullptr && view->VirtualFileLoaded;
 
         if (PromptToDetectTouchplate && RunWithLastFivePoints) {

@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TAxesEntryDialog::TAxesEntryDialog(const QString &objectName, const QString &caption, QWidget *parent)
+AxesEntryDialog::AxesEntryDialog(const QString &objectName, const QString &caption, QWidget *parent)
     : QDialog(parent) {
     setObjectName(objectName);
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    auto *filter = new TSignedNumberFilter(this);
+    auto *filter = new SignedNumberFilter(this);
     const std::array<const char *, 4> captions{"X", "Y", "Z", "A"};
     for (int i = 0; i < 4; ++i) {
         auto *caption = new QLabel(QString::fromLatin1(captions[i]), this);
@@ -42,22 +42,22 @@ TAxesEntryDialog::TAxesEntryDialog(const QString &objectName, const QString &cap
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TAxesEntryDialog::setValues(const std::array<QString, 4> &texts) {
+void AxesEntryDialog::setValues(const std::array<QString, 4> &texts) {
     for (int i = 0; i < 4; ++i)
         m_edits[i]->setText(texts[i]);
 }
 
-void TAxesEntryDialog::setUnitText(const QString &linearUnit) {
+void AxesEntryDialog::setUnitText(const QString &linearUnit) {
     for (int i = 0; i < 3; ++i)
         m_units[i]->setText(linearUnit);
 }
 
-void TAxesEntryDialog::setAAxisRowVisible(bool visible) {
+void AxesEntryDialog::setAAxisRowVisible(bool visible) {
     for (QWidget *w : {static_cast<QWidget *>(m_aCaption), static_cast<QWidget *>(m_edits[3]),
                        static_cast<QWidget *>(m_units[3])})
         w->setVisible(visible);
 }
 
-bool TAxesEntryDialog::aAxisRowVisible() const {
+bool AxesEntryDialog::aAxisRowVisible() const {
     return m_edits[3]->isVisibleTo(this);
 }

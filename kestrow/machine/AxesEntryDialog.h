@@ -11,10 +11,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TAxesEntryDialog : public QDialog {
+class AxesEntryDialog : public QDialog {
     Q_OBJECT
 public:
-    TAxesEntryDialog(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
+    AxesEntryDialog(const QString &objectName, const QString &caption, QWidget *parent = nullptr);
 
     // X, Y, Z, A in the display unit (A in degrees), as the operator typed them.
     QLineEdit *edit(int axis) const { return m_edits[axis]; }

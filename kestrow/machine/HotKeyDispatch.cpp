@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
-THotKeyDispatch::THotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWindow, QObject *parent)
+HotKeyDispatch::HotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWindow, QObject *parent)
     : QObject(parent)
     , m_commands(&commands)
     , m_mainWindow(mainWindow) {
@@ -20,11 +20,11 @@ THotKeyDispatch::THotKeyDispatch(TControlPanelCommands &commands, QWidget *mainW
     });
 }
 
-THotKeyDispatch::~THotKeyDispatch() {
+HotKeyDispatch::~HotKeyDispatch() {
     qApp->removeEventFilter(this);
 }
 
-bool THotKeyDispatch::ours(QObject *watched) const {
+bool HotKeyDispatch::ours(QObject *watched) const {
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
         return false;
@@ -33,7 +33,7 @@ bool THotKeyDispatch::ours(QObject *watched) const {
     return window == m_mainWindow || (panel && window == panel->window());
 }
 
-bool THotKeyDispatch::eventFilter(QObject *watched, QEvent *event) {
+bool HotKeyDispatch::eventFilter(QObject *watched, QEvent *event) {
     if (!m_commands)
         return false;
     switch (event->type()) {

@@ -11,12 +11,12 @@
 class QWidget;
 class TControlPanelCommands;
 
-class THotKeyDispatch final : public QObject {
+class HotKeyDispatch final : public QObject {
     Q_OBJECT
 public:
     // Keys are dispatched for `mainWindow` and for the jog panel (where it floats on its own).
-    THotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWindow, QObject *parent = nullptr);
-    ~THotKeyDispatch() override;
+    HotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWindow, QObject *parent = nullptr);
+    ~HotKeyDispatch() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -52,7 +52,7 @@ public:
         bool jogPanelShown = false;
         bool aAxisOn = false;
         bool pauseCanContinue = false;
-        uint8_t enables = 0; // TEnable bits: the main window's buttons follow them
+        uint8_t enables = 0; // ControlEnable bits: the main window's buttons follow them
     };
     struct Decision {
         Command command = Command::None;

@@ -31,7 +31,7 @@ TfrmMaterialSize::TfrmMaterialSize(QWidget *parent)
     for (size_t i = 0; i < rows.size(); ++i) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(rows[i].name));
-        (new TSignedNumberFilter(edit))->attach(edit);
+        (new SignedNumberFilter(edit))->attach(edit);
         auto *line = new QHBoxLayout;
         line->addWidget(edit);
         line->addWidget(new QLabel(QString::fromLatin1(rows[i].hint), this));

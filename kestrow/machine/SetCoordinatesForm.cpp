@@ -1,4 +1,4 @@
 #include "machine/SetCoordinatesForm.h"
 
 TSetCoordinatesForm::TSetCoordinatesForm(QWidget *parent)
-    : TAxesEntryDialog(QStringLiteral("TSetCoordinatesForm"), QStringLiteral("SetCoordinates"), parent) {}
+    : AxesEntryDialog(QStringLiteral("TSetCoordinatesForm"), QStringLiteral("SetCoordinates"), parent) {}

@@ -4,7 +4,7 @@
 
 #include "machine/AxesEntryDialog.h"
 
-class TSetCoordinatesForm : public TAxesEntryDialog {
+class TSetCoordinatesForm : public AxesEntryDialog {
     Q_OBJECT
 public:
     explicit TSetCoordinatesForm(QWidget *parent = nullptr);

@@ -1,4 +1,4 @@
 #include "machine/SetOffsetForm.h"
 
 TSetOffsetForm::TSetOffsetForm(QWidget *parent)
-    : TAxesEntryDialog(QStringLiteral("TSetOffsetForm"), QStringLiteral("Set Offset"), parent) {}
+    : AxesEntryDialog(QStringLiteral("TSetOffsetForm"), QStringLiteral("Set Offset"), parent) {}

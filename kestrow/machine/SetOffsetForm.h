@@ -4,7 +4,7 @@
 
 #include "machine/AxesEntryDialog.h"
 
-class TSetOffsetForm : public TAxesEntryDialog {
+class TSetOffsetForm : public AxesEntryDialog {
     Q_OBJECT
 public:
     explicit TSetOffsetForm(QWidget *parent = nullptr);

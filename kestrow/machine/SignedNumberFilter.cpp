@@ -5,11 +5,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-void TSignedNumberFilter::attach(QLineEdit *edit) {
+void SignedNumberFilter::attach(QLineEdit *edit) {
     edit->installEventFilter(this);
 }
 
-bool TSignedNumberFilter::eventFilter(QObject *watched, QEvent *event) {
+bool SignedNumberFilter::eventFilter(QObject *watched, QEvent *event) {
     auto *edit = qobject_cast<QLineEdit *>(watched);
     if (!edit || event->type() != QEvent::KeyPress)
         return false;

@@ -6,10 +6,10 @@
 
 class QLineEdit;
 
-class TSignedNumberFilter final : public QObject {
+class SignedNumberFilter final : public QObject {
     Q_OBJECT
 public:
-    explicit TSignedNumberFilter(QObject *parent = nullptr)
+    explicit SignedNumberFilter(QObject *parent = nullptr)
         : QObject(parent) {}
     void attach(QLineEdit *edit);
 

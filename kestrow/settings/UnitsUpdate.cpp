@@ -7,7 +7,7 @@
 
 #include <array>
 
-TUnitsDisplay UpdateUnits(TKVX &kvx, TScanPanelValues *scanPanel) {
+UnitsDisplay UpdateUnits(TKVX &kvx, ScanPanelValues *scanPanel) {
     std::array<QString *, 6> fields{};
     std::array<double, 6> millimetres{};
     if (scanPanel) {
@@ -17,7 +17,7 @@ TUnitsDisplay UpdateUnits(TKVX &kvx, TScanPanelValues *scanPanel) {
         for (std::size_t i = 0; i < fields.size(); ++i)
             millimetres[i] = getDouble(*fields[i], QStringLiteral("0")) * kvx.UnitConversion;
     }
-    TUnitsDisplay display;
+    UnitsDisplay display;
     if (kvx.UnitSize == UsInches) {
         display.statusText = QStringLiteral("INCHES");
         kvx.UnitConversion = 25.4;

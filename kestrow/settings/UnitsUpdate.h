@@ -9,13 +9,13 @@
 class TKVX;
 
 // The scan panel's six number fields as typed.
-struct TScanPanelValues {
+struct ScanPanelValues {
     QString limitX, limitY, limitZ;
     QString stepSizeX, stepSizeY;
     QString velocity;
 };
 
-struct TUnitsDisplay {
+struct UnitsDisplay {
     QString statusText;     // "INCHES" or "MILLIMETERS": the status bar and the unit label
     bool isDisplayInInches; // TControlPanelCommands.IsDisplayInInches
     QString displayUnits;   // " in" or " mm": DisplayUnits and the scan panel's length labels
@@ -24,4 +24,4 @@ struct TUnitsDisplay {
 
 // Call after setting kvx.UnitSize. `scanPanel` is null when the panel is not open; otherwise its
 // values are converted in place. Throws NumberFormatError when a scan field holds no number.
-TUnitsDisplay UpdateUnits(TKVX &kvx, TScanPanelValues *scanPanel);
+UnitsDisplay UpdateUnits(TKVX &kvx, ScanPanelValues *scanPanel);

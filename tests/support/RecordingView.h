@@ -55,10 +55,10 @@ public:
     void showJogTab() override { ++jogTabShown; }
     void setFileName(const QString &text) override { fileName = text; }
     void highlightGCodeLine(int line) override { highlightedLines.append(line); }
-    TToolpathPreview *preview() override { return &m_preview; }
+    ToolpathPreview *preview() override { return &m_preview; }
     void displayJob(const QString &path) override { m_preview.DisplayController(path); }
     int textLineCount() const override { return textLineCountShown; }
-    void setTextLines(const TGCodeLines &lines) override { textLineCountShown = lines.count(); }
+    void setTextLines(const GCodeLines &lines) override { textLineCountShown = lines.count(); }
     void showWaiting(const QString &name) override {
         waitingShown = true;
         waitingFileName = name;
@@ -88,5 +88,5 @@ public:
     QString waitingFileName;
 
 private:
-    TToolpathPreview m_preview;
+    ToolpathPreview m_preview;
 };

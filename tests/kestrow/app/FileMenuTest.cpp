@@ -17,7 +17,7 @@ protected:
     QStringList list;
     QMenu menu;
     QStringList chosen;
-    TFileMenu files{list, &menu, [this](const QString &name) { chosen.append(name); }};
+    FileMenu files{list, &menu, [this](const QString &name) { chosen.append(name); }};
 };
 
 TEST_F(FileMenuTest, StoredEntriesAppearFromLastToFirstAfterARestart) {

@@ -48,7 +48,7 @@ int visibleIn(const QList<QWidget *> &docked) {
 
 TEST_F(MainWindowTest, FirstShowingDocksTheTextViewAndTabsSwitchTheRightPane) {
     auto form = std::make_unique<TControlPanelForm>(options());
-    TApplicationWindows windows(form.get());
+    ApplicationWindows windows(form.get());
     form->attachWindows(&windows);
     form->commands()->getPreferences().MultiformDocking = false;
     form->show();
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLose
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto form = std::make_unique<TControlPanelForm>(options());
-        TApplicationWindows windows(form.get());
+        ApplicationWindows windows(form.get());
         form->attachWindows(&windows);
         form->show();
         form->tabJogClick(); // the jog keys act while the jog panel is shown
@@ -266,7 +266,7 @@ namespace {
 TEST_F(MainWindowTest, ClosingAndTearingDownInTheProgramsOrderLeavesNothingBehind) {
     const QString job = writeJob(QStringLiteral("teardown-job.tap"));
     auto form = std::make_unique<TControlPanelForm>(options());
-    auto windows = std::make_unique<TApplicationWindows>(form.get());
+    auto windows = std::make_unique<ApplicationWindows>(form.get());
     form->attachWindows(windows.get());
     form->show();
     form->tabJogClick();

@@ -43,15 +43,15 @@ TEST(LibraryVersionTest, OnlyTheExactTextIsAccepted) {
 }
 
 TEST(SingleInstanceTest, HandOffTextPrecedesEachArgumentWithOneBlank) {
-    EXPECT_EQ(TSingleInstance::handOffText({}), QString());
-    EXPECT_EQ(TSingleInstance::handOffText({QStringLiteral("a.tap")}), QStringLiteral(" a.tap"));
-    EXPECT_EQ(TSingleInstance::handOffText({QStringLiteral("/my"), QStringLiteral("job.tap")}),
+    EXPECT_EQ(SingleInstance::handOffText({}), QString());
+    EXPECT_EQ(SingleInstance::handOffText({QStringLiteral("a.tap")}), QStringLiteral(" a.tap"));
+    EXPECT_EQ(SingleInstance::handOffText({QStringLiteral("/my"), QStringLiteral("job.tap")}),
               QStringLiteral(" /my job.tap"));
 }
 
 TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan) {
     const QString name = QStringLiteral("kestrow-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    TSingleInstance first(name);
+    SingleInstance first(name);
     QStringList received;
     ASSERT_TRUE(first.listen([&](const QString &text) { received.append(text); }));
 
@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(TwoProcessTest, LaterInstanceHandsItsFileOverAndEnds) {
-    TSingleInstance first;
+    SingleInstance first;
     QStringList received;
     ASSERT_TRUE(first.listen([&](const QString &text) { received.append(text); }));
 
@@ -190,8 +190,8 @@ TEST_F(StartUpConnectionTest, NoControllerRepeatsTheQuestionAndAbortEndsCleanly)
     EXPECT_TRUE(form.commands()->quitApplication);
     EXPECT_EQ(form.commands()->StatusTimer, nullptr);
     // The other windows are still created, once each, in order.
-    TApplicationWindows windows(&form);
-    EXPECT_STREQ(TApplicationWindows::CreationOrder[0], "TPasswordForm");
+    ApplicationWindows windows(&form);
+    EXPECT_STREQ(ApplicationWindows::CreationOrder[0], "TPasswordForm");
     EXPECT_EQ(windows.GCode->objectName(), QStringLiteral("TfrmGCode"));
     EXPECT_EQ(windows.JogPanelForm->windowTitle(), QStringLiteral("Jog Panel"));
 }

@@ -168,7 +168,7 @@ TEST(PodLogTest, PiecesFitTheShortTextOnceEncoded) {
 TEST(StringToStringStructureTest, PathsKeepTheirCharactersInTheFileSystemEncoding) {
     // Cutting each character to its low byte turned this into another file's name.
     const QString path = QStringLiteral("/home/op/Fräsen/Łódź 木工.tap");
-    TDrovoPathBuffer buffer;
+    DrovoPathBuffer buffer;
     buffer.fill('x');
     StringToStringStructure(path, buffer);
     const QByteArray expected = QFile::encodeName(path);
@@ -177,7 +177,7 @@ TEST(StringToStringStructureTest, PathsKeepTheirCharactersInTheFileSystemEncodin
 }
 
 TEST(StringToStringStructureTest, OverlongPathsAreRefusedWithAClearError) {
-    TDrovoPathBuffer buffer{};
+    DrovoPathBuffer buffer{};
     StringToStringStructure(QString(4095, QLatin1Char('p')), buffer);
     EXPECT_EQ(buffer[4095], '\0');
     try {

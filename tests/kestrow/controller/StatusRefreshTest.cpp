@@ -108,18 +108,20 @@ TEST_F(StatusRefreshTest, EnablesFollowTheStatusTable) {
     commands->RefreshStatusAndControls();
     EXPECT_EQ(commands->Enables & (Connected | Load | Jog | MoveToZero | SetZero),
               Connected | Load | Jog | MoveToZero | SetZero);
-    EXPECT_FALSE(commands->Enables & TEnable::Run) << "no file to run yet";
+    EXPECT_FALSE(commands->Enables & ControlEnable::Run) << "no file to run yet";
 
     commands->RunFileWithPath = QStringLiteral("a.ta");
     commands->RefreshStatusAndControls();
-    EXPECT_FALSE(commands->Enables & TEnable::Run) << "a name of exactly 4 characters is not a run file";
+    EXPECT_FALSE(commands->Enables & ControlEnable::Run)
+        << "a name of exactly 4 characters is not a run file";
     commands->RunFileWithPath = QStringLiteral("/a.tap");
     commands->RefreshStatusAndControls();
-    EXPECT_TRUE(commands->Enables & TEnable::Run);
+    EXPECT_TRUE(commands->Enables & ControlEnable::Run);
 
     view.runEnable = false;
     commands->RefreshStatusAndControls();
-    EXPECT_FALSE(commands->Enables & (TEnable::Run | Load)) << "a working load or run handler blocks both";
+    EXPECT_FALSE(commands->Enables & (ControlEnable::Run | Load))
+        << "a working load or run handler blocks both";
     view.runEnable = true;
 
     // Inside a task: busy, so nothing that would start another operation is enabled.

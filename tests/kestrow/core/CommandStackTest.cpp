@@ -12,7 +12,7 @@
 namespace {
 
 // Records what the stack asks of the controller object.
-class RecordingClient final : public TCommandStackClient {
+class RecordingClient final : public CommandStackClient {
 public:
     void RefreshPosition() override { ++refreshes; }
     void CncStopRouter() override { ++routerStops; }

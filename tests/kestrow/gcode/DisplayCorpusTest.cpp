@@ -32,8 +32,8 @@ TEST(DisplayCorpusTest, everyFileIsDrawnOrRefusedWithThePrefixedError) {
     kvx.UnitConversion = 1.0;
     TfrmGCodeDisplay display(kvx);
     TfrmGCode text;
-    TToolpathHooks hooks;
-    hooks.showLines = [&text](const TGCodeLines &lines) { text.setLines(lines); };
+    ToolpathHooks hooks;
+    hooks.showLines = [&text](const GCodeLines &lines) { text.setLines(lines); };
     display.setHooks(hooks);
     display.resize(476, 415);
     display.show();

@@ -52,8 +52,8 @@ TEST(DisplayPreviewTest, headerGivesMaterialSizeAndZeroCorner) {
 TEST(DisplayPreviewTest, loadRunsTheHooksInOrder) {
     PreviewHarness h;
     QStringList calls;
-    TToolpathHooks hooks;
-    hooks.showLines = [&](const TGCodeLines &lines) {
+    ToolpathHooks hooks;
+    hooks.showLines = [&](const GCodeLines &lines) {
         calls << QStringLiteral("showLines %1").arg(lines.count());
     };
     hooks.checkVirtual = [&] {
@@ -73,7 +73,7 @@ TEST(DisplayPreviewTest, loadRunsTheHooksInOrder) {
 TEST(DisplayPreviewTest, workingFilesAreWrittenWhenADrawnPassFails) {
     PreviewHarness h;
     bool written = false;
-    TToolpathHooks hooks;
+    ToolpathHooks hooks;
     hooks.checkVirtual = [] { throw Exception(QStringLiteral("virtual table broken")); };
     hooks.writeWorkingFiles = [&] { written = true; };
     h.preview->setHooks(hooks);
@@ -84,7 +84,7 @@ TEST(DisplayPreviewTest, workingFilesAreWrittenWhenADrawnPassFails) {
 TEST(DisplayPreviewTest, badNumberIsRefusedWithTheChainOfPrefixes) {
     PreviewHarness h;
     bool written = false;
-    TToolpathHooks hooks;
+    ToolpathHooks hooks;
     hooks.writeWorkingFiles = [&] { written = true; };
     h.preview->setHooks(hooks);
     const QString error = errorOf(h, dataFile(QStringLiteral("bad_number.tap")));
@@ -173,7 +173,7 @@ TEST(DisplayPreviewTest, unitSwitchReachesTheOwner) {
     AcceptAllDialogs *shown = dialogs.get();
     auto previous = Dialogs::install(std::move(dialogs));
     int updates = 0;
-    TToolpathHooks hooks;
+    ToolpathHooks hooks;
     hooks.UpdateUnits = [&] { ++updates; };
     h.preview->setHooks(hooks);
     h.show("G20\nG0 X0 Y0\nG1 X1 Y1\n");

@@ -29,7 +29,7 @@ TEST(DisplayRendererTest, nearestSendsExactHalvesToTheEvenNeighbour) {
     } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {147.6, 148}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(TToolpathRenderer::nearest(c.value), c.expected);
+        EXPECT_EQ(ToolpathRenderer::nearest(c.value), c.expected);
     }
 }
 
@@ -217,9 +217,9 @@ TEST(DisplayRendererTest, gridSpacingNotAboveZeroIsRefusedAndLogged) {
 // One inch in the preferences over a millimetre file: lines every 25.4 units.
 TEST(DisplayRendererTest, gridInInchesOverAMillimetreFile) {
     PreviewHarness h(EuMillimeter);
-    TToolpathHooks hooks;
+    ToolpathHooks hooks;
     hooks.preferences = [] {
-        TToolpathPreferences p;
+        ToolpathPreferences p;
         p.GridLineSpacing = 1.0;
         p.DefaultUnit = UsInches;
         return p;

@@ -52,7 +52,7 @@ public:
     explicit PreviewHarness(TUnitSize unit = EuMillimeter) {
         kvx.UnitSize = unit;
         kvx.UnitConversion = unit == UsInches ? 25.4 : 1.0;
-        preview = std::make_unique<TToolpathPreview>(kvx);
+        preview = std::make_unique<ToolpathPreview>(kvx);
         preview->setPictureSize(QSize(408, 308));
     }
 
@@ -67,13 +67,13 @@ public:
 
     const QImage &image() const { return preview->Bitmap(); }
     QPoint pixelOf(double x, double y) const {
-        const TToolpathRenderer &r = preview->renderer();
-        return {TToolpathRenderer::nearest(r.CalcX(x)), TToolpathRenderer::nearest(r.CalcY(y))};
+        const ToolpathRenderer &r = preview->renderer();
+        return {ToolpathRenderer::nearest(r.CalcX(x)), ToolpathRenderer::nearest(r.CalcY(y))};
     }
 
     QTemporaryDir dir;
     TKVX kvx;
-    std::unique_ptr<TToolpathPreview> preview;
+    std::unique_ptr<ToolpathPreview> preview;
 };
 
 // Answers every message with OK and keeps the texts; real files switch units freely.

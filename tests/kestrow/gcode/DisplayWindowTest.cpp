@@ -33,7 +33,7 @@ TEST(DisplayWindowTest, crosshairMoveLeavesThePictureAlone) {
     WindowHarness h;
     h.display.DisplayController(dataFile(QStringLiteral("square.tap")));
     const qint64 picture = h.display.preview().Bitmap().cacheKey();
-    TToolpathView *pane = h.display.PanelImage();
+    ToolpathView *pane = h.display.PanelImage();
     EXPECT_EQ(pane->xcrosshairLeft(), h.display.CalcXCrosshairLeft(0));
 
     h.display.showRouterLocation(5, 5);
@@ -64,9 +64,9 @@ TEST(DisplayWindowTest, resizeRedrawsToTheNewSize) {
 
 TEST(DisplayWindowTest, gridStaysAcrossAResize) {
     WindowHarness h;
-    TToolpathHooks hooks;
+    ToolpathHooks hooks;
     hooks.preferences = [] {
-        TToolpathPreferences p;
+        ToolpathPreferences p;
         p.GridLineSpacing = 2;
         p.DefaultUnit = EuMillimeter;
         return p;

@@ -21,7 +21,7 @@ protected:
     LocaleGuard m_locale{LocaleGuard::point()};
     ReaderHarness h;
 
-    const TLineTable &table() const { return h.reader.table(); }
+    const LineTable &table() const { return h.reader.table(); }
     static QByteArray numberedLines(int count, const QByteArray &filler = "G1 X1 Y1") {
         QByteArray text;
         for (int i = 0; i < count; ++i)
@@ -323,7 +323,7 @@ TEST_F(GCodeReaderTest, ProcessGCodeReadsOneTextLine) {
     EXPECT_EQ(table().aG[7], 2);
     EXPECT_EQ(table().aX[7], 1.5);
     EXPECT_EQ(h.reader.CurPos.J, 4);
-    EXPECT_THROW(h.reader.ProcessGCode(QStringLiteral("G1 X1"), TLineTable::BlockSize), Exception);
+    EXPECT_THROW(h.reader.ProcessGCode(QStringLiteral("G1 X1"), LineTable::BlockSize), Exception);
 }
 
 TEST_F(GCodeReaderTest, textOutsideASCIIIsReadAlike) {
@@ -338,9 +338,9 @@ TEST_F(GCodeReaderTest, textOutsideASCIIIsReadAlike) {
 }
 
 // Records what the later passes hand over, and the parse state each transform sees.
-class RecordingTransforms : public TGCodeLineTransforms {
+class RecordingTransforms : public GCodeLineTransforms {
 public:
-    explicit RecordingTransforms(const TGCodeReader &reader)
+    explicit RecordingTransforms(const GCodeReader &reader)
         : m_reader(reader) {}
     bool virtualTableActive() const override { return virtualOn; }
     bool aAxisActive() const override { return aAxisOn; }
@@ -358,7 +358,7 @@ public:
     QStringList events;
 
 private:
-    const TGCodeReader &m_reader;
+    const GCodeReader &m_reader;
 };
 
 TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms) {
@@ -400,7 +400,7 @@ TEST(GCodeLinesTest, splitsAtEveryKindOfLineEnd) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TGCodeLines lines;
+        GCodeLines lines;
         lines.setText(c.text);
         QStringList got;
         for (int n = 0; n < lines.count(); ++n)
@@ -410,7 +410,7 @@ TEST(GCodeLinesTest, splitsAtEveryKindOfLineEnd) {
 }
 
 TEST(GCodeLinesTest, aMissingFileIsAnErrorNamingIt) {
-    TGCodeLines lines;
+    GCodeLines lines;
     try {
         lines.loadFromFile(QStringLiteral("/nonexistent/job.tap"));
         FAIL() << "no error";

@@ -24,7 +24,7 @@ struct TokenRun {
 
 std::vector<TokenRun> runsOf(std::string_view line) {
     std::vector<TokenRun> runs;
-    for (const TGCodeToken &t : GCodeTokenizer::tokenize(line))
+    for (const GCodeToken &t : GCodeTokenizer::tokenize(line))
         runs.push_back(
             {std::string(line.substr(static_cast<std::size_t>(t.start), static_cast<std::size_t>(t.length))),
              t.kind});
@@ -104,7 +104,7 @@ TEST(HighlighterTest, tokenizerTable) {
 }
 
 TEST(HighlighterTest, endOfLineIsANullTokenOnePastTheLine) {
-    EXPECT_EQ(GCodeTokenizer::next("G1", 2), (TGCodeToken{2, 0, tkNull}));
+    EXPECT_EQ(GCodeTokenizer::next("G1", 2), (GCodeToken{2, 0, tkNull}));
     TSynGCodeSyn syn;
     syn.SetLine("G1 X");
     QList<TtkTokenKind> kinds;

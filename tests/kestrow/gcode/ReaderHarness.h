@@ -40,6 +40,6 @@ public:
     void displayPass(const std::function<void(int, int)> &afterBlock = {}) { reader.readPass(afterBlock); }
 
     TKVX kvx;
-    TGCodeLines lines;
-    TGCodeReader reader;
+    GCodeLines lines;
+    GCodeReader reader;
 };

@@ -49,7 +49,7 @@ TEST(TextViewTest, highlightPutsTheLineOnTopAndSelectsItWhole) {
 
 TEST(TextViewTest, fillReplacesTheTextReadOnlyWithoutUndo) {
     TfrmGCode view;
-    TGCodeLines lines;
+    GCodeLines lines;
     lines.setText("G0 X0\r\nG1 X1\rG1 X2\nM5");
     view.setLines(lines);
     QsciScintilla *editor = view.GCodeSynEdit();

@@ -11,7 +11,7 @@ namespace {
 TEST(UnitsUpdateTest, switchesConversionAndTexts) {
     TKVX kvx;
     kvx.UnitSize = EuMillimeter;
-    const TUnitsDisplay mm = UpdateUnits(kvx, nullptr);
+    const UnitsDisplay mm = UpdateUnits(kvx, nullptr);
     EXPECT_EQ(kvx.UnitConversion, 1.0);
     EXPECT_EQ(mm.statusText, QStringLiteral("MILLIMETERS"));
     EXPECT_FALSE(mm.isDisplayInInches);
@@ -19,7 +19,7 @@ TEST(UnitsUpdateTest, switchesConversionAndTexts) {
     EXPECT_EQ(mm.velocityUnits, QStringLiteral(" mm/min"));
 
     kvx.UnitSize = UsInches;
-    const TUnitsDisplay in = UpdateUnits(kvx, nullptr);
+    const UnitsDisplay in = UpdateUnits(kvx, nullptr);
     EXPECT_EQ(kvx.UnitConversion, 25.4);
     EXPECT_EQ(in.statusText, QStringLiteral("INCHES"));
     EXPECT_TRUE(in.isDisplayInInches);
@@ -32,8 +32,8 @@ TEST(UnitsUpdateTest, anOpenScanPanelKeepsItsPhysicalSizes) {
     TKVX kvx;
     kvx.UnitSize = UsInches;
     kvx.UnitConversion = 25.4;
-    TScanPanelValues panel{QStringLiteral("5"),      QStringLiteral("2,5"), QStringLiteral("1"),
-                           QStringLiteral("0.0325"), QStringLiteral(""),    QStringLiteral("100")};
+    ScanPanelValues panel{QStringLiteral("5"),      QStringLiteral("2,5"), QStringLiteral("1"),
+                          QStringLiteral("0.0325"), QStringLiteral(""),    QStringLiteral("100")};
     kvx.UnitSize = EuMillimeter;
     UpdateUnits(kvx, &panel);
     EXPECT_EQ(panel.limitX, QStringLiteral("127"));
