@@ -1,7 +1,8 @@
 #pragma once
 
-// The controller object on the simulated machine as the program starts it, without a window: a
-// recording view, scripted message boxes and machine windows, and a storage folder of its own.
+// The controller object on the simulated machine as the program starts it, without a window:
+// scripted message boxes and machine windows (`hand`), a storage folder of its own, and a
+// recording view or none.
 
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
@@ -19,9 +20,13 @@
 
 class ProgramFixture : public ::testing::Test {
 protected:
+    // Without a view the mode flags stay as a test sets them and the idle refresh shows nothing.
+    enum class ViewKind { Recording, None };
+
     // Starts the simulator with `simIni` after the time scale, then the controller object with
     // `preferences` as the whole "CPPref.ini" (none when empty).
-    void startProgram(const QByteArray &simIni = {}, const QByteArray &preferences = {}, int timeScale = 60) {
+    void startProgram(const QByteArray &simIni = {}, const QByteArray &preferences = {}, int timeScale = 60,
+                      ViewKind viewKind = ViewKind::Recording) {
         sim = std::make_unique<SimSettingsFile>("[Time]\nScale=" + QByteArray::number(timeScale) + "\n" +
                                                 simIni);
         if (!preferences.isEmpty()) {
@@ -32,19 +37,24 @@ protected:
         TControlPanelCommands::Environment e;
         e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
         e.startupFolder = storage.path() + QLatin1Char('/');
-        auto scripted = std::make_unique<ScriptedMachineDialogs>();
-        machineDialogs = scripted.get();
-        commands = std::make_unique<TControlPanelCommands>(e, &view, std::move(scripted));
+        commands = std::make_unique<TControlPanelCommands>(
+            e, viewKind == ViewKind::Recording ? &view : nullptr, makeMachineDialogs());
         ASSERT_FALSE(commands->quitApplication);
         stack = commands->CommandStack.get();
     }
     void TearDown() override {
-        if (machineDialogs) {
-            EXPECT_EQ(machineDialogs->pending(), 0) << "planned windows that never came";
+        if (hand) {
+            EXPECT_EQ(hand->pending(), 0) << "planned windows that never came";
         }
         commands.reset();
-        machineDialogs = nullptr;
+        hand = nullptr;
         sim.reset();
+    }
+    // Scripted answers by default; a test of the windows themselves gives the real ones.
+    virtual std::unique_ptr<MachineDialogs> makeMachineDialogs() {
+        auto scripted = std::make_unique<ScriptedMachineDialogs>();
+        hand = scripted.get();
+        return scripted;
     }
 
     ScriptedDialogsGuard dialogs;
@@ -52,6 +62,6 @@ protected:
     RecordingView view;
     std::unique_ptr<SimSettingsFile> sim;
     std::unique_ptr<TControlPanelCommands> commands;
-    ScriptedMachineDialogs *machineDialogs = nullptr;
+    ScriptedMachineDialogs *hand = nullptr;
     TCommandStack *stack = nullptr;
 };

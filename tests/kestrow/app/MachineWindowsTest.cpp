@@ -92,14 +92,14 @@ protected:
     std::unique_ptr<MachineDialogs> makeMachineDialogs() override {
         return std::make_unique<QtMachineDialogs>(nullptr);
     }
-    ModalHand hand;
+    ModalHand modal;
 };
 
 class TouchPlateWindowTest : public MachineWindowsTest {};
 
 TEST_F(TouchPlateWindowTest, TestWindowShowsTheCircuitStateWhileOpen) {
     bool sawOpen = false, sawComplete = false;
-    hand.then([&](QDialog *d) {
+    modal.then([&](QDialog *d) {
         auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->probeCheckRunning());
@@ -124,7 +124,7 @@ TEST_F(TouchPlateWindowTest, TestWindowShowsTheCircuitStateWhileOpen) {
 
 TEST_F(TouchPlateWindowTest, RaiseRouterRetractsThicknessPlusClearanceOnce) {
     moveTo({0, 0, -20, 0});
-    hand.then([&](QDialog *d) {
+    modal.then([&](QDialog *d) {
         auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
         ASSERT_NE(w, nullptr);
         w->raiseButton()->click();
@@ -140,7 +140,7 @@ TEST_F(TouchPlateWindowTest, RaiseRouterRetractsThicknessPlusClearanceOnce) {
 TEST_F(TouchPlateWindowTest, JogCloserMovesTowardTheMaterialUntilReleased) {
     moveTo({0, 0, -20, 0});
     double atRelease = 0;
-    hand.then([&](QDialog *d) {
+    modal.then([&](QDialog *d) {
         auto *w = qobject_cast<TfrmTouchPlateTest *>(d);
         ASSERT_NE(w, nullptr);
         QTimer::singleShot(0, w, [&, w] {
@@ -170,7 +170,7 @@ TEST_F(MachineWindowsTest, SetOffsetDialogShowsTheOffsetAndItsBoxesTakeOnlySigne
     DisplayUnitGuard unit(UsInches);
     moveTo({10, 10, -10, 0});
     task([&] { commands->setOffset(TAxes{25.4, 50.8, -12.7, 0}); });
-    hand.then([](QDialog *d) {
+    modal.then([](QDialog *d) {
         auto *f = qobject_cast<TSetOffsetForm *>(d);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->edit(0)->text(), QStringLiteral("1"));

@@ -8,9 +8,7 @@
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"
-#include "support/ScriptedDialogs.h"
-#include "support/ScriptedMachineDialogs.h"
-#include "support/SimSettingsFile.h"
+#include "support/ProgramFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,7 +23,7 @@
 // coordinates are renamed.
 inline constexpr TAxes SimStart{300, 200, -50, 0};
 
-class MachineFixture : public ::testing::Test {
+class MachineFixture : public ProgramFixture {
 protected:
     // `simIni` adds simulator sections; `preferences` replaces the plate and travel lines.
     explicit MachineFixture(QByteArray simIni = {},
@@ -34,35 +32,10 @@ protected:
         , m_preferences(std::move(preferences)) {}
 
     void SetUp() override {
-        sim = std::make_unique<SimSettingsFile>("[Time]\nScale=60\n" + m_simIni);
-        QFile prefs(m_startup.filePath(QStringLiteral("CPPref.ini")));
-        ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-        prefs.write("[Values]\nDefaultUnit=1\nSafeHeightUp=10\n" + m_preferences);
-        prefs.close();
-        TControlPanelCommands::Environment e;
-        e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        e.startupFolder = m_startup.path() + QLatin1Char('/');
-        auto dialogs = makeMachineDialogs();
-        // No view: as before a window exists, the mode flags stay as a test sets them and the idle
-        // refresh leaves the jog alone.
-        commands = std::make_unique<TControlPanelCommands>(e, nullptr, std::move(dialogs));
-        ASSERT_FALSE(commands->quitApplication);
-        stack = commands->CommandStack.get();
+        // No view: the operations are driven here as the window's handlers drive them.
+        startProgram(m_simIni, "[Values]\nDefaultUnit=1\nSafeHeightUp=10\n" + m_preferences, 60,
+                     ViewKind::None);
         stack->updateStatus();
-    }
-    void TearDown() override {
-        if (hand) {
-            EXPECT_EQ(hand->pending(), 0) << "planned windows that never came";
-        }
-        commands.reset();
-        hand = nullptr;
-        sim.reset();
-    }
-    // Scripted answers by default; a test of the windows themselves gives the real ones.
-    virtual std::unique_ptr<MachineDialogs> makeMachineDialogs() {
-        auto scripted = std::make_unique<ScriptedMachineDialogs>();
-        hand = scripted.get();
-        return scripted;
     }
 
     TAxes position() {
@@ -80,12 +53,6 @@ protected:
 
     QByteArray m_simIni;
     QByteArray m_preferences;
-    ScriptedDialogsGuard dialogs;
-    QTemporaryDir m_startup;
-    std::unique_ptr<SimSettingsFile> sim;
-    std::unique_ptr<TControlPanelCommands> commands;
-    TCommandStack *stack = nullptr;
-    ScriptedMachineDialogs *hand = nullptr;
 };
 
 // Switches the shared display unit for a test and back.
