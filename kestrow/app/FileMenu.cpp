@@ -1,16 +1,22 @@
 #include "app/FileMenu.h"
 
+#include "settings/LosslessText.h"
+
 #include <QAction>
-#include <QFile>
 #include <QMenu>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 constexpr int ShortestFileName = 7;
 
-QString captionToName(QString caption) {
-    return caption.remove(QLatin1Char('&'));
+// A line that holds a NUL cannot name a file; it stays in the list but is not offered.
+bool canBeOffered(const QString &entry) {
+    return !entry.contains(QChar(u'\0'));
+}
+
+// "&" would mark a shortcut letter; bytes that are not UTF-8 show as replacement characters.
+QString caption(const QString &path) {
+    QString shown = QString::fromUtf8(LosslessText::encode(path));
+    return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 } // namespace
 
@@ -22,53 +28,70 @@ FileMenu::FileMenu(QStringList &list, QMenu *menu, std::function<void(const QStr
     , m_chosen(std::move(chosen)) {}
 
 void FileMenu::fillMenu() {
-    for (const QString &entry : m_list)
-        insertMenuItem(entry);
-}
-
-void FileMenu::insertMenuItem(const QString &name) {
-    auto *action = new QAction(name, m_menu);
-    connect(action, &QAction::triggered, this, [this, action] { m_chosen(captionToName(action->text())); });
-    const QList<QAction *> actions = m_menu->actions();
-    // File entries go above the fixed entries of the menu (such as "Add To Favorites").
-    QAction *before = m_firstFileAction ? m_firstFileAction : (actions.isEmpty() ? nullptr : actions.first());
-    m_menu->insertAction(before, action);
-    m_firstFileAction = action;
+    // Each stored entry goes in at the top, so the newest of the list end up at the bottom.
+    QStringList newest;
+    for (const QString &entry : m_list) {
+        if (newest.size() >= MaxShown)
+            break;
+        if (canBeOffered(entry) && !newest.contains(entry))
+            newest.append(entry);
+    }
+    m_shown.clear();
+    for (auto it = newest.crbegin(); it != newest.crend(); ++it)
+        m_shown.append(*it);
+    rebuildMenu();
 }
 
 void FileMenu::add(const QString &name, bool persist) {
-    if (name.size() <= ShortestFileName)
+    if (name.size() <= ShortestFileName || !canBeOffered(name))
         return;
     if (persist && !m_list.isEmpty() && m_list.first() == name)
         return;
     if (persist) {
-        for (qsizetype index = m_list.size() - 1; index >= 1; --index)
-            if (m_list.at(index) == name)
-                m_list.removeAt(index);
-        const QList<QAction *> actions = m_menu->actions();
-        for (QAction *action : actions) {
-            if (action->property("fixedEntry").toBool() || captionToName(action->text()) != name)
-                continue;
-            if (action == m_firstFileAction) {
-                const qsizetype at = actions.indexOf(action);
-                m_firstFileAction =
-                    at + 1 < actions.size() && !actions.at(at + 1)->property("fixedEntry").toBool()
-                        ? actions.at(at + 1)
-                        : nullptr;
-            }
-            m_menu->removeAction(action);
-            action->deleteLater();
-        }
+        m_list.removeAll(name);
+        m_shown.removeAll(name);
     }
-    insertMenuItem(name);
+    m_shown.prepend(name);
+    if (m_shown.size() > MaxShown) {
+        // The entry that has gone longest without being chosen leaves the menu; it stays in the list.
+        qsizetype oldest = -1;
+        qsizetype oldestIndex = -1;
+        for (qsizetype i = 0; i < m_shown.size(); ++i) {
+            const qsizetype index = m_list.indexOf(m_shown.at(i));
+            if (index > oldestIndex) {
+                oldestIndex = index;
+                oldest = i;
+            }
+        }
+        m_shown.removeAt(oldest >= 0 ? oldest : m_shown.size() - 1);
+    }
     if (persist)
-        m_list.insert(0, name);
+        m_list.prepend(name);
+    rebuildMenu();
 }
 
-QStringList FileMenu::menuCaptions() const {
-    QStringList captions;
+void FileMenu::rebuildMenu() {
+    for (QAction *action : std::as_const(m_actions)) {
+        m_menu->removeAction(action);
+        // The entry being chosen may be the one that is replaced.
+        action->deleteLater();
+    }
+    m_actions.clear();
+    for (const QString &path : std::as_const(m_shown)) {
+        auto *action = new QAction(caption(path), m_menu);
+        action->setData(path);
+        connect(action, &QAction::triggered, this, [this, path] { m_chosen(path); });
+        m_actions.append(action);
+    }
+    // File entries go above the fixed entries of the menu (such as "Add To Favorites").
+    const QList<QAction *> fixed = m_menu->actions();
+    m_menu->insertActions(fixed.isEmpty() ? nullptr : fixed.first(), m_actions);
+}
+
+QStringList FileMenu::menuPaths() const {
+    QStringList paths;
     for (QAction *action : m_menu->actions())
-        if (!action->property("fixedEntry").toBool() && !action->isSeparator())
-            captions.append(captionToName(action->text()));
-    return captions;
+        if (m_actions.contains(action))
+            paths.append(action->data().toString());
+    return paths;
 }

@@ -1,30 +1,66 @@
 #include "app/SingleInstance.h"
 
-#include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 
 #include <optional>
 
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApp, "kestrow.app")
 
 namespace {
 constexpr char Reply = 'K';
-constexpr int MaxHandOffBytes = 1 << 20;
+// More connections at once than any number of starts by hand could make.
+constexpr int MaxConnections = 16;
 
-// Reads a length-prefixed UTF-8 text once all of it has arrived; empty optional until then.
+// The user id of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUid(qintptr descriptor) {
+    if (descriptor < 0)
+        return std::nullopt;
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool sameUser(const QLocalSocket &socket) {
+    const std::optional<uid_t> uid = peerUid(socket.socketDescriptor());
+    return uid && *uid == ::getuid();
+}
+
+// A folder that is ours alone: not a link, owned by this user, closed to everyone else.
+bool isPrivateFolder(const QByteArray &path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// Creates `path` closed to others, or accepts it when it already is private.
+bool ensurePrivateFolder(const QString &path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isPrivateFolder(encoded);
+}
+
 std::optional<QString> takeMessage(QLocalSocket &socket) {
     if (socket.bytesAvailable() < 4)
         return std::nullopt;
     const QByteArray header = socket.peek(4);
     const quint32 size = (quint32(quint8(header[0])) << 24) | (quint32(quint8(header[1])) << 16) |
                          (quint32(quint8(header[2])) << 8) | quint32(quint8(header[3]));
-    if (size > MaxHandOffBytes) {
+    if (size > quint32(SingleInstance::MaxHandOffBytes)) {
         socket.abort();
         return std::nullopt;
     }
@@ -37,7 +73,10 @@ std::optional<QString> takeMessage(QLocalSocket &socket) {
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(name)) {}
+    , m_name(std::move(name)) {
+    // The name is one file in the private folder, never a path elsewhere.
+    m_name.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -57,11 +96,58 @@ QString SingleInstance::handOffText(const QStringList &arguments) {
     return text;
 }
 
+QString SingleInstance::socketFolder() {
+    // A socket in a folder others can write to could be claimed first by another user, who would
+    // then receive every file name the operator opens.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(QFile::encodeName(runtime))) {
+        const QString folder = runtime + QStringLiteral("/kestrow");
+        if (ensurePrivateFolder(folder))
+            return folder;
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/kestrow-%1").arg(::getuid());
+    if (ensurePrivateFolder(folder))
+        return folder;
+    qCWarning(lcApp) << "no private folder for the single-instance socket:" << folder
+                     << "is not a folder owned by this user and closed to others";
+    return {};
+}
+
+QString SingleInstance::socketPath() const {
+    const QString folder = socketFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + m_name;
+}
+
+SingleInstance::Start SingleInstance::claimOrHandOff(const QString &text, int timeoutMs, QString *error) {
+    // Twice: a first instance that starts between our look and our claim is handed to as well.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (forwardToRunning(text, timeoutMs)) {
+        case HandOff::Delivered:
+        case HandOff::TimedOut:
+            return Start::HandedOff;
+        case HandOff::NoRunningInstance:
+            break;
+        }
+        if (listen(error))
+            return Start::Claimed;
+        if (socketPath().isEmpty())
+            break;
+    }
+    return Start::Unavailable;
+}
+
 SingleInstance::HandOff SingleInstance::forwardToRunning(const QString &text, int timeoutMs) const {
+    const QString path = socketPath();
+    if (path.isEmpty())
+        return HandOff::NoRunningInstance;
     QLocalSocket socket;
-    socket.connectToServer(m_name);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(std::min(timeoutMs, 1000)))
         return HandOff::NoRunningInstance;
+    if (!sameUser(socket)) {
+        qCWarning(lcApp) << "the single-instance socket" << path << "belongs to another user; nothing sent";
+        return HandOff::NoRunningInstance;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -83,41 +169,118 @@ SingleInstance::HandOff SingleInstance::forwardToRunning(const QString &text, in
 }
 
 bool SingleInstance::listen(std::function<void(const QString &)> handler, QString *error) {
-    m_handler = std::move(handler);
-    m_server = std::make_unique<QLocalServer>();
-    // Only this user may hand files to this user's control panel.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
-        // A socket left behind by an instance that crashed: nobody answered the connect above.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name)) {
+    if (!listen(error))
+        return false;
+    setHandler(std::move(handler));
+    return true;
+}
+
+bool SingleInstance::listen(QString *error) {
+    const QString path = socketPath();
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no private folder for the single-instance socket");
+        return false;
+    }
+    auto server = std::make_unique<QLocalServer>();
+    // No socket options: the folder already keeps others out, and with options Qt binds elsewhere
+    // and renames the socket into place, over a live one. A plain bind fails when the name is
+    // taken, which makes the claim atomic between two starts.
+    server->setSocketOptions(QLocalServer::NoOptions);
+    if (!server->listen(path)) {
+        // Replaced only when nobody answers on it: a socket left behind by an instance that
+        // ended. One that answers belongs to a running instance and stays.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
             if (error)
-                *error = m_server->errorString();
-            qCWarning(lcApp) << "single-instance socket" << m_name << m_server->errorString();
+                *error = QStringLiteral("another instance answers on %1").arg(path);
+            return false;
+        }
+        QLocalServer::removeServer(path);
+        if (!server->listen(path)) {
+            if (error)
+                *error = server->errorString();
+            qCWarning(lcApp) << "single-instance socket" << path << server->errorString();
             return false;
         }
     }
+    m_server = std::move(server);
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::serve);
     return true;
 }
 
+void SingleInstance::setHandler(std::function<void(const QString &)> handler) {
+    m_handler = std::move(handler);
+    deliverHeld();
+}
+
 void SingleInstance::serve() {
-    while (QLocalSocket *raw = m_server->nextPendingConnection()) {
-        QPointer<QLocalSocket> socket(raw);
-        connect(raw, &QLocalSocket::disconnected, raw, &QObject::deleteLater);
-        connect(raw, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket)
-                return;
-            const std::optional<QString> text = takeMessage(*socket);
-            if (!text)
-                return;
-            if (m_handler)
-                m_handler(*text);
-            // The handler may have waited in the event loop; the sender may be gone by now.
-            if (socket && socket->state() == QLocalSocket::ConnectedState) {
-                socket->write(&Reply, 1);
-                socket->flush();
-            }
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        const int open = int(m_server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).size());
+        if (!sameUser(*socket) || open > MaxConnections) {
+            qCWarning(lcApp) << "single-instance connection refused"
+                             << (open > MaxConnections ? "(too many at once)" : "(another user)");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A message may not be larger than this, so nothing more is ever buffered.
+        socket->setReadBufferSize(4 + MaxHandOffBytes);
+        // A connection that goes quiet, with or without half a message, is dropped.
+        auto *timeout = new QTimer(socket);
+        timeout->setSingleShot(true);
+        timeout->setInterval(m_messageTimeoutMs);
+        connect(timeout, &QTimer::timeout, socket, [socket] {
+            qCWarning(lcApp) << "single-instance connection timed out";
+            socket->abort();
         });
+        timeout->start();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessages(socket); });
+        readMessages(socket);
     }
+}
+
+void SingleInstance::readMessages(QLocalSocket *raw) {
+    QPointer<QLocalSocket> socket(raw);
+    while (socket && socket->state() == QLocalSocket::ConnectedState) {
+        const std::optional<QString> text = takeMessage(*socket);
+        if (!text)
+            return;
+        if (auto *timeout = socket->findChild<QTimer *>())
+            timeout->start();
+        if (m_held.size() >= std::size_t(MaxHeldHandOffs)) {
+            qCWarning(lcApp) << "single-instance hand-off dropped: too many waiting";
+            socket->abort();
+            return;
+        }
+        m_held.push_back(*text);
+        // Delivered now when a handler is set and free; otherwise held and delivered in turn.
+        deliverHeld();
+        // The handler may have waited in the event loop; the sender may be gone by now.
+        if (socket && socket->state() == QLocalSocket::ConnectedState) {
+            socket->write(&Reply, 1);
+            socket->flush();
+        }
+    }
+}
+
+void SingleInstance::deliverHeld() {
+    // The handler may wait in the event loop, where the next hand-off can arrive: it is held
+    // and delivered after this one, never inside it.
+    if (!m_handler || m_delivering)
+        return;
+    m_delivering = true;
+    while (!m_held.empty()) {
+        const QString text = m_held.front();
+        m_held.pop_front();
+        try {
+            m_handler(text);
+        } catch (const std::exception &e) {
+            qCWarning(lcApp) << "single-instance hand-off failed:" << e.what();
+        }
+    }
+    m_delivering = false;
 }

@@ -1,41 +1,47 @@
 #include "settings/FileList.h"
 
+#include "settings/AtomicFile.h"
+#include "settings/LosslessText.h"
+
 #include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
+#include <QFileInfo>
 
 QStringList FileList::read(const QString &path) {
     QStringList entries;
+    // A pipe in its place would wait for a writer for ever.
+    if (!QFileInfo(path).isFile())
+        return entries;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return entries;
     const QByteArray content = file.readAll();
-    for (QByteArray line : content.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.contains('\0'))
-            continue;
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder(line);
-        if (decoder.hasError())
-            continue;
-        entries.append(text);
+    for (qsizetype start = 0; start < content.size();) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        qsizetype textEnd = end;
+        if (textEnd > start && content[textEnd - 1] == '\r')
+            --textEnd;
+        if (textEnd > start)
+            entries.append(LosslessText::decode(QByteArrayView(content).sliced(start, textEnd - start)));
+        start = end + 1;
     }
     return entries;
 }
 
 bool FileList::write(const QString &path, const QStringList &list, QString *error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    // A list the operator did not change is left as it is on disk, line ends and all.
+    if (QFileInfo(path).isFile() && read(path) == list)
+        return true;
+    QByteArray bytes;
+    for (const QString &entry : list) {
+        bytes += LosslessText::encode(entry);
+        bytes += "\r\n";
     }
-    for (const QString &entry : list)
-        file.write(entry.toUtf8() + "\r\n");
-    if (!file.commit()) {
+    const QString reason = AtomicFile::tryWrite(path, bytes);
+    if (!reason.isEmpty()) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
     return true;

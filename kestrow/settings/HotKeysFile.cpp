@@ -1,5 +1,6 @@
 #include "settings/HotKeysFile.h"
 
+#include "settings/AtomicFile.h"
 #include "settings/HotKeysRec.h"
 #include "settings/SettingsLog.h"
 
@@ -7,7 +8,7 @@
 #include "core/Exceptions.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -65,22 +66,55 @@ void LoadHotKeysDefault(THotKeysRec &r) {
 }
 
 void SaveHotKeysInfo(const THotKeysRec &record, const QString &path) {
-    const QByteArray bytes = record.serialize();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    const QString reason = AtomicFile::tryWrite(path, record.serialize());
+    if (!reason.isEmpty())
+        throw Exception(QStringLiteral("Could not write %1: %2").arg(path, reason));
 }
 
+namespace {
+
+// Moves a damaged file aside so the operator's own keys can still be recovered from it; an
+// earlier damaged copy is not overwritten. Returns the name it now has, or empty.
+QString keepDamagedFile(const QString &path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString aside =
+            path + QStringLiteral(".bad") + (attempt == 0 ? QString() : QString::number(attempt));
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        if (QFile::rename(path, aside))
+            return aside;
+        break;
+    }
+    qCWarning(lcSettings) << "could not keep the damaged" << path << "aside";
+    return {};
+}
+
+} // namespace
+
 void LoadHotKeysInfo(THotKeysRec &record, const QString &path) {
-    QFile file(path);
+    const QFileInfo info(path);
     QString replacedNote;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            // An unreadable file is left alone: it may be fine again next time.
-            qCWarning(lcSettings) << "could not read" << path << file.errorString();
+    if (info.exists() || info.isSymLink()) {
+        QFile file(path);
+        QByteArray bytes;
+        QString unreadable;
+        if (!info.isFile())
+            unreadable = QStringLiteral("it is not a regular file");
+        else if (!file.open(QIODevice::ReadOnly))
+            unreadable = file.errorString();
+        else if (bytes = file.read(THotKeysRec::Size + 1); file.error() != QFileDevice::NoError)
+            unreadable = file.errorString();
+        if (!unreadable.isEmpty()) {
+            // The file may be fine again next time and may hold the operator's own keys: it is
+            // left alone, and the program runs with the defaults meanwhile.
+            qCWarning(lcSettings) << "could not read" << path << unreadable;
+            LoadHotKeysDefault(record);
+            Dialogs::instance().tell(QStringLiteral("Could not read the HotKeys File %1: %2. The default hot "
+                                                    "keys are used until it can be read again.")
+                                         .arg(path, unreadable),
+                                     Title, DialogKind::Warning);
             return;
         }
-        const QByteArray bytes = file.read(THotKeysRec::Size + 1);
         file.close();
         if (const std::optional<THotKeysRec> read = THotKeysRec::deserialize(bytes)) {
             record = *read;
@@ -88,8 +122,14 @@ void LoadHotKeysInfo(THotKeysRec &record, const QString &path) {
         }
         // Treated as absent, so a damaged file cannot feed random keys to the machine.
         qCWarning(lcSettings) << path << "holds" << bytes.size() << "bytes, not one hot keys record";
+        const QString aside = keepDamagedFile(path);
         replacedNote =
-            QStringLiteral("The HotKeys File was damaged and has been replaced by the default hot keys.");
+            QStringLiteral("The HotKeys File was damaged (%1 was not one record of %2 bytes) and has "
+                           "been replaced by the default hot keys.")
+                .arg(path)
+                .arg(THotKeysRec::Size);
+        if (!aside.isEmpty())
+            replacedNote += QStringLiteral(" The damaged file was kept as %1.").arg(aside);
     }
     LoadHotKeysDefault(record);
     try {

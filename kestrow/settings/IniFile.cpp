@@ -1,9 +1,12 @@
 #include "settings/IniFile.h"
 
+#include "settings/AtomicFile.h"
+#include "settings/LosslessText.h"
+
 #include "core/Exceptions.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -15,23 +18,55 @@ bool sameName(const QString &a, const QString &b) {
 
 IniFile::IniFile(QString path)
     : m_path(std::move(path)) {
-    QFile file(m_path);
-    if (!file.exists())
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
         return;
     m_existed = true;
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!info.isFile()) {
+        // A folder or a pipe in its place: reading a pipe could wait for ever.
+        m_readError = QStringLiteral("it is not a regular file");
+    } else if (info.size() > MaxFileSize) {
+        m_readError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileSize);
+    } else {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_readError = file.errorString();
+        } else {
+            bytes = file.read(MaxFileSize + 1);
+            if (file.error() != QFileDevice::NoError)
+                m_readError = file.errorString();
+            else if (bytes.size() > MaxFileSize)
+                m_readError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileSize);
+        }
+    }
+    if (!m_readError.isEmpty())
         return;
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_byteOrderMark = bytes.left(3);
         bytes.remove(0, 3);
-    const QString text = QString::fromUtf8(bytes);
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString raw : lines) {
-        if (raw.endsWith(u'\r'))
-            raw.chop(1);
+    }
+    bool lineEndChosen = false;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
         Line line;
+        if (end < 0) {
+            end = bytes.size();
+        } else {
+            line.ends = "\n";
+        }
+        qsizetype textEnd = end;
+        if (textEnd > start && bytes[textEnd - 1] == '\r') {
+            --textEnd;
+            line.ends.prepend('\r');
+        }
+        if (!lineEndChosen && !line.ends.isEmpty()) {
+            m_lineEnd = line.ends;
+            lineEndChosen = true;
+        }
+        const QString raw = LosslessText::decode(QByteArrayView(bytes).sliced(start, textEnd - start));
+        start = end + 1;
         line.text = raw;
         const QString trimmed = raw.trimmed();
         const qsizetype close = trimmed.indexOf(u']');
@@ -89,19 +124,24 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
-    m_modified = true;
     const qsizetype at = findEntry(section, key);
     if (at >= 0) {
         Line &line = m_lines[static_cast<std::size_t>(at)];
+        // An unchanged value keeps its line as it was, spacing and undecodable bytes included.
+        if (line.value == value)
+            return;
+        m_modified = true;
         line.value = value;
         line.text = line.name + u'=' + value;
         return;
     }
+    m_modified = true;
     Line entry;
     entry.kind = Line::Kind::Entry;
     entry.name = key;
     entry.value = value;
     entry.text = key + u'=' + value;
+    entry.ends = m_lineEnd;
     // After the last entry of the first section of that name, so the section stays together.
     std::size_t insertAt = m_lines.size();
     bool found = false;
@@ -123,10 +163,16 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         header.kind = Line::Kind::Section;
         header.name = section;
         header.text = u'[' + section + u']';
+        header.ends = m_lineEnd;
+        if (!m_lines.empty() && m_lines.back().ends.isEmpty())
+            m_lines.back().ends = m_lineEnd;
         m_lines.push_back(std::move(header));
         m_lines.push_back(std::move(entry));
         return;
     }
+    // A last line without its line end gets one before a new line follows it.
+    if (insertAt > 0 && m_lines[insertAt - 1].ends.isEmpty())
+        m_lines[insertAt - 1].ends = m_lineEnd;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
 }
 
@@ -146,14 +192,18 @@ void IniFile::deleteKey(const QString &section, const QString &key) {
 }
 
 void IniFile::save() {
-    QByteArray bytes;
+    if (isUnreadable())
+        throw Exception(
+            QStringLiteral("Could not save %1: it could not be read (%2), so it was left as it was")
+                .arg(m_path, m_readError));
+    if (m_existed && !m_modified)
+        return;
+    QByteArray bytes = m_byteOrderMark;
     for (const Line &line : m_lines) {
-        bytes += line.text.toUtf8();
-        bytes += '\n';
+        bytes += LosslessText::encode(line.text);
+        bytes += line.ends;
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Could not save %1: %2").arg(m_path, file.errorString()));
+    AtomicFile::write(m_path, bytes);
     m_existed = true;
     m_modified = false;
 }

@@ -9,6 +9,7 @@
 #include "gcode/NumberFormatError.h"
 #include "gcode/NumberText.h"
 
+#include "core/Dialogs.h"
 #include "core/Exceptions.h"
 
 #include <QLocale>
@@ -155,6 +156,18 @@ void TPreferencesObject::writeFirstRun(IniFile &ini) const {
 
 void TPreferencesObject::Load() {
     IniFile ini(m_files.preferences);
+    m_unreadable = ini.readError();
+    if (ini.isUnreadable()) {
+        // Defaults stand in for this run only: the file may hold the operator's settings and be
+        // readable again after the next start, so nothing overwrites it.
+        qCWarning(lcSettings) << "could not read" << m_files.preferences << m_unreadable;
+        Dialogs::instance().tell(QStringLiteral("Could not read the preferences file %1: %2. The program "
+                                                "starts with the default preferences and leaves the file "
+                                                "as it is.")
+                                     .arg(m_files.preferences, m_unreadable),
+                                 QStringLiteral("Preferences"), DialogKind::Warning);
+        return;
+    }
     if (!ini.existed())
         writeFirstRun(ini);
 
@@ -330,10 +343,16 @@ void TPreferencesObject::SavePreferences() {
     for (const char *key : RetiredValues)
         ini.deleteKey(Values, QString::fromLatin1(key));
     ini.save();
+    // Read and written whole just now: the file is sound again.
+    m_unreadable.clear();
 }
 
 void TPreferencesObject::SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width,
                                       int32_t middle, int32_t windowState) {
+    if (isFileUnreadable()) {
+        qCWarning(lcSettings) << "left" << m_files.preferences << "as it was: it could not be read at start";
+        return;
+    }
     IniFile ini(m_files.preferences);
     ini.writeString(File, QStringLiteral("CurrentFileTap"), CurrentFileTap);
     ini.writeString(File, QStringLiteral("CurrentFileTemp"), CurrentFileTemp);

@@ -27,12 +27,19 @@ public:
     // Defaults, then the hot keys, the window geometry's reset and the preferences file.
     explicit TPreferencesObject(Files files = Files::standard());
 
+    // A preferences file that exists but cannot be read is reported to the operator once and
+    // leaves the defaults in place; the file is then not overwritten by SaveSettings.
     void Load();
-    // The operator's preferences (the preferences dialog's OK, the scan task).
+    // The operator's preferences (the preferences dialog's OK, the scan task). Throws Exception
+    // naming the file when it cannot be saved; the file on disk is then as it was.
     void SavePreferences();
-    // What survives a restart; called when the main window closes.
+    // What survives a restart; called when the main window closes. Throws Exception naming the
+    // file when it cannot be saved. Does nothing while the file could not be read at start.
     void SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width, int32_t middle,
                       int32_t windowState);
+    // Whether the preferences file existed but could not be read by Load (and has not been
+    // saved whole since); the operator has been told.
+    bool isFileUnreadable() const { return !m_unreadable.isEmpty(); }
     void resetPosition();
 
     TMountPosition getMountPosition() const;
@@ -121,4 +128,5 @@ private:
     double readFloat(const IniFile &ini, const QString &section, const QString &key, double current) const;
 
     Files m_files;
+    QString m_unreadable; // why the file could not be read by Load
 };

@@ -57,7 +57,7 @@ TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan) {
 
     // A raw client, so this thread keeps serving the listener while it waits for the answer.
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(first.socketPath());
     ASSERT_TRUE(socket.waitForConnected(1000));
     const QByteArray payload = QStringLiteral(" /tmp/with blank.tap").toUtf8();
     const char header[4] = {0, 0, 0, char(payload.size())};
@@ -109,7 +109,7 @@ TEST_F(TwoProcessTest, LaterInstanceGivesUpOnAHungFirstInstanceWithoutAWindow) {
     // A listener that accepts but never answers stands for a first instance that hangs.
     QLocalServer hung;
     hung.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(hung.listen(m_name));
+    ASSERT_TRUE(hung.listen(SingleInstance(m_name).socketPath()));
     QElapsedTimer clock;
     clock.start();
     startLater({QStringLiteral("b.tap")});

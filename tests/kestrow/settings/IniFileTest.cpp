@@ -1,3 +1,4 @@
+#include "kestrow/settings/FileSizeLimit.h"
 #include "kestrow/settings/TempRoots.h"
 
 #include "settings/IniFile.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +105,70 @@ TEST_F(IniFileTest, aFileThatCannotBeCreatedThrowsNamingIt) {
         FAIL() << "no error";
     } catch (const Exception &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("/plain/test.ini"))) << e.what();
+    }
+}
+
+// Regression: text that was not UTF-8 came back as U+FFFD at the next save, so a Latin-1
+// "café.tap" was lost for good; CR LF line ends became LF.
+TEST_F(IniFileTest, linesTheProgramDoesNotChangeStayByteForByte) {
+    const QByteArray original("\xEF\xBB\xBF[File]\r\nCurrentFileTap=/jobs/caf\xe9.tap\r\n; r\xe9sum\xe9\r\n"
+                              "[Values]\r\nA = 1\r\nB=2");
+    TempRoots::writeFile(path(), original);
+    IniFile ini(path());
+    const QString tap = ini.readString(QStringLiteral("File"), QStringLiteral("CurrentFileTap"), {});
+    EXPECT_TRUE(tap.startsWith(QStringLiteral("/jobs/caf")));
+    // Written back as read (as SaveSettings does with the last file): nothing changes.
+    ini.writeString(QStringLiteral("File"), QStringLiteral("CurrentFileTap"), tap);
+    ini.writeInteger(QStringLiteral("Values"), QStringLiteral("A"), 1);
+    EXPECT_FALSE(ini.isModified());
+    ini.save();
+    EXPECT_EQ(TempRoots::readFile(path()), original);
+
+    ini.writeInteger(QStringLiteral("Values"), QStringLiteral("B"), 3);
+    ini.writeInteger(QStringLiteral("Values"), QStringLiteral("C"), 4);
+    ini.save();
+    EXPECT_EQ(TempRoots::readFile(path()),
+              QByteArray("\xEF\xBB\xBF[File]\r\nCurrentFileTap=/jobs/caf\xe9.tap\r\n; r\xe9sum\xe9\r\n"
+                         "[Values]\r\nA = 1\r\nB=3\r\nC=4\r\n"));
+}
+
+// Regression: on a full disk the save counted as done and the file was left empty.
+TEST_F(IniFileTest, aFullDiskThrowsNamingTheFileAndLeavesItWhole) {
+    const QByteArray original("[Values]\nA=1\n");
+    TempRoots::writeFile(path(), original);
+    IniFile ini(path());
+    ini.writeString(QStringLiteral("Values"), QStringLiteral("Long"), QString(4096, u'x'));
+    try {
+        FileSizeLimit fullDisk(1024);
+        ini.save();
+        ADD_FAILURE() << "the save counted as done";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not save ") + path())) << e.what();
+    }
+    EXPECT_EQ(TempRoots::readFile(path()), original);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("test.ini")});
+}
+
+TEST_F(IniFileTest, aFileThatCannotBeReadIsNeverReplaced) {
+    const struct {
+        const char *name;
+        void (*make)(const QString &path);
+    } cases[] = {
+        {"folder", [](const QString &p) { QDir().mkpath(p); }},
+        {"pipe", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString at = m_dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".ini"));
+        c.make(at);
+        IniFile ini(at);
+        EXPECT_TRUE(ini.existed());
+        EXPECT_TRUE(ini.isUnreadable());
+        EXPECT_EQ(ini.readInteger(QStringLiteral("Values"), QStringLiteral("A"), 7), 7);
+        ini.writeInteger(QStringLiteral("Values"), QStringLiteral("A"), 2);
+        EXPECT_THROW(ini.save(), Exception);
+        EXPECT_FALSE(QFileInfo(at).isFile()) << "still the " << c.name;
     }
 }
 

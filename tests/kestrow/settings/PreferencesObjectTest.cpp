@@ -1,4 +1,5 @@
 #include "kestrow/gcode/LocaleGuard.h"
+#include "kestrow/settings/FileSizeLimit.h"
 #include "kestrow/settings/TempRoots.h"
 
 #include "settings/IniFile.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -333,6 +336,39 @@ TEST_F(PreferencesObjectTest, aFolderThatCannotBeWrittenKeepsDefaultsAndReportsS
     EXPECT_EQ(p.HotKeysInfo.JogXPos1, 39);
     EXPECT_THROW(p.SavePreferences(), Exception);
     EXPECT_THROW(p.SaveSettings(1, 1, 614, 964, 440, 0), Exception);
+}
+
+// Regression: a full disk at close turned the preferences into an empty file, silently.
+TEST_F(PreferencesObjectTest, aFailedSaveThrowsAClearErrorAndLeavesTheFileWhole) {
+    auto p = load();
+    const QByteArray before = TempRoots::readFile(files().preferences);
+    ASSERT_FALSE(before.isEmpty());
+    p->CurrentFileTap = QStringLiteral("/jobs/") + QString(3000, u'j') + QStringLiteral(".tap");
+    try {
+        FileSizeLimit fullDisk(256);
+        p->SaveSettings(1, 1, 614, 964, 440, 0);
+        ADD_FAILURE() << "the save counted as done";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(files().preferences)) << e.what();
+    }
+    EXPECT_EQ(TempRoots::readFile(files().preferences), before);
+}
+
+TEST_F(PreferencesObjectTest, aFileUnreadableAtStartIsToldOnceAndNotOverwrittenAtClose) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(files().preferences).constData(), 0600), 0);
+    m_dialogs->expect(QStringLiteral("Could not read the preferences file ") + files().preferences);
+    auto p = load();
+    EXPECT_TRUE(p->isFileUnreadable());
+    EXPECT_EQ(p->SafeHeightUp, 0.125);
+    p->SaveSettings(1, 1, 614, 964, 440, 0);
+    EXPECT_FALSE(QFileInfo(files().preferences).isFile()) << "the close left it alone";
+    // The operator's own save from the preferences dialog is refused with a clear message.
+    try {
+        p->SavePreferences();
+        ADD_FAILURE() << "saved over a file that could not be read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(files().preferences)) << e.what();
+    }
 }
 
 } // namespace
