@@ -2,18 +2,23 @@
 // redraw once more. BM_ProcessFile_1M times one reading pass over a million CAM-style lines;
 // BM_Floor_1M times the least any reader must do with the same bytes (split lines, read each
 // word's number with from_chars into arrays), so the ratio shows the reader's own overhead.
+// KESTROW_BENCH_GCODE names a file to read instead of the built-in one (for example one written by
+// ../shared/bench/gen_gcode.py), so figures can be compared on the files every issue quotes.
 
 #include "gcode/GCodeLines.h"
 #include "gcode/GCodeReader.h"
 #include "gcode/KVX.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <random>
@@ -54,9 +59,26 @@ QByteArray camFile() {
     return text;
 }
 
+QByteArray benchFile() {
+    const QString path = qEnvironmentVariable("KESTROW_BENCH_GCODE");
+    if (path.isEmpty())
+        return camFile();
+    QFile named(path);
+    if (!named.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read KESTROW_BENCH_GCODE=%s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return named.readAll();
+}
+
 const QByteArray &file() {
-    static const QByteArray text = camFile();
+    static const QByteArray text = benchFile();
     return text;
+}
+
+// A file that declares inches is read as the operator would have it: in inches, asking nothing.
+TUnitSize unitOf(const QByteArray &text) {
+    return text.left(4096).contains("G20") ? UsInches : EuMillimeter;
 }
 
 void reportMemory(benchmark::State &state) {
@@ -67,7 +89,7 @@ void reportMemory(benchmark::State &state) {
 
 void BM_ProcessFile_1M(benchmark::State &state) {
     TKVX kvx;
-    kvx.UnitSize = EuMillimeter;
+    kvx.UnitSize = unitOf(file());
     GCodeLines lines;
     lines.setText(file());
     GCodeReader reader(kvx);
@@ -84,7 +106,8 @@ void BM_ProcessFile_1M(benchmark::State &state) {
 
 void BM_Floor_1M(benchmark::State &state) {
     const QByteArray &text = file();
-    std::vector<double> values(static_cast<std::size_t>(Lines) * 4);
+    const auto lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') + 1);
+    std::vector<double> values(lineCount * 4);
     std::vector<char> letters(values.size());
     for (auto _ : state) {
         const char *p = text.constData();
@@ -121,7 +144,7 @@ void BM_Floor_1M(benchmark::State &state) {
         benchmark::DoNotOptimize(values.data());
         benchmark::DoNotOptimize(letters.data());
     }
-    state.SetItemsProcessed(state.iterations() * Lines);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lineCount));
     reportMemory(state);
 }
 

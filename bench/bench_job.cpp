@@ -2,6 +2,8 @@
 // reading passes, the picture, the text view), when the preview is resized, and when the text view
 // follows the running line. The file is generated as a post-processor writes it: header comments,
 // then raster finishing rows of short feed moves with arcs at the row ends and in the rows.
+// KESTROW_BENCH_GCODE names a file to load instead (for example one written by
+// ../shared/bench/gen_gcode.py).
 
 #include "gcode/GCodeDisplayDockable.h"
 #include "gcode/GCodeDockable.h"
@@ -71,13 +73,20 @@ QByteArray camFile() {
 
 struct Fixture {
     Fixture() {
-        path = dir.filePath(QStringLiteral("bench_job.tap"));
+        path = qEnvironmentVariable("KESTROW_BENCH_GCODE");
+        if (path.isEmpty()) {
+            path = dir.filePath(QStringLiteral("bench_job.tap"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(camFile()) < 0)
+                std::abort();
+        }
+        // The unit the file declares, so that its G20 or G21 asks nothing.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(camFile()) < 0)
+        if (!file.open(QIODevice::ReadOnly))
             std::abort();
-        file.close();
-        kvx.UnitSize = EuMillimeter; // the file's G21 then asks nothing
-        kvx.UnitConversion = 1.0;
+        const bool inches = file.read(4096).contains("G20");
+        kvx.UnitSize = inches ? UsInches : EuMillimeter;
+        kvx.UnitConversion = inches ? 25.4 : 1.0;
         display = std::make_unique<TfrmGCodeDisplay>(kvx);
         text = std::make_unique<TfrmGCode>();
         ToolpathHooks hooks;
@@ -146,7 +155,7 @@ BENCHMARK(BM_Redraw_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 void BM_HighlightLine_1M(benchmark::State &state) {
     Fixture &f = fixture();
-    if (f.text->lineCount() < Lines)
+    if (!f.display->FileIsViewable())
         f.load();
     std::mt19937 random(7);
     std::uniform_int_distribution<int> line(1, f.text->lineCount());
