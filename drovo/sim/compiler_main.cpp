@@ -7,6 +7,11 @@
 //                      [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE
 //       the library's way of calling it: writes the compiled program and reports on stdout, one
 //       line each, "progress LINE", then "done LINES MOVES SECONDS" or "error LINE TEXT".
+//   drovogcodecompiler --path FILE
+//       the path the machine will follow, one straight move a line, arcs as the chords the
+//       controller cuts: "LINE rapid|feed X Y Z A" in millimetres (A in degrees), then
+//       "done LINES MOVES", or "error LINE TEXT" and exit status 1. Lets a person, or a test,
+//       set the controller's path beside any other reading of the same file.
 #include "GCodeCompiler.h"
 #include "MappedFile.h"
 
@@ -14,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +42,8 @@ bool parseList(const char *text, std::array<double, 4> &out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: drovogcodecompiler [--output PROGRAM] [--velocity V] [--acceleration A]\n"
-                 "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE\n");
+                 "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE\n"
+                 "       drovogcodecompiler --path FILE\n");
     return 2;
 }
 
@@ -47,12 +54,33 @@ std::string clockText(double seconds) {
     return buffer;
 }
 
+int printPath(const drovo::MappedFile &file) {
+    drovo::GCodeInterpreter interpreter;
+    std::vector<drovo::ProgramStep> steps;
+    if (!interpreter.run(file.text(), steps)) {
+        std::printf("error %lld %s\n", static_cast<long long>(interpreter.errorLine()),
+                    interpreter.error().c_str());
+        return 1;
+    }
+    long long moves = 0;
+    for (const drovo::ProgramStep &s : steps) {
+        if (s.kind != drovo::StepKind::Move)
+            continue;
+        ++moves;
+        // Ten decimals of a millimetre: far below any comparison's tolerance, in any unit.
+        std::printf("%d %s %.10f %.10f %.10f %.10f\n", s.line, s.rapid ? "rapid" : "feed", s.end[0], s.end[1],
+                    s.end[2], s.end[3]);
+    }
+    std::printf("done %lld %lld\n", static_cast<long long>(interpreter.lineCount()), moves);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     drovo::MotionLimits limits;
     std::string output, input;
-    bool crash = false;
+    bool crash = false, pathOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -68,6 +96,8 @@ int main(int argc, char **argv) {
         } else if (arg == "--axis-acceleration" && hasValue) {
             if (!parseList(argv[++i], limits.axisAcceleration))
                 return usage();
+        } else if (arg == "--path") {
+            pathOnly = true;
         } else if (arg == "--inject-crash") {
             crash = true; // fault injection of the simulated controller
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -83,14 +113,19 @@ int main(int argc, char **argv) {
             return usage();
 
     const bool forLibrary = !output.empty();
+    if (pathOnly && forLibrary)
+        return usage();
     drovo::MappedFile file(input);
     if (!file.isOpen()) {
-        if (forLibrary)
+        if (forLibrary || pathOnly)
             std::printf("error 0 %s\n", file.error().c_str());
         else
             std::fprintf(stderr, "drovogcodecompiler: %s\n", file.error().c_str());
         return 1;
     }
+
+    if (pathOnly)
+        return printPath(file);
 
     drovo::GCodeCompiler compiler(limits);
     drovo::CompiledProgram program;

@@ -57,6 +57,17 @@ TfrmGCodeDisplay::TfrmGCodeDisplay(TKVX &kvx, QWidget *parent)
     m_resizeTimer.setInterval(0);
     connect(&m_resizeTimer, &QTimer::timeout, this, &TfrmGCodeDisplay::setWindowSize);
     connect(m_panelImage, &ToolpathView::resized, &m_resizeTimer, qOverload<>(&QTimer::start));
+
+    m_viewTimer.setSingleShot(true);
+    m_viewTimer.setInterval(0);
+    connect(&m_viewTimer, &QTimer::timeout, this, &TfrmGCodeDisplay::redrawView);
+    connect(m_panelImage, &ToolpathView::zoomRequested, this, [this](QPointF about, double factor) {
+        changeView([this, about, factor] { m_preview->renderer().zoomView(about, factor); });
+    });
+    connect(m_panelImage, &ToolpathView::panRequested, this,
+            [this](QPointF delta) { changeView([this, delta] { m_preview->renderer().panView(delta); }); });
+    connect(m_panelImage, &ToolpathView::fitRequested, this,
+            [this] { changeView([this] { m_preview->renderer().fitView(); }); });
 }
 
 TfrmGCodeDisplay::~TfrmGCodeDisplay() = default;
@@ -129,11 +140,26 @@ void TfrmGCodeDisplay::setWindowSize() {
     }
 }
 
+void TfrmGCodeDisplay::changeView(const std::function<void()> &change) {
+    // Without a drawn job there is nothing to look at closer.
+    if (!m_preview->FileIsViewable)
+        return;
+    change();
+    m_viewTimer.start();
+}
+
+void TfrmGCodeDisplay::redrawView() {
+    setWindowSize();
+    if (m_routerLocation)
+        showRouterLocation(m_routerLocation->x(), m_routerLocation->y());
+}
+
 void TfrmGCodeDisplay::setZoomPercent(int percent) {
     m_preview->setZoomPercent(percent);
 }
 
 void TfrmGCodeDisplay::showRouterLocation(double xMillimetres, double yMillimetres) {
+    m_routerLocation = QPointF(xMillimetres, yMillimetres);
     setXcrosshairLeft(CalcXCrosshairLeft(xMillimetres / m_kvx.UnitConversion));
     setYcrosshairTop(CalcYCrosshairTop(yMillimetres / m_kvx.UnitConversion));
 }

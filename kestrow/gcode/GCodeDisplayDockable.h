@@ -14,15 +14,20 @@
 //   DrawGridLines(on)              grid over the picture, or a redraw without it
 //   setZoomPercent(p), FastDisplay() zoom, colour changes: a redraw
 //   setWindowSize()                redraw after a resize (also run by the window itself)
+// The operator's wheel, drag and double click on the picture zoom, pan and fit it; a redraw
+// follows and the crosshairs stay on the router's position.
 
 #include "gcode/ToolpathHooks.h"
 
 #include "core/GlobalObjects.h"
 
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class GCodeLines;
@@ -74,6 +79,9 @@ protected:
 
 private:
     void showPicture();
+    // A new view asked for by the mouse: drawn once the events in hand are taken.
+    void changeView(const std::function<void()> &change);
+    void redrawView();
 
     TKVX &m_kvx;
     std::unique_ptr<ToolpathPreview> m_preview;
@@ -81,5 +89,9 @@ private:
     ToolpathView *m_panelImage = nullptr;
     // A drag of the window's edge sends many resizes; one redraw follows them.
     QTimer m_resizeTimer;
+    // Wheel notches and drags that arrive together are drawn once.
+    QTimer m_viewTimer;
     bool m_gridShown = false;
+    // The router's last shown position (millimetres), so the crosshairs stay on it in a new view.
+    std::optional<QPointF> m_routerLocation;
 };

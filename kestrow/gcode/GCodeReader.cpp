@@ -67,7 +67,8 @@ QString mid(const QString &s, qsizetype p, qsizetype n) {
 
 GCodeReader::GCodeReader(TKVX &kvx)
     : m_kvx(kvx)
-    , m_table(std::make_unique<LineTable>()) {
+    , m_table(std::make_unique<LineTable>())
+    , m_path(std::make_unique<PathTable>()) {
     m_normalised.reserve(256);
 }
 
@@ -82,6 +83,9 @@ void GCodeReader::resetForNewFile() {
 
 void GCodeReader::readPass(const std::function<void(int first, int last)> &afterBlock) {
     m_table->clear();
+    // Until the file names its unit, its numbers are in the unit it is shown in.
+    m_path->displayUnitMm = m_kvx.UnitSize == UsInches ? 25.4 : 1.0;
+    m_interpreter.reset(m_path->displayUnitMm);
     if (!m_lines)
         return;
     const int count = m_lines->count();
@@ -196,7 +200,10 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
         m_currentHeaderLine = 0;
     }
 
-    if (!line.empty() && line.front() != '(' && line.front() != 'S') {
+    m_path->moves[static_cast<std::size_t>(index)].kind = PathMove::Kind::None;
+    // After the program's end (M2, M30) the controller reads nothing: what a post-processor writes
+    // there is no G-code, and must not stop the pass.
+    if (!line.empty() && line.front() != '(' && line.front() != 'S' && !m_interpreter.ended()) {
         try {
             if (ascii)
                 readWords(line, index, separator);
@@ -249,6 +256,8 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     line = trimmed(line);
     assignText(CurPos.Text, line);
     table.aG[i] = -1;
+    PathWords &words = m_words;
+    words.clear();
 
     bool carriesCoordinate = false;
     std::basic_string_view<Ch> rest = line;
@@ -257,12 +266,22 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
         const std::size_t end = WordBoundary::wordEnd(rest);
         if (end < 1)
             break;
-        const std::basic_string_view<Ch> word = trimmed(rest.substr(0, end));
+        std::basic_string_view<Ch> word = trimmed(rest.substr(0, end));
         rest = rest.substr(end);
+        // A leading "/" marks a line the operator may have the controller skip; with the switch off,
+        // as here, the line runs.
+        if (!word.empty() && word.front() == Ch('/'))
+            word = trimmed(word.substr(1));
         if (word.empty())
             continue;
         const char16_t letter = upper(word.front());
-        if (letter == u'(' || letter == u';')
+        if (letter == u'(') {
+            // The table reads no further, but the controller reads on after the comment closes.
+            readPathWordsAfterComment(line.substr(static_cast<std::size_t>(word.data() - line.data())),
+                                      separator);
+            break;
+        }
+        if (letter == u';')
             break; // the rest of the line is a comment
         const std::optional<double> number = NumberText::readDecimal(word.substr(1), separator);
         if (!number)
@@ -273,22 +292,32 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
         switch (letter) {
         case u'X':
             table.aX[i] = CurPos.X = value;
+            words.axis[0] = value;
+            words.hasAxis[0] = true;
             carriesCoordinate = true;
             break;
         case u'Y':
             table.aY[i] = CurPos.Y = value;
+            words.axis[1] = value;
+            words.hasAxis[1] = true;
             carriesCoordinate = true;
             break;
         case u'Z':
             table.aZ[i] = CurPos.Z = value;
+            words.axis[2] = value;
+            words.hasAxis[2] = true;
             carriesCoordinate = true;
             break;
         case u'I':
             table.aI[i] = CurPos.I = value;
+            words.ijk[0] = value;
+            words.hasIjk[0] = true;
             carriesCoordinate = true;
             break;
         case u'J':
             table.aJ[i] = CurPos.J = value;
+            words.ijk[1] = value;
+            words.hasIjk[1] = true;
             carriesCoordinate = true;
             break;
         case u'F':
@@ -296,6 +325,19 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
             break;
         case u'A':
             table.aA[i] = CurPos.A = value;
+            words.axis[3] = value;
+            words.hasAxis[3] = true;
+            break;
+        case u'K':
+            words.ijk[2] = value;
+            words.hasIjk[2] = true;
+            break;
+        case u'R':
+            words.r = value;
+            words.hasR = true;
+            break;
+        case u'M':
+            words.addM(value);
             break;
         case u'G': {
             const double g = std::trunc(value);
@@ -303,14 +345,16 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
             table.aG[i] = static_cast<int16_t>(std::clamp(g, double(std::numeric_limits<int16_t>::min()),
                                                           double(std::numeric_limits<int16_t>::max())));
             CurPos.G = g;
+            words.addG(value);
             if (index < UnitSwitchLines)
                 switchUnits(table.aG[i]);
             break;
         }
         default:
-            break; // N, M, S, T, O, P, R, K, %: read, then ignored
+            break; // N, S, T, O, P, %: read, then ignored
         }
     }
+    m_interpreter.execute(words, m_path->moves[i]);
 
     if (carriesCoordinate) {
         findGCodeLimits(0, CurPos.X, 0);
@@ -324,6 +368,85 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
             findGCodeLimits(0, px, margin);
             findGCodeLimits(1, py, margin);
         }
+    }
+}
+
+template <class Ch>
+void GCodeReader::readPathWordsAfterComment(std::basic_string_view<Ch> text, char16_t separator) {
+    const auto isBlank = [](Ch c) { return c == Ch(' ') || c == Ch('\t') || c == Ch('\r'); };
+    std::size_t p = 0;
+    const std::size_t n = text.size();
+    while (p < n) {
+        const Ch c = text[p];
+        if (isBlank(c) || c == Ch('%') || c == Ch('/')) {
+            ++p;
+            continue;
+        }
+        if (c == Ch(';'))
+            return;
+        if (c == Ch('(')) {
+            // Comments may nest; an unclosed one ends the line.
+            int depth = 0;
+            for (; p < n; ++p) {
+                depth += text[p] == Ch('(') ? 1 : text[p] == Ch(')') ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            if (p == n)
+                return;
+            ++p;
+            continue;
+        }
+        const char16_t letter = upper(c);
+        if (letter < u'A' || letter > u'Z')
+            return;
+        ++p;
+        while (p < n && isBlank(text[p]))
+            ++p;
+        const std::size_t start = p;
+        while (p < n && (text[p] == Ch('-') || text[p] == Ch('+') || text[p] == Ch('.') ||
+                         (text[p] >= Ch('0') && text[p] <= Ch('9'))))
+            ++p;
+        const std::optional<double> number =
+            p > start ? NumberText::readDecimal(text.substr(start, p - start), separator) : std::nullopt;
+        // A word the controller cannot read either: the path reads no further.
+        if (!number)
+            return;
+        addPathWord(letter, *number);
+    }
+}
+
+void GCodeReader::addPathWord(char16_t letter, double value) {
+    PathWords &words = m_words;
+    switch (letter) {
+    case u'X':
+    case u'Y':
+    case u'Z':
+        words.axis[static_cast<std::size_t>(letter - u'X')] = value;
+        words.hasAxis[static_cast<std::size_t>(letter - u'X')] = true;
+        break;
+    case u'A':
+        words.axis[3] = value;
+        words.hasAxis[3] = true;
+        break;
+    case u'I':
+    case u'J':
+    case u'K':
+        words.ijk[static_cast<std::size_t>(letter - u'I')] = value;
+        words.hasIjk[static_cast<std::size_t>(letter - u'I')] = true;
+        break;
+    case u'R':
+        words.r = value;
+        words.hasR = true;
+        break;
+    case u'G':
+        words.addG(value);
+        break;
+    case u'M':
+        words.addM(value);
+        break;
+    default:
+        break;
     }
 }
 

@@ -4,9 +4,13 @@
 // words, the extents of the toolpath, the post-processor's header values and a G20/G21 unit
 // switch. The display passes call it block by block (ProcessFile); nothing here draws. The parse
 // works on the file's bytes in place: the passes re-read the whole file on every redraw.
+// Beside the table, every line read also goes through the modal path interpreter, which puts the
+// line's move where the machine really goes into the path table (see PathInterpreter.h).
 
 #include "gcode/GValue.h"
 #include "gcode/LineTable.h"
+#include "gcode/PathInterpreter.h"
+#include "gcode/PathTable.h"
 
 #include <QString>
 
@@ -62,6 +66,10 @@ public:
 
     LineTable &table() { return *m_table; }
     const LineTable &table() const { return *m_table; }
+    // The moves of the block just read, and the modal path state right after the last line read:
+    // for the picture and for the transforms.
+    const PathTable &path() const { return *m_path; }
+    const PathInterpreter &pathState() const { return m_interpreter; }
 
     TGValue CurPos;
     // From the header: material width and height (0 when absent), zero corner, cylinder diameter.
@@ -75,6 +83,8 @@ public:
 private:
     void readFileLine(int n, int index, char16_t separator);
     template <class Ch> void readWords(std::basic_string_view<Ch> line, int index, char16_t separator);
+    template <class Ch> void readPathWordsAfterComment(std::basic_string_view<Ch> text, char16_t separator);
+    void addPathWord(char16_t letter, double value);
     void switchUnits(int gNumber);
     void handToTransforms(const QString &normalisedLine, int index);
     double headerNumber(const QString &text) const;
@@ -84,6 +94,9 @@ private:
     GCodeLineTransforms *m_transforms = nullptr;
     std::function<void()> m_updateUnits;
     std::unique_ptr<LineTable> m_table;
+    std::unique_ptr<PathTable> m_path;
+    PathInterpreter m_interpreter;
+    PathWords m_words;
     // The file line (1-based) of table entry 0 in the block being read, for error texts.
     int m_blockFirstLine = 1;
     // The file line (1-based) whose header is being read; 0 outside a pass.

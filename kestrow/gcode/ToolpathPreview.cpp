@@ -11,7 +11,7 @@
 ToolpathPreview::ToolpathPreview(TKVX &kvx)
     : m_kvx(kvx)
     , m_reader(kvx)
-    , m_renderer(m_reader.CurPos, m_reader.table()) {
+    , m_renderer(m_reader.CurPos, m_reader.path()) {
     m_reader.setLines(&m_lines);
 }
 
@@ -72,6 +72,8 @@ void ToolpathPreview::DisplayController2() {
 }
 
 void ToolpathPreview::ResetForNewFile() {
+    // A new job is first seen whole.
+    m_renderer.fitView();
     m_materialSize = QStringLiteral("NA");
     ZeroLocation = NoZero;
     scrcX = scrcY = 0;
@@ -113,6 +115,34 @@ void ToolpathPreview::FastDisplay() {
     } catch (...) {
         PrefixedError::rethrow(QStringLiteral("Error in FastDisplay. "));
     }
+}
+
+std::vector<PathSegment> ToolpathPreview::pathSegments() {
+    std::vector<PathSegment> segments;
+    GCodeLineTransforms *const transforms = m_hooks.transforms;
+    m_reader.setTransforms(nullptr);
+    try {
+        PathInterpreter::Position at{};
+        m_reader.readPass([&](int first, int last) {
+            const PathTable &path = m_reader.path();
+            const double unit = path.displayUnitMm;
+            for (int i = 0; i <= last - first; ++i) {
+                const PathMove &move = path.moves[static_cast<std::size_t>(i)];
+                PathInterpreter::cut(at, move, [&](const PathInterpreter::Position &end) {
+                    segments.push_back({first + i + 1,
+                                        move.kind == PathMove::Kind::Rapid,
+                                        {end[0] / unit, end[1] / unit, end[2] / unit, end[3]}});
+                });
+                if (move.kind != PathMove::Kind::None)
+                    at = move.end;
+            }
+        });
+    } catch (...) {
+        m_reader.setTransforms(transforms);
+        throw;
+    }
+    m_reader.setTransforms(transforms);
+    return segments;
 }
 
 void ToolpathPreview::setXcrosshair() {

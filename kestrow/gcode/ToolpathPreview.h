@@ -15,7 +15,18 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
+#include <vector>
+
 class TKVX;
+
+// One straight move of the machine's path as the controller cuts it: the 1-based file line, whether
+// it is a rapid move, and where it ends in the picture's unit (A in degrees).
+struct PathSegment {
+    int line = 0;
+    bool rapid = false;
+    std::array<double, 4> end{};
+};
 
 class ToolpathPreview {
 public:
@@ -45,6 +56,11 @@ public:
     // The crosshairs back on the G-code origin.
     void setXcrosshair();
     void setYcrosshair();
+
+    // The path the drawing follows, read by one more pass over the loaded file, with arcs cut into
+    // the controller's chords: set beside the controller's compiled path, the two must agree. The
+    // transforms are not fed by this pass.
+    std::vector<PathSegment> pathSegments();
 
     const GCodeLines &GCodeList() const { return m_lines; }
     // The A-axis view reads the same lines; they are never changed apart.

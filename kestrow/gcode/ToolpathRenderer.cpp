@@ -2,7 +2,7 @@
 
 #include "gcode/GCodeLog.h"
 #include "gcode/GValue.h"
-#include "gcode/LineTable.h"
+#include "gcode/PathTable.h"
 #include "gcode/PrefixedError.h"
 #include "gcode/Utils.h"
 
@@ -26,9 +26,9 @@ QPoint pixel(double x, double y) {
 
 } // namespace
 
-ToolpathRenderer::ToolpathRenderer(TGValue &curPos, const LineTable &table)
+ToolpathRenderer::ToolpathRenderer(TGValue &curPos, const PathTable &path)
     : m_pos(curPos)
-    , m_table(table)
+    , m_path(path)
     , m_bitmap(1, 1, QImage::Format_RGB32) {
     m_bitmap.fill(BackgroundColor);
 }
@@ -109,25 +109,47 @@ void ToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &pS
         return (high - low) / 2;
     };
     m_pos.moreX = 0;
-    m_pos.moreX = CalcX(half(minX, maxX)) - CalcX(0);
+    m_pos.moreX = fittedX(half(minX, maxX)) - fittedX(0);
     m_pos.lessY = 0;
-    m_pos.lessY = CalcY(half(minY, maxY)) - CalcY(0);
+    m_pos.lessY = fittedY(half(minY, maxY)) - fittedY(0);
+}
+
+double ToolpathRenderer::fittedX(double px) const {
+    return m_pos.imageWidth / 2.0 + (px + m_pos.axOffset) * m_pos.MaxZoomX - m_pos.moreX;
+}
+
+double ToolpathRenderer::fittedY(double py) const {
+    return m_pos.imageHeight / 2.0 - (py + m_pos.ayOffset) * m_pos.MaxZoomY - m_pos.lessY;
 }
 
 double ToolpathRenderer::CalcX(double px) const {
-    const auto at = [this](double x) {
-        return m_pos.imageWidth / 2.0 + (x + m_pos.axOffset) * m_pos.MaxZoomX - m_pos.moreX;
-    };
+    const auto at = [this](double x) { return fittedX(x) * m_viewZoom + m_viewOffset.x(); };
     const double v = at(px);
     return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
 }
 
 double ToolpathRenderer::CalcY(double py) const {
-    const auto at = [this](double y) {
-        return m_pos.imageHeight / 2.0 - (y + m_pos.ayOffset) * m_pos.MaxZoomY - m_pos.lessY;
-    };
+    const auto at = [this](double y) { return fittedY(y) * m_viewZoom + m_viewOffset.y(); };
     const double v = at(py);
     return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
+}
+
+void ToolpathRenderer::zoomView(QPointF about, double factor) {
+    if (!std::isfinite(factor) || factor <= 0)
+        return;
+    const double zoom = std::clamp(m_viewZoom * factor, MinViewZoom, MaxViewZoom);
+    // The G-code point under `about` stays under it.
+    m_viewOffset = about - (about - m_viewOffset) * (zoom / m_viewZoom);
+    m_viewZoom = zoom;
+}
+
+void ToolpathRenderer::panView(QPointF delta) {
+    m_viewOffset += delta;
+}
+
+void ToolpathRenderer::fitView() {
+    m_viewZoom = 1;
+    m_viewOffset = {};
 }
 
 void ToolpathRenderer::setColors(const QColor &lineColor, const QColor &arcColor) {
@@ -165,83 +187,91 @@ void ToolpathRenderer::drawBlock(int first, int last) {
     PenCanvas &pen = canvas();
     if (first == 0) {
         setImageLimits(m_bitmap.height(), m_bitmap.width(), scrcX, scrcY);
+        // The machine starts at the program's origin.
+        m_at = {};
+        m_pos.x1 = m_pos.y1 = 0;
+        m_pos.xImage = CalcX(0);
+        m_pos.yImage = CalcY(0);
         pen.setPenColor(RapidColor);
-        pen.MoveTo({scrcX, scrcY});
-        m_pos.x1 = m_table.aX[0];
-        m_pos.y1 = m_table.aY[0];
-        m_pos.xImage = CalcX(m_pos.x1);
-        m_pos.yImage = CalcY(m_pos.y1);
+        pen.MoveTo(pixel(m_pos.xImage, m_pos.yImage));
     }
     // Z and the start line are those after the whole block was read: either every rapid move after
     // the start line of the block is drawn, or none.
     const bool drawRapids = m_pos.Z != 0;
+    const double unit = m_path.displayUnitMm;
     const int count = last - first;
     for (int i = 0; i <= count; ++i) {
-        const auto e = static_cast<std::size_t>(i);
-        const int g = m_table.aG[e];
-        if (g < 0 || g > 3)
+        const PathMove &move = m_path.moves[static_cast<std::size_t>(i)];
+        if (move.kind == PathMove::Kind::None)
             continue;
-        const double px = CalcX(m_table.aX[e]);
-        const double py = CalcY(m_table.aY[e]);
+        const double x = move.end[0] / unit;
+        const double y = move.end[1] / unit;
+        const double px = CalcX(x);
+        const double py = CalcY(y);
         const QPoint p = pixel(px, py);
-        switch (g) {
-        case 0:
+        switch (move.kind) {
+        case PathMove::Kind::Rapid:
             pen.setPenColor(RapidColor);
             if (drawRapids && m_pos.startline < first + i)
                 pen.LineTo(p);
             else
                 pen.MoveTo(p);
             break;
-        case 1:
+        case PathMove::Kind::Feed:
             pen.setPenColor(m_lineColor);
             pen.LineTo(p);
             break;
         default:
-            NewArc(g, px, py, i);
+            NewArc(px, py, i);
             pen.setPenColor(RapidColor);
             pen.MoveTo(p);
             break;
         }
-        m_pos.x1 = m_table.aX[e];
-        m_pos.y1 = m_table.aY[e];
+        m_at = move.end;
+        m_pos.x1 = x;
+        m_pos.y1 = y;
         m_pos.xImage = px;
         m_pos.yImage = py;
     }
 }
 
-void ToolpathRenderer::NewArc(int g, double px, double py, int index) {
+void ToolpathRenderer::NewArc(double px, double py, int index) {
     try {
-        const auto e = static_cast<std::size_t>(index);
-        // I and J are offsets from the arc's start, the previous drawn point.
-        const double cx = m_pos.x1 + m_table.aI[e];
-        const double cy = m_pos.y1 + m_table.aJ[e];
-        const double centreX = CalcX(cx);
-        const double centreY = CalcY(cy);
-        const QPoint centre = pixel(centreX, centreY);
-        const double r = nearest(TUtils::Distance2d(centreX, centreY, px, py));
-        constexpr double toDegrees = 180.0 / std::numbers::pi;
-        const double s = TUtils::CANON_ANGLE(cx, cy, m_pos.x1, m_pos.y1) * toDegrees;
-        const double end = TUtils::CANON_ANGLE(cx, cy, m_table.aX[e], m_table.aY[e]) * toDegrees;
-
+        const PathMove &move = m_path.moves[static_cast<std::size_t>(index)];
+        const PathArc arc = PathInterpreter::arcOf(m_at, move);
+        const double unit = m_path.displayUnitMm;
         PenCanvas &pen = canvas();
         pen.setPenColor(RapidColor);
         pen.MoveTo(pixel(m_pos.xImage, m_pos.yImage));
         pen.setPenColor(m_arcColor);
-        if (g == 2) {
-            if (end < s) {
-                pen.AngleArc(centre, r, s, -(s - end));
-            } else if (s < end) {
-                // Clockwise through 0 degrees: down to 0, then on from 360 to the end.
-                pen.AngleArc(centre, r, s, -s);
-                pen.AngleArc(centre, r, 0, -(360 - end));
-            }
+        if (move.plane == 17) {
+            const double centreX = CalcX(arc.cu / unit);
+            const double centreY = CalcY(arc.cv / unit);
+            const double r = nearest(TUtils::Distance2d(centreX, centreY, m_pos.xImage, m_pos.yImage));
+            constexpr double toDegrees = 180.0 / std::numbers::pi;
+            // Angles count counter-clockwise in G-code coordinates, as on the screen with Y up.
+            pen.AngleArc(pixel(centreX, centreY), r, arc.a0 * toDegrees, arc.sweep * toDegrees);
         } else {
-            if (s < end) {
-                pen.AngleArc(centre, r, s, end - s);
-            } else if (end < s) {
-                pen.AngleArc(centre, r, s, 360 - s);
-                pen.AngleArc(centre, r, 0, end);
+            // An arc standing in the XZ or YZ plane shows from above as a curve no circle primitive
+            // draws: pieces no farther than a quarter pixel from it.
+            const double radiusPixels = std::max(arc.r0, arc.r1) / unit * m_pos.MaxZoomX * m_viewZoom;
+            const double step =
+                radiusPixels > 0.25 ? 2 * std::acos(1 - 0.25 / radiusPixels) : 2 * std::numbers::pi;
+            const int pieces =
+                static_cast<int>(std::clamp(std::ceil(std::fabs(arc.sweep) / step), 1.0, 4096.0));
+            const auto U = static_cast<std::size_t>(arc.u), V = static_cast<std::size_t>(arc.v),
+                       N = static_cast<std::size_t>(arc.n);
+            for (int k = 1; k < pieces; ++k) {
+                const double f = double(k) / pieces;
+                const double angle = arc.a0 + arc.sweep * f;
+                const double radius = arc.r0 + (arc.r1 - arc.r0) * f;
+                PathInterpreter::Position p = m_at;
+                p[U] = arc.cu + radius * std::cos(angle);
+                p[V] = arc.cv + radius * std::sin(angle);
+                p[N] = m_at[N] + (move.end[N] - m_at[N]) * f;
+                pen.LineTo(pixel(CalcX(p[0] / unit), CalcY(p[1] / unit)));
             }
+            pen.LineTo(pixel(px, py));
         }
         pen.MoveTo(pixel(px, py));
     } catch (...) {

@@ -1,20 +1,23 @@
 #pragma once
 
-// Draws the top view of a G-code job into a picture, block by block as the reader fills the line
-// table: the scale that fits and centres the toolpath's extents, rapid moves in red, feed moves and
-// arcs in the operator's colours, and the grid. Knows nothing of windows, so every pixel it sets
-// can be checked on an image.
+// Draws the top view of a G-code job into a picture, block by block as the reader fills the path
+// table: the scale that fits and centres the toolpath's extents, the machine's moves (rapid moves
+// in red, feed moves and arcs in the operator's colours, arcs in another plane by their outline
+// seen from above), and the grid. The operator's zoom and pan lie over the fitted scale. Knows
+// nothing of windows, so every pixel it sets can be checked on an image.
 
+#include "gcode/PathInterpreter.h"
 #include "gcode/PenCanvas.h"
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QSize>
 
 #include <memory>
 
 class TGValue;
-class LineTable;
+class PathTable;
 
 class ToolpathRenderer {
 public:
@@ -24,9 +27,13 @@ public:
     // The drawable area is the picture less this on each axis.
     static constexpr int ImageMargin = 8;
 
-    // `curPos` holds the extents the scale is computed from and receives the scale; `table` is the
-    // block just read. Both belong to the reader and outlive the renderer.
-    ToolpathRenderer(TGValue &curPos, const LineTable &table);
+    // How far the operator may zoom in or out from the fitted picture.
+    static constexpr double MinViewZoom = 0.05;
+    static constexpr double MaxViewZoom = 1000;
+
+    // `curPos` holds the extents the scale is computed from and receives the scale; `path` holds
+    // the moves of the block just read. Both belong to the reader and outlive the renderer.
+    ToolpathRenderer(TGValue &curPos, const PathTable &path);
     ~ToolpathRenderer();
     ToolpathRenderer(const ToolpathRenderer &) = delete;
     ToolpathRenderer &operator=(const ToolpathRenderer &) = delete;
@@ -38,9 +45,19 @@ public:
     double CalcSize(int axis);
     // Scale and placement for a picture of the given size; fills the start pixel.
     void setImageLimits(int pImageHeight, int pImageWidth, int &pSourceX, int &pSourceY);
-    // Pixel of a G-code coordinate; a coordinate whose pixel overflows counts as 0.
+    // Pixel of a G-code coordinate, with the operator's zoom and pan; a coordinate whose pixel
+    // overflows counts as 0.
     double CalcX(double px) const;
     double CalcY(double py) const;
+
+    // The operator's view over the fitted picture: zoom by `factor` keeping the picture pixel
+    // `about` where it is, shift by `delta` pixels, or back to the fitted picture. Each takes
+    // effect at the next drawn pass.
+    void zoomView(QPointF about, double factor);
+    void panView(QPointF delta);
+    void fitView();
+    double viewZoom() const { return m_viewZoom; }
+    QPointF viewOffset() const { return m_viewOffset; }
     // Left of the X crosshair, top of the Y crosshair, in the picture's panel (2 pixels inset).
     int CalcXCrosshairLeft(double px) const { return nearest(CalcX(px)) + 2; }
     int CalcYCrosshairTop(double py) const { return nearest(CalcY(py)) + 2; }
@@ -53,11 +70,11 @@ public:
     void resetBitmap(QSize size);
     const QImage &Bitmap() const { return m_bitmap; }
 
-    // Draws table entries 0..last-first of the block just read (file lines first..last); a block
-    // of a single line is not drawn.
+    // Draws the moves of entries 0..last-first of the block just read (file lines first..last); a
+    // block of a single line is not drawn.
     void DisplayCutImage(int first, int last);
-    // An arc (g 2 or 3) from the previous point to pixel (px, py) for table entry `index`.
-    void NewArc(int g, double px, double py, int index);
+    // The arc of path entry `index` from the previous point to pixel (px, py).
+    void NewArc(double px, double py, int index);
     // Grey lines every `spacing` G-code units over the whole picture. A spacing that is not
     // positive, or so fine that the lines would fill the picture, is refused: returns false.
     bool DrawGridLines(double spacing);
@@ -70,9 +87,16 @@ public:
 private:
     PenCanvas &canvas();
     void drawBlock(int first, int last);
+    // The fitted picture's pixel, before the operator's view.
+    double fittedX(double px) const;
+    double fittedY(double py) const;
 
     TGValue &m_pos;
-    const LineTable &m_table;
+    const PathTable &m_path;
+    // Where the previous move ended, in millimetres as the path keeps it.
+    PathInterpreter::Position m_at{};
+    double m_viewZoom = 1;
+    QPointF m_viewOffset;
     QImage m_bitmap;
     std::unique_ptr<PenCanvas> m_canvas;
     QColor m_lineColor{128, 0, 0};

@@ -1,7 +1,11 @@
 #include "gcode/ToolpathView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
 
 ToolpathView::ToolpathView(QWidget *parent)
     : QWidget(parent) {
@@ -12,6 +16,10 @@ ToolpathView::ToolpathView(QWidget *parent)
 
 void ToolpathView::setPicture(const QImage &picture) {
     m_picture = picture;
+    m_pendingZoom = 1;
+    m_pendingOffset = {};
+    if (m_dragStart)
+        m_offsetBeforeDrag = {};
     update();
 }
 
@@ -54,11 +62,20 @@ void ToolpathView::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().window());
-    if (!m_picture.isNull()) {
+    if (m_picture.isNull()) {
+        // nothing drawn yet
+    } else if (m_pendingZoom == 1 && m_pendingOffset.isNull()) {
         const QRect target(QPoint(Inset, Inset), m_picture.size());
         const QRect part = dirty.intersected(target);
         if (!part.isEmpty())
             painter.drawImage(part.topLeft(), m_picture, part.translated(-Inset, -Inset));
+    } else {
+        painter.save();
+        painter.setClipRect(QRect(QPoint(Inset, Inset), m_picture.size()));
+        painter.translate(QPointF(Inset, Inset) + m_pendingOffset);
+        painter.scale(m_pendingZoom, m_pendingZoom);
+        painter.drawImage(QPointF(0, 0), m_picture);
+        painter.restore();
     }
     painter.fillRect(xcrosshairRect().intersected(dirty), CrosshairColor);
     painter.fillRect(ycrosshairRect().intersected(dirty), CrosshairColor);
@@ -67,4 +84,63 @@ void ToolpathView::paintEvent(QPaintEvent *event) {
 void ToolpathView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     Q_EMIT resized();
+}
+
+void ToolpathView::wheelEvent(QWheelEvent *event) {
+    const int eighths = event->angleDelta().y();
+    if (eighths == 0) {
+        event->ignore();
+        return;
+    }
+    const double factor = std::pow(WheelStep, eighths / 120.0);
+    const QPointF about = picturePoint(event->position());
+    m_pendingOffset = about - (about - m_pendingOffset) * factor;
+    m_pendingZoom *= factor;
+    update();
+    event->accept();
+    Q_EMIT zoomRequested(about, factor);
+}
+
+void ToolpathView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_dragStart = event->position();
+    m_offsetBeforeDrag = m_pendingOffset;
+    setCursor(Qt::ClosedHandCursor);
+    event->accept();
+}
+
+void ToolpathView::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_dragStart) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    m_pendingOffset = m_offsetBeforeDrag + (event->position() - *m_dragStart);
+    update();
+    event->accept();
+}
+
+void ToolpathView::mouseReleaseEvent(QMouseEvent *event) {
+    if (!m_dragStart || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QPointF delta = event->position() - *m_dragStart;
+    m_dragStart.reset();
+    unsetCursor();
+    event->accept();
+    // A click without a drag (and either click of a double click) moves nothing.
+    if (!delta.isNull())
+        Q_EMIT panRequested(delta);
+}
+
+void ToolpathView::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    Q_EMIT fitRequested();
 }

@@ -147,8 +147,8 @@ TEST(DisplayRendererTest, arcsFollowTheAngleArcRule) {
         {"G2 350 to 10 the long way", 2, 350, 10, {at90, at180, at270}, {at0}},
         {"G3 45 to 135 one piece", 3, 45, 135, {at90}, {at0, at180, at270}},
         {"G2 135 to 45 one piece", 2, 135, 45, {at90}, {at0, at180, at270}},
-        // Equal angles would be a full circle: nothing is drawn.
-        {"equal angles", 2, 30, 30, {}, {at0, at90, at180, at270}},
+        // Equal angles are a full circle, drawn whole (it was once not drawn at all).
+        {"equal angles", 2, 30, 30, {at0, at90, at180, at270}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,21 +170,24 @@ TEST(DisplayRendererTest, arcEndPointsLieOnTheCircle) {
     EXPECT_TRUE(colourNear(h.image(), QPoint(200 + 105, 150 - 105), ArcColour));
 }
 
-// An arc by radius has no I and J: the centre is the previous point, the radius its distance to
-// the end point.
-TEST(DisplayRendererTest, arcByRadiusIsCentredOnThePreviousPoint) {
+// An arc by radius is centred where the controller centres it, on the chord's perpendicular; it
+// was once centred on the previous point.
+TEST(DisplayRendererTest, arcByRadiusIsCentredAsTheControllerCentresIt) {
     PreviewHarness h;
     h.show("G0 X0 Y0\nG0 X10 Y10\nG0 X5 Y5\nG2 X7 Y5 R1\n");
-    // Centre (200, 150), radius 59 pixels, from 90 degrees clockwise to 0.
-    EXPECT_TRUE(colourNear(h.image(), QPoint(200 + 42, 150 - 42), ArcColour));
-    EXPECT_FALSE(colourNear(h.image(), QPoint(200 - 42, 150 + 42), ArcColour));
+    // Centre (6, 5), radius 1: clockwise from 180 degrees over the top to 0.
+    EXPECT_TRUE(colourNear(h.image(), h.pixelOf(6, 6), ArcColour));
+    EXPECT_FALSE(colourNear(h.image(), h.pixelOf(6, 4), ArcColour));
+    EXPECT_FALSE(colourNear(h.image(), QPoint(200 + 42, 150 - 42), ArcColour));
 }
 
-TEST(DisplayRendererTest, lineWithoutYIsDrawnToYZeroInTheFirstBlock) {
+// A missing Y keeps the machine's Y; the line was once drawn down to Y = 0.
+TEST(DisplayRendererTest, lineWithoutYKeepsTheMachinesY) {
     PreviewHarness h;
-    h.show("G0 X0 Y10\nG0 X10 Y10\nG0 X0 Y10\nG1 X5\n");
-    // From (0, 10) to (5, 0): the midpoint (2.5, 5) is on the line.
-    EXPECT_TRUE(colourNear(h.image(), h.pixelOf(2.5, 5), LineColour));
+    h.show("G0 X0 Y0\nG0 X10 Y10\nG0 X0 Y10\nG1 X5\n");
+    // From (0, 10) to (5, 10), not to (5, 0).
+    EXPECT_TRUE(colourNear(h.image(), h.pixelOf(2.5, 10), LineColour));
+    EXPECT_FALSE(colourNear(h.image(), h.pixelOf(2.5, 5), LineColour));
 }
 
 class MessageCatcher {
