@@ -4,6 +4,8 @@
 #include "SimMachine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,7 +45,55 @@ void copyToBuffer(const std::string &text, char *buffer) {
 std::string pathFrom(const char *path) {
     if (!path)
         return {};
-    return std::string(path, strnlen(path, DROVO_TEXT_BUFFER_SIZE));
+    const size_t length = strnlen(path, DROVO_TEXT_BUFFER_SIZE);
+    // Without its terminator inside the buffer the path may have been cut: it is refused.
+    return length < DROVO_TEXT_BUFFER_SIZE ? std::string(path, length) : std::string();
+}
+
+// A non-finite number would stay in the machine's position for good, or give a move that never
+// ends; such a request is refused at the door.
+bool allFinite(const double *values, int count) {
+    return values && std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
+}
+
+bool isRamp(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0;
+}
+
+// Why the machine cannot move with this configuration; empty when it can.
+std::string configurationProblem(const TConfigurationStructure &c) {
+    char text[200];
+    const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    const auto say = [&](const char *what, int axis, double value) {
+        if (axis < 0)
+            std::snprintf(text, sizeof text, "The configuration was refused: %s is %g", what, value);
+        else
+            std::snprintf(text, sizeof text, "The configuration was refused: %s of axis %d is %g", what, axis,
+                          value);
+        return std::string(text);
+    };
+    if (!positive(c.Max3DVelocity))
+        return say("Max3DVelocity", -1, c.Max3DVelocity);
+    if (!positive(c.Max3DAcceleration))
+        return say("Max3DAcceleration", -1, c.Max3DAcceleration);
+    if (!positive(c.JogAcceleration))
+        return say("JogAcceleration", -1, c.JogAcceleration);
+    if (!isRamp(c.PauseAccelerationInSecondsToDecelerateOneHundredPercent))
+        return say("PauseAccelerationInSecondsToDecelerateOneHundredPercent", -1,
+                   c.PauseAccelerationInSecondsToDecelerateOneHundredPercent);
+    for (int i = 0; i < DROVO_AXIS_SLOTS; ++i) {
+        // The four axes must move; the two spare slots may be 0.
+        const bool used = i < 4;
+        if (used ? !positive(c.MaxVelocity[i]) : !isRamp(c.MaxVelocity[i]))
+            return say("MaxVelocity", i, c.MaxVelocity[i]);
+        if (used ? !positive(c.MaxAcceleration[i]) : !isRamp(c.MaxAcceleration[i]))
+            return say("MaxAcceleration", i, c.MaxAcceleration[i]);
+        if (!std::isfinite(c.StepsPerUnit[i]))
+            return say("StepsPerUnit", i, c.StepsPerUnit[i]);
+        if (!std::isfinite(c.MotionBacklash[i]))
+            return say("MotionBacklash", i, c.MotionBacklash[i]);
+    }
+    return {};
 }
 
 } // namespace
@@ -95,6 +145,10 @@ void drovoApiReadStatus(TDrovoShortString *result) {
 int32_t drovoApiSetConfiguration(const TConfigurationStructure *configuration) {
     if (!configuration)
         return 1;
+    if (const std::string problem = configurationProblem(*configuration); !problem.empty()) {
+        machine()->raiseError(drovo::SimMachine::kErrorConfiguration, problem);
+        return 1;
+    }
     machine()->setConfiguration(*configuration);
     return 0;
 }
@@ -108,6 +162,8 @@ int32_t drovoApiDirectStartDeceleration(void) {
 }
 
 int32_t drovoApiStartAccelerationMasked(double speed, const double axes[6], int32_t axesMask, int32_t mode) {
+    if (!std::isfinite(speed) || !allFinite(axes, DROVO_AXIS_SLOTS))
+        return 1;
     return machine()->startMove(speed, axes, axesMask, mode);
 }
 
@@ -124,15 +180,15 @@ int32_t drovoApiSetProbePolarity(int32_t polarity) {
 }
 
 int32_t drovoApiSetPosition(const double axes[6]) {
-    return machine()->setPosition(axes);
+    return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->setPosition(axes) : 1;
 }
 
 int32_t drovoApiSetGCodeStartingPoint(const double axes[6]) {
-    return machine()->setGCodeStartingPoint(axes);
+    return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->setGCodeStartingPoint(axes) : 1;
 }
 
 int32_t drovoApiAxesSetToZero(const double axes[6]) {
-    return machine()->axesSetToZero(axes);
+    return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->axesSetToZero(axes) : 1;
 }
 
 int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value) {
@@ -140,12 +196,20 @@ int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value) {
 }
 
 int32_t drovoApiSetFeedRateOverride(int32_t percent) {
+    if (percent < DROVO_FEED_RATE_OVERRIDE_MIN || percent > DROVO_FEED_RATE_OVERRIDE_MAX)
+        return 1;
     return machine()->setFeedRateOverride(percent);
 }
 
 int32_t drovoApiMotionStreamStartLoad(const char *path) {
     const std::string file = pathFrom(path);
-    return file.empty() ? 1 : machine()->startLoad(file);
+    if (file.empty()) {
+        machine()->raiseError(
+            drovo::SimMachine::kErrorLoad,
+            "drovoApiMotionStreamStartLoad was given no file path, or one longer than 4095 bytes");
+        return 1;
+    }
+    return machine()->startLoad(file);
 }
 
 int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t) {
@@ -153,19 +217,22 @@ int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t) {
 }
 
 int32_t drovoApiMotionStreamPause(double rampSeconds) {
-    return machine()->pauseRun(rampSeconds);
+    return isRamp(rampSeconds) ? machine()->pauseRun(rampSeconds) : 1;
 }
 
 int32_t drovoApiMotionStreamContinueFromPause(double rampSeconds) {
-    return machine()->continueFromPause(rampSeconds);
+    return isRamp(rampSeconds) ? machine()->continueFromPause(rampSeconds) : 1;
 }
 
 int32_t drovoApiMotionStreamContinueFromToolChange(double rampSeconds) {
-    return machine()->continueFromToolChange(rampSeconds);
+    return isRamp(rampSeconds) ? machine()->continueFromToolChange(rampSeconds) : 1;
 }
 
 int32_t drovoApiScanStart(double velocity, double limitX, double limitY, double limitZ, double, double stepX,
                           double stepY) {
+    const double values[] = {velocity, limitX, limitY, limitZ, stepX, stepY};
+    if (!allFinite(values, 6))
+        return 1;
     return machine()->startScan(velocity, limitX, limitY, limitZ, stepX, stepY);
 }
 
@@ -187,6 +254,8 @@ int32_t drovoApiLogGetCount(int32_t *count) {
 }
 
 int32_t drovoApiLogGetEntry(int32_t index, char *buffer) {
+    if (!buffer)
+        return 1;
     auto m = machine();
     if (index < 0 || index >= m->log().count()) {
         copyToBuffer("", buffer);

@@ -26,6 +26,18 @@ extern "C" {
 
 enum { DROVO_TEXT_BUFFER_SIZE = 4096, DROVO_SHORT_TEXT_MAX = 255, DROVO_AXIS_SLOTS = 6 };
 
+/* The feed-rate override, in percent, that drovoApiSetFeedRateOverride accepts. */
+enum { DROVO_FEED_RATE_OVERRIDE_MIN = 1, DROVO_FEED_RATE_OVERRIDE_MAX = 300 };
+
+/* ErrorNumber values in the status record (0: no error). */
+enum {
+    DROVO_ERROR_LOAD = 2,            /* a load failed or was refused */
+    DROVO_ERROR_SOFT_LIMIT = 3,      /* a move or run stopped at the edge of the travel */
+    DROVO_ERROR_SCAN_NO_SURFACE = 5, /* a scan column found no surface within its Z limit */
+    DROVO_ERROR_CONNECTION_LOST = 7, /* the connection was lost during motion, a run or a scan */
+    DROVO_ERROR_CONFIGURATION = 8    /* drovoApiSetConfiguration refused the record */
+};
+
 /* A length-prefixed text of up to 255 single-byte characters: byte 0 holds the length. */
 typedef struct TDrovoShortString {
     uint8_t length;
@@ -177,7 +189,52 @@ DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, MistOutputMask) == 256, "M
 DROVO_STATIC_ASSERT(offsetof(TConfigurationStructure, FloodOutputMask) == 260, "FloodOutputMask");
 DROVO_STATIC_ASSERT(sizeof(TConfigurationStructure) == 264, "TConfigurationStructure is 264 bytes");
 
-/* ---- Operations ---------------------------------------------------------------------------- */
+/* ---- Operations ----------------------------------------------------------------------------
+ *
+ * Order of calls. drovoApiVersion, drovoApiLogGetCount, drovoApiLogGetEntry, drovoLogAdd and the
+ * drovoSim... calls work at any time. drovoApiReadStatus needs drovoApiInitialize first (until then
+ * it leaves no record filled and answers "drovoApiInitialize has not been called"). Every other
+ * call may come before drovoApiInitialize, but nothing can be seen of its effect until then, and
+ * the motion calls need drovoApiConnect.
+ *
+ * Return codes. 0 is success. 1 is failure for every call but the two stop-mode calls, whose only
+ * failure is -1; no call returns anything else. A failure leaves the machine as it was. Refused at
+ * once with 1, whatever the machine's state:
+ *   - any NaN or infinite number: the speed and all 6 values of drovoApiStartAccelerationMasked,
+ *     the 6 values of drovoApiSetPosition, drovoApiSetGCodeStartingPoint and drovoApiAxesSetToZero
+ *     (the 4 axes and the two spare slots, which should be 0), the ramps of the three stream calls
+ *     (which must also not be negative), and every number of drovoApiScanStart;
+ *   - a feed-rate override outside DROVO_FEED_RATE_OVERRIDE_MIN..DROVO_FEED_RATE_OVERRIDE_MAX;
+ *   - a null pointer for a record, an array, a path or a text buffer (drovoApiReadStatus and
+ *     drovoApiInitialize alone accept a null text buffer and then report nothing);
+ *   - a path that is empty or has no terminator within its 4096-byte buffer: paths are at most
+ *     4095 bytes.
+ * Two refusals also set ErrorNumber and ErrorMessage, so a program can show why:
+ *   - drovoApiSetConfiguration with a configuration the machine cannot move with: a speed or an
+ *     acceleration (Max3DVelocity, Max3DAcceleration, JogAcceleration, MaxVelocity[0..3],
+ *     MaxAcceleration[0..3]) that is not finite or not above zero, a spare slot or pause ramp that
+ *     is negative, or any number that is not finite. ErrorNumber 8, ErrorMessage naming the field
+ *     ("The configuration was refused: MaxVelocity of axis 1 is 0"); the previous configuration stays.
+ *   - drovoApiMotionStreamStartLoad refused (a job is running, no path, or a refusal the simulator
+ *     was set to make): ErrorNumber 2 and a message naming the file.
+ * Lifetime of ErrorNumber and ErrorMessage: set by the failure that reports it and kept until the
+ * next drovoApiMotionStreamStartLoad, drovoApiMotionStreamStartRunLoadedProgram, direct move,
+ * drovoApiScanStart or drovoApiReset clears it (or a later failure replaces it).
+ *
+ * Speeds and accelerations. A requested speed is capped by Max3DVelocity and by MaxVelocity of
+ * every axis that moves (scaled by that axis's share of the direction). Direct moves (modes 0 and
+ * 1) accelerate and brake with Max3DAcceleration, jog segments (mode 2) with JogAcceleration.
+ * The feed-rate override runs motion faster or slower in time: at p percent every speed is
+ * p/100 of the planned one and every acceleration (p/100)^2 of it, for direct motion and runs
+ * alike, from the moment it is set; changing it during motion is immediate, without a ramp.
+ * Deceleration: drovoApiDirectStartDeceleration brakes direct motion along its path with the
+ * acceleration it was started with (Max3DAcceleration or JogAcceleration) and brings a run to rest
+ * along its path within 0.5 s; drovoApiMotionStreamPause(ramp) within ramp seconds. A ramp of 0
+ * stops at once.
+ *
+ * The compiler. drovoApiMotionStreamStartLoad runs the drovogcodecompiler program found in the
+ * folder of the library itself (not on the PATH); without it the load fails with ErrorNumber 2.
+ */
 
 DROVO_API void drovoApiVersion(TDrovoShortString *version);
 /* Keeps both record addresses for the library's lifetime; `buffer` (4096 bytes) receives an error text. */
@@ -195,11 +252,15 @@ DROVO_API int32_t drovoApiStartAccelerationMasked(double speed, const double axe
                                                   int32_t mode);
 DROVO_API int32_t drovoApiSetStopMode(const int32_t stopMasks[6], int32_t reserved);
 DROVO_API int32_t drovoApiSetStopModeNone(void);
+/* 1 arms the probe input, 0 disarms it, 2 clears the latched ProbePosition (to all zeros) and
+ * disarms the input as 0 does. Any other value is refused with 1. */
 DROVO_API int32_t drovoApiSetProbePolarity(int32_t polarity);
 DROVO_API int32_t drovoApiSetPosition(const double axes[6]);
 DROVO_API int32_t drovoApiSetGCodeStartingPoint(const double axes[6]);
 DROVO_API int32_t drovoApiAxesSetToZero(const double axes[6]);
 DROVO_API int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value);
+/* percent: DROVO_FEED_RATE_OVERRIDE_MIN..DROVO_FEED_RATE_OVERRIDE_MAX (100 = as planned); 0 is not a
+ * pause (use drovoApiMotionStreamPause), and values outside the range are refused. */
 DROVO_API int32_t drovoApiSetFeedRateOverride(int32_t percent);
 DROVO_API int32_t drovoApiMotionStreamStartLoad(const char *path);
 DROVO_API int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t reserved);
@@ -211,6 +272,8 @@ DROVO_API int32_t drovoApiScanStart(double velocity, double limitX, double limit
 DROVO_API int32_t drovoApiScanSaveToStlFile(const char *path);
 DROVO_API int32_t drovoApiScanSaveToScanDataFile(const char *path);
 DROVO_API int32_t drovoApiLogGetCount(int32_t *count);
+/* Copies entry `index` (0 = oldest) into `buffer` (4096 bytes, cut to 4095 and terminated).
+ * Returns 1 for a null buffer or an index outside 0..count-1 (the buffer then holds ""). */
 DROVO_API int32_t drovoApiLogGetEntry(int32_t index, char *buffer);
 DROVO_API int32_t drovoLogAdd(const TDrovoShortString *text);
 

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace drovo {
 
@@ -31,8 +36,12 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 } // namespace
 
 bool CompiledProgram::save(const std::string &path, std::string &error) const {
-    File f(std::fopen(path.c_str(), "wb"));
+    // A link in the place of the file is refused, not followed.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    File f(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
     if (!f) {
+        if (fd >= 0)
+            ::close(fd);
         error = "cannot write " + path;
         return false;
     }
@@ -61,10 +70,32 @@ bool CompiledProgram::save(const std::string &path, std::string &error) const {
 }
 
 bool CompiledProgram::load(const std::string &path, CompiledProgram &program, std::string &error) {
-    File f(std::fopen(path.c_str(), "rb"));
+    // Only a regular file, not reached through a link: a pipe could hold back the reader for
+    // ever or feed it anything.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        error = "compiled program " + path + " is missing or not a regular file";
+        return false;
+    }
+    File f(::fdopen(fd, "rb"));
+    if (!f) {
+        ::close(fd);
+        error = "compiled program " + path + " cannot be read";
+        return false;
+    }
     Header h{};
-    if (!f || std::fread(&h, sizeof h, 1, f.get()) != 1 || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
+    if (std::fread(&h, sizeof h, 1, f.get()) != 1 || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
         error = "compiled program " + path + " is missing or damaged";
+        return false;
+    }
+    // The step count must be what the file holds, before any memory is set aside for it.
+    const uint64_t body = uint64_t(info.st_size) - sizeof h;
+    if (h.stepCount > body / sizeof(ProgramStep) || h.stepCount * sizeof(ProgramStep) != body) {
+        error = "compiled program " + path + " is damaged: " + std::to_string(h.stepCount) +
+                " steps do not fit its size of " + std::to_string(info.st_size) + " bytes";
         return false;
     }
     program.steps.resize(h.stepCount);

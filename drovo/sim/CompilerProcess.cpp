@@ -8,15 +8,60 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 extern char **environ;
 
 namespace drovo {
 
+namespace {
+constexpr size_t kMaxReportLine = 64 * 1024;
+} // namespace
+
+CompilerProcess::CompilerProcess(const std::string &program, const std::vector<std::string> &arguments) {
+    if (!makePrivateFile())
+        return;
+    std::vector<std::string> args = {"--output", m_compiledPath};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    start(program, std::move(args));
+}
+
 CompilerProcess::CompilerProcess(const std::string &program, const std::vector<std::string> &arguments,
-                                 std::string compiledPath)
-    : m_compiledPath(std::move(compiledPath)) {
+                                 const std::string &requestedOutput) {
+    if (!makePrivateFile())
+        return;
+    std::vector<std::string> args = arguments;
+    for (std::string &argument : args)
+        if (argument == requestedOutput)
+            argument = m_compiledPath;
+    start(program, std::move(args));
+}
+
+bool CompilerProcess::makePrivateFile() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/drovo-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        finish({true, false,
+                "cannot make a private folder for the compiled program in " + pattern + ": " +
+                    std::strerror(errno),
+                0, 0, nullptr});
+        return false;
+    }
+    m_folder = pattern;
+    const std::string file = m_folder + "/compiled.program";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        finish({true, false, "cannot create the compiled program " + file + ": " + std::strerror(errno), 0, 0,
+                nullptr});
+        return false;
+    }
+    ::close(fd);
+    m_compiledPath = file;
+    return true;
+}
+
+void CompilerProcess::start(const std::string &program, std::vector<std::string> arguments) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         finish({true, false, "cannot start drovogcodecompiler: " + std::string(std::strerror(errno)), 0, 0,
@@ -26,8 +71,7 @@ CompilerProcess::CompilerProcess(const std::string &program, const std::vector<s
     std::vector<char *> argv;
     std::string name = program;
     argv.push_back(name.data());
-    std::vector<std::string> args = arguments;
-    for (std::string &a : args)
+    for (std::string &a : arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
@@ -44,7 +88,16 @@ CompilerProcess::CompilerProcess(const std::string &program, const std::vector<s
                 nullptr});
         return;
     }
-    m_reader = std::thread([this, fd = fds[0]] { readReports(fd); });
+    try {
+        m_reader = std::thread([this, fd = fds[0]] { readReports(fd); });
+    } catch (const std::system_error &e) {
+        ::close(fds[0]);
+        ::kill(m_pid, SIGKILL);
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        finish({true, false, std::string("cannot start drovogcodecompiler: ") + e.what(), 0, 0, nullptr});
+    }
 }
 
 CompilerProcess::~CompilerProcess() {
@@ -52,7 +105,10 @@ CompilerProcess::~CompilerProcess() {
         ::kill(m_pid, SIGKILL);
     if (m_reader.joinable())
         m_reader.join();
-    ::unlink(m_compiledPath.c_str());
+    if (!m_compiledPath.empty())
+        ::unlink(m_compiledPath.c_str());
+    if (!m_folder.empty())
+        ::rmdir(m_folder.c_str());
 }
 
 CompilerProcess::Outcome CompilerProcess::outcome() const {
@@ -67,6 +123,22 @@ void CompilerProcess::finish(Outcome outcome) {
 }
 
 void CompilerProcess::readReports(int fd) {
+    // Nothing may leave this thread: an exception here would end the whole program.
+    Outcome result;
+    try {
+        result = collect(fd);
+    } catch (const std::exception &e) {
+        result = {};
+        result.error = std::string("the compiled program could not be read: ") + e.what();
+    } catch (...) {
+        result = {};
+        result.error = "the compiled program could not be read";
+    }
+    ::unlink(m_compiledPath.c_str());
+    finish(std::move(result));
+}
+
+CompilerProcess::Outcome CompilerProcess::collect(int fd) {
     Outcome result;
     std::string pending;
     std::string errorReport, doneReport;
@@ -77,6 +149,9 @@ void CompilerProcess::readReports(int fd) {
             continue;
         if (n <= 0)
             break;
+        // A report is one short line; a compiler that writes endless text without one is cut off.
+        if (pending.size() > kMaxReportLine)
+            pending.clear();
         pending.append(buffer, size_t(n));
         size_t eol;
         while ((eol = pending.find('\n')) != std::string::npos) {
@@ -125,8 +200,7 @@ void CompilerProcess::readReports(int fd) {
         result.error = "drovogcodecompiler failed (exit status " +
                        std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
     }
-    ::unlink(m_compiledPath.c_str());
-    finish(std::move(result));
+    return result;
 }
 
 } // namespace drovo

@@ -132,6 +132,12 @@ void SimMachine::setPlugged(bool plugged) {
     notify();
 }
 
+void SimMachine::raiseError(int number, const std::string &message) {
+    std::lock_guard lock(m_mutex);
+    catchUp();
+    m_connection.raiseError(number, message);
+}
+
 void SimMachine::setConfiguration(const TConfigurationStructure &configuration) {
     std::lock_guard lock(m_mutex);
     m_motion.setConfiguration(configuration);
@@ -293,8 +299,15 @@ int SimMachine::startLoad(const std::string &path) {
     {
         std::lock_guard lock(m_mutex);
         catchUp();
-        if (!m_connection.isConnected() || m_jobStream.startLoad(path, m_simNowMs) != 0)
+        if (!m_connection.isConnected())
             return 1;
+        if (m_jobStream.startLoad(path, m_simNowMs) != 0) {
+            // A refusal says why, as a failed load does.
+            m_connection.raiseError(kErrorLoad, m_jobStream.isRunning()
+                                                    ? "The load of " + path + " was refused: a job is running"
+                                                    : "The controller refused to load " + path);
+            return 1;
+        }
     }
     notify();
     return 0;

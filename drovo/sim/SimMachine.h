@@ -36,6 +36,9 @@ public:
     const SimSettings &settings() const { return m_settings; }
     MachineLog &log() { return m_log; }
 
+    // Reports a refused request through the status record (ErrorNumber and ErrorMessage).
+    void raiseError(int number, const std::string &message);
+
     int connect();
     int disconnect();
     void setPlugged(bool plugged);
@@ -74,6 +77,7 @@ public:
     static constexpr int kErrorSoftLimit = SimConnection::kErrorSoftLimit;
     static constexpr int kErrorScanNoSurface = SimConnection::kErrorScanNoSurface;
     static constexpr int kErrorConnectionLost = SimConnection::kErrorConnectionLost;
+    static constexpr int kErrorConfiguration = 8;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -1,7 +1,10 @@
 #include "controller/BasicConfiguration.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -115,6 +118,68 @@ std::optional<TBasicConfiguration> TBasicConfiguration::fromRecord(const QByteAr
     c.PwmMax = r.i32();
     c.AJogDiameter = r.f64();
     return c;
+}
+
+QString TBasicConfiguration::problem() const {
+    static const char *const Axes[] = {"X", "Y", "Z", "A"};
+    const auto positive = [](double value) { return std::isfinite(value) && value > 0; };
+    const auto shown = [](double value) { return QString::number(value, 'g', 10); };
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(StepSizes[i]) || StepSizes[i] == 0)
+            return QStringLiteral("the %1 step size is %2").arg(QLatin1String(Axes[i]), shown(StepSizes[i]));
+        if (!positive(MaxVelocities[i]))
+            return QStringLiteral("the %1 maximum velocity is %2")
+                .arg(QLatin1String(Axes[i]), shown(MaxVelocities[i]));
+        if (!positive(MaxAccelerations[i]))
+            return QStringLiteral("the %1 maximum acceleration is %2")
+                .arg(QLatin1String(Axes[i]), shown(MaxAccelerations[i]));
+    }
+    if (!positive(MaxVelocity))
+        return QStringLiteral("the maximum velocity is %1").arg(shown(MaxVelocity));
+    if (!positive(MaxAcceleration))
+        return QStringLiteral("the maximum acceleration is %1").arg(shown(MaxAcceleration));
+    if (!positive(JogAccelerationPercent))
+        return QStringLiteral("the jog acceleration is %1 percent").arg(shown(JogAccelerationPercent));
+    if (!positive(AJogDiameter))
+        return QStringLiteral("the A jog diameter is %1").arg(shown(AJogDiameter));
+    return {};
+}
+
+BasicConfigurationFile readBasicConfigurationFile(const QString &path, TModelKind kind) {
+    BasicConfigurationFile result{defaultBasicConfiguration(kind), {}};
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return result;
+    const QString fallback = QStringLiteral(" The model's default configuration is used.");
+    QFile file(path);
+    // A pipe in the file's place would hold the start for ever.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        result.notice =
+            QStringLiteral("Could not read the controller configuration file %1: %2.")
+                .arg(path, info.isFile() ? file.errorString() : QStringLiteral("it is not a regular file")) +
+            fallback;
+        return result;
+    }
+    const std::optional<TBasicConfiguration> record =
+        TBasicConfiguration::fromRecord(file.read(TBasicConfiguration::RecordSize + 1));
+    if (!record) {
+        result.notice =
+            QStringLiteral("The controller configuration file %1 is not a valid configuration (it "
+                           "must be exactly %2 bytes).")
+                .arg(path)
+                .arg(TBasicConfiguration::RecordSize) +
+            fallback;
+        return result;
+    }
+    if (const QString problem = record->problem(); !problem.isEmpty()) {
+        // A run with such a value would never end, or never start moving.
+        result.notice =
+            QStringLiteral("The controller configuration file %1 is refused: %2.").arg(path, problem) +
+            fallback;
+        return result;
+    }
+    result.configuration = *record;
+    return result;
 }
 
 TBasicConfiguration defaultBasicConfiguration(TModelKind kind) {

@@ -33,6 +33,10 @@ struct TBasicConfiguration {
     QByteArray toRecord() const;
     // Empty when the data is not exactly one record.
     static std::optional<TBasicConfiguration> fromRecord(const QByteArray &data);
+    // Why these values cannot drive a machine, naming the first bad field: every number must be
+    // finite, every speed, acceleration and the A jog diameter above zero, every step size not
+    // zero (its sign is the axis direction). Empty when they can.
+    QString problem() const;
 
     bool operator==(const TBasicConfiguration &) const = default;
 };
@@ -45,6 +49,15 @@ TBasicConfiguration defaultBasicConfiguration(TModelKind kind);
 
 // "ControlPanel" + model digits + ".config"; no digits for the 6510 and for no model.
 QString configurationFileName(TModelKind kind);
+
+// What reading a stored configuration record gave: the configuration to use and, when the file
+// could not be used, the notice for the operator (naming the file); the model's defaults then
+// stand in. A missing file gives the defaults without a notice.
+struct BasicConfigurationFile {
+    TBasicConfiguration configuration;
+    QString notice;
+};
+BasicConfigurationFile readBasicConfigurationFile(const QString &path, TModelKind kind);
 
 // Fills the library's record from the basic one; only the fields the program owns are written.
 void fillDrovoConfiguration(const TBasicConfiguration &basic, bool aAxisOn,

@@ -89,6 +89,7 @@ TEST(Log, EntriesFromTheProgramAndTheLibraryReadBackInOrder) {
     text.length = uint8_t(message.size());
     std::memcpy(text.text, message.data(), message.size());
     ASSERT_EQ(drovoLogAdd(&text), 0);
+    sim.configuration = defaultConfiguration();
     ASSERT_EQ(drovoApiSetConfiguration(&sim.configuration), 0);
 
     int32_t count = 0;

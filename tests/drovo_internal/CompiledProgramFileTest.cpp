@@ -1,0 +1,155 @@
+// The compiled program's trip from the compiler to the library through a file: nobody else can
+// redirect it, and whatever the file holds cannot bring the library down.
+
+#include "CompiledProgram.h"
+#include "CompilerProcess.h"
+#include "GCodeCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace drovo {
+namespace {
+
+const std::string CompilerProgram = KESTROW_BIN_DIR "/drovogcodecompiler";
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = "/tmp/drovo-test-XXXXXX";
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    std::string file(const std::string &name) const { return m_path + "/" + name; }
+    static void write(const std::string &path, const std::string &bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string m_path;
+};
+
+CompiledProgram smallProgram() {
+    CompiledProgram program;
+    GCodeCompiler compiler{MotionLimits{}};
+    EXPECT_TRUE(compiler.compile("G21\nG1 X10 Y5 F600\nG0 Z2\n", program)) << compiler.error();
+    return program;
+}
+
+TEST(CompiledProgramFile, roundTrips) {
+    ScratchFolder folder;
+    const CompiledProgram program = smallProgram();
+    std::string error;
+    ASSERT_TRUE(program.save(folder.file("p.program"), error)) << error;
+    CompiledProgram loaded;
+    ASSERT_TRUE(CompiledProgram::load(folder.file("p.program"), loaded, error)) << error;
+    EXPECT_EQ(loaded.steps.size(), program.steps.size());
+    EXPECT_EQ(loaded.lineCount, program.lineCount);
+}
+
+// Regression: a pipe with a forged step count ended the whole program (std::length_error on the
+// reader thread); a link made the compiler write wherever it pointed.
+TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
+    ScratchFolder folder;
+    std::string genuine;
+    {
+        std::string error;
+        ASSERT_TRUE(smallProgram().save(folder.file("genuine.program"), error)) << error;
+        genuine = ScratchFolder::read(folder.file("genuine.program"));
+    }
+    const auto forgedCount = [&](uint64_t count) {
+        std::string bytes = genuine;
+        std::memcpy(bytes.data() + 8, &count, sizeof count);
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        std::function<void(const std::string &)> make;
+    } cases[] = {
+        {"a step count beyond any memory",
+         [&](const std::string &p) { ScratchFolder::write(p, forgedCount(1ull << 60)); }},
+        {"one step more than the file holds",
+         [&](const std::string &p) {
+             uint64_t steps = 0;
+             std::memcpy(&steps, genuine.data() + 8, sizeof steps);
+             ScratchFolder::write(p, forgedCount(steps + 1));
+         }},
+        {"truncated",
+         [&](const std::string &p) { ScratchFolder::write(p, genuine.substr(0, genuine.size() - 10)); }},
+        {"a pipe", [](const std::string &p) { ::mkfifo(p.c_str(), 0600); }},
+        {"a link to a genuine program",
+         [&](const std::string &p) {
+             ASSERT_EQ(::symlink(folder.file("genuine.program").c_str(), p.c_str()), 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string("case-") + std::to_string(&c - cases));
+        c.make(path);
+        CompiledProgram program;
+        std::string error;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(CompiledProgram::load(path, program, error));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+
+    // Saving through a link is refused and leaves the linked file alone.
+    ScratchFolder::write(folder.file("victim"), "precious");
+    ASSERT_EQ(::symlink(folder.file("victim").c_str(), folder.file("link.program").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(smallProgram().save(folder.file("link.program"), error));
+    EXPECT_EQ(ScratchFolder::read(folder.file("victim")), "precious");
+}
+
+TEST(CompilerProcessFile, theCompilerWritesIntoAFolderOfItsOwnAndNeverAtTheRequestedName) {
+    ScratchFolder folder;
+    ScratchFolder::write(folder.file("job.nc"), "G21\nG1 X10 Y5 F600\n");
+    ScratchFolder::write(folder.file("victim"), "precious");
+    // Someone placed a link where the old, predictable name would have been.
+    const std::string predictable = folder.file("drovo-1234-0.program");
+    ASSERT_EQ(::symlink(folder.file("victim").c_str(), predictable.c_str()), 0);
+
+    std::string privateFolder;
+    {
+        CompilerProcess compiler(CompilerProgram, {"--output", predictable, folder.file("job.nc")},
+                                 predictable);
+        ASSERT_FALSE(compiler.compiledPath().empty());
+        privateFolder = compiler.compiledPath().substr(0, compiler.compiledPath().rfind('/'));
+        struct stat info {};
+        ASSERT_EQ(::lstat(privateFolder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!compiler.outcome().finished && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const CompilerProcess::Outcome outcome = compiler.outcome();
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        ASSERT_TRUE(outcome.program);
+        EXPECT_EQ(outcome.program->lineCount, 2);
+    }
+    EXPECT_EQ(ScratchFolder::read(folder.file("victim")), "precious");
+    EXPECT_NE(::access(privateFolder.c_str(), F_OK), 0) << "the private folder is removed afterwards";
+}
+
+} // namespace
+} // namespace drovo
