@@ -139,12 +139,13 @@ int SimJobStream::startRun() {
     const Axes low = m_motion.physicalFromReported(lowReported);
     const Axes high = m_motion.physicalFromReported(highReported);
     for (int i = 0; i < 3; ++i) {
-        if (low[i] < m_settings.softMin[i] - 1e-6 || high[i] > m_settings.softMax[i] + 1e-6) {
+        const double below = m_settings.softMin[i] - low[i];
+        const double above = high[i] - m_settings.softMax[i];
+        if (below > 1e-6 || above > 1e-6) {
             const char names[] = "XYZ";
             char buffer[200];
-            std::snprintf(buffer, sizeof buffer,
-                          "Soft limit: the program's %c range %.3f .. %.3f leaves the machine's travel",
-                          names[i], lowReported[i], highReported[i]);
+            std::snprintf(buffer, sizeof buffer, "The job would leave the machine's travel in %c by %.1f mm",
+                          names[i], std::max(below, above));
             m_connection.raiseError(SimConnection::kErrorSoftLimit, buffer);
             return 1;
         }
@@ -156,6 +157,9 @@ int SimJobStream::startRun() {
     hooks.routerOutput = m_routerSwitch;
     hooks.operatorWait = [this](const ProgramStep &step) {
         if (step.kind == StepKind::ToolChange) {
+            // As a real controller does: nobody changes a bit under a turning spindle.
+            if (m_routerSwitch)
+                m_routerSwitch(false);
             m_toolNumber = int(step.feed);
             m_log.add("Waiting for tool change to tool " + std::to_string(m_toolNumber) + " at line " +
                       std::to_string(step.line));
@@ -178,7 +182,8 @@ void SimJobStream::advance(double seconds) {
     for (int i = 0; i < 4; ++i)
         r[i] = m_runOrigin[i] + m_job->position()[i];
     m_motion.moveToReported(r);
-    m_streamLine = m_job->line();
+    // Reported from 0: the first line of the file is line 0 (the program adds one to show it).
+    m_streamLine = std::max(0, m_job->line() - 1);
     if (m_job->isFinished()) {
         m_log.add("Run finished");
         m_job.reset();

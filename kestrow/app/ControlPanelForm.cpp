@@ -6,6 +6,7 @@
 #include "gcode/GCodeLines.h"
 #include "gcode/SynHighlighterGCode.h"
 #include "gcode/ToolpathPreview.h"
+#include "gcode/ToolpathView.h"
 #include "job/WaitingForm.h"
 #include "settings/FileList.h"
 #include "controller/AxesText.h"
@@ -27,6 +28,9 @@
 #include "core/HandleEvents.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPainter>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QApplication>
 #include <QCheckBox>
@@ -201,7 +205,9 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
     auto *froRow = new QHBoxLayout;
     froRow->addWidget(new QLabel(QStringLiteral("FRO"), pane));
     m_froScrollBar = new QScrollBar(Qt::Horizontal, pane);
-    m_froScrollBar->setRange(0, 75);
+    // Further right is faster: the slider's value is the override in percent.
+    m_froScrollBar->setRange(25, 100);
+    m_froScrollBar->setValue(100);
     m_froScrollBar->setPageStep(5);
     m_froScrollBar->setToolTip(QStringLiteral("Feed rate override"));
     froRow->addWidget(m_froScrollBar, 1);
@@ -516,13 +522,13 @@ void TControlPanelForm::moveCursorToContinue() {
     MoveCursorOverControl(m_btnContinue);
 }
 
-int TControlPanelForm::feedRateSliderPosition() const {
+int TControlPanelForm::feedRateSetting() const {
     return m_froScrollBar->value();
 }
 
-void TControlPanelForm::setFeedRateSliderPosition(int position) {
+void TControlPanelForm::setFeedRateSetting(int percent) {
     const QSignalBlocker quiet(m_froScrollBar);
-    m_froScrollBar->setValue(position);
+    m_froScrollBar->setValue(percent);
 }
 
 void TControlPanelForm::setFeedRateLabel(const QString &text) {
@@ -592,6 +598,50 @@ void TControlPanelForm::showWaiting(const QString &fileName) {
     }
 }
 
+void TControlPanelForm::showLoadFailure(const QString &message) {
+    if (m_windows == nullptr || !m_windows->GCodeDisplay)
+        return;
+    // The picture of the job that did not load gives way to the reason, in its place.
+    ToolpathView *panel = m_windows->GCodeDisplay->PanelImage();
+    QImage picture(panel->size().expandedTo(QSize(200, 100)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(QColor(160, 0, 0));
+    QFont font = painter.font();
+    font.setPointSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Not loaded: ") + message);
+    painter.end();
+    panel->setPicture(picture);
+    m_windows->GCodeDisplay->lblMaterialSize()->setText(QStringLiteral("NA"));
+}
+
+void TControlPanelForm::showOperatorPrompt(const QString &text) {
+    if (!m_operatorPrompt) {
+        m_operatorPrompt = new QMessageBox(QMessageBox::Information, QStringLiteral("Job waiting"), QString(),
+                                           QMessageBox::NoButton, this);
+        m_operatorPrompt->setModal(false);
+        m_operatorPrompt->setWindowModality(Qt::NonModal);
+        QFont font(QStringLiteral("Sans Serif"), 13);
+        font.setBold(true);
+        m_operatorPrompt->setFont(font);
+    }
+    m_operatorPrompt->setText(text);
+    m_operatorPrompt->show();
+    m_operatorPrompt->raise();
+}
+
+void TControlPanelForm::hideOperatorPrompt() {
+    if (m_operatorPrompt)
+        m_operatorPrompt->hide();
+}
+
+bool TControlPanelForm::modalQuestionOpen() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void TControlPanelForm::hideWaiting() {
     if (m_windows && m_windows->WaitingForm)
         m_windows->WaitingForm->hide();
@@ -604,7 +654,7 @@ void TControlPanelForm::CheckMsg(const QString &text) {
         name.remove(0, 1);
     while (!name.isEmpty() && name.back().unicode() <= 0x20)
         name.chop(1);
-    guarded([&] { m_commands->LoadGCodeFile(name); });
+    guarded([&] { m_commands->HandOff(name); });
 }
 
 void TControlPanelForm::guarded(const std::function<void()> &action) {
@@ -709,7 +759,7 @@ void TControlPanelForm::resetCPPosition() {
 
 void TControlPanelForm::setValues() {
     m_commands->setJogSpeed(JogSpeed::Slow);
-    m_froScrollBar->setValue(0);
+    m_froScrollBar->setValue(100);
 }
 
 void TControlPanelForm::showEvent(QShowEvent *event) {
@@ -731,7 +781,9 @@ void TControlPanelForm::FormShow() {
     if (m_windows)
         showInRightPane(m_windows->GCode.get());
     TPreferencesObject &preferences = m_commands->getPreferences();
-    m_ckAAxis->setChecked(preferences.AAxisChecked);
+    // A stored tick must not switch on an A axis the program cannot drive yet: it would lock out
+    // Run, Move to 0,0,0 and Detect Touch Plate.
+    m_ckAAxis->setChecked(preferences.AAxisChecked && !m_ckAAxis->property("notYetAvailable").toBool());
     setValues();
     stack.RunCommand([this] { m_commands->RefreshStatusAndControls(); });
 
@@ -821,10 +873,7 @@ void TControlPanelForm::actLoadGCodeExecute() {
     m_actLoadGCode->setEnabled(false);
     EnableRun = false;
     m_commands->RefreshStatusAndControls();
-    guarded([this] {
-        m_commands->LoadGCodeButtonClickTask();
-        addRecentFile(m_commands->GCodeFileNameWithPath, true);
-    });
+    guarded([this] { m_commands->LoadGCodeButtonClickTask(); });
     if (m_actGridLines->isChecked() && m_windows)
         m_windows->GCodeDisplay->DrawGridLines(true);
     EnableRun = true;

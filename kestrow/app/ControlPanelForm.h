@@ -16,6 +16,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMessageBox;
 class QMenu;
 class QPushButton;
 class QScrollBar;
@@ -69,8 +70,8 @@ public:
     void resetJobStopwatch() override;
     void restartJobStopwatch() override;
     void startJobStopwatch() override;
-    int feedRateSliderPosition() const override;
-    void setFeedRateSliderPosition(int position) override;
+    int feedRateSetting() const override;
+    void setFeedRateSetting(int percent) override;
     void setFeedRateLabel(const QString &text) override;
     bool virtualViewOn() const override;
     bool fourthAxisOn() const override;
@@ -84,6 +85,11 @@ public:
     void setTextLines(const GCodeLines &lines) override;
     void showWaiting(const QString &fileName) override;
     void hideWaiting() override;
+    void showLoadFailure(const QString &message) override;
+    void rememberLoadedFile(const QString &path) override { addRecentFile(path, true); }
+    void showOperatorPrompt(const QString &text) override;
+    void hideOperatorPrompt() override;
+    bool modalQuestionOpen() const override;
 
     QString statusPanel(int index) const;
     QString fileName() const;
@@ -184,4 +190,6 @@ private:
     QAction *m_actMoveToZero = nullptr;
     QAction *m_actPreferences = nullptr;
     QAction *m_actRunVirtualSetup = nullptr;
+    // The non-blocking prompt of a tool change; the window owns it.
+    QPointer<QMessageBox> m_operatorPrompt;
 };

@@ -41,6 +41,11 @@ QWidget *dialogParent() {
 
 DialogButton QtDialogs::ask(const QString &text, const QString &title, DialogKind kind,
                             DialogButtons buttons) {
+    return askWithLabels(text, title, kind, buttons, {});
+}
+
+DialogButton QtDialogs::askWithLabels(const QString &text, const QString &title, DialogKind kind,
+                                      DialogButtons buttons, const ButtonLabels &labels) {
     QMessageBox box(iconFor(kind), title, text, QMessageBox::NoButton, dialogParent());
     QFont font(QStringLiteral("Sans Serif"), 13);
     font.setBold(true);
@@ -52,6 +57,10 @@ DialogButton QtDialogs::ask(const QString &text, const QString &title, DialogKin
     if (standard == QMessageBox::NoButton)
         standard = QMessageBox::Ok;
     box.setStandardButtons(standard);
+    for (const auto &[ours, label] : labels)
+        for (const auto &[mapped, theirs] : buttonMap)
+            if (mapped == ours && box.button(theirs))
+                box.button(theirs)->setText(label);
     const auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto &[ours, theirs] : buttonMap)
         if (theirs == chosen)

@@ -8,6 +8,8 @@ class QtDialogs final : public Dialogs {
 public:
     DialogButton ask(const QString &text, const QString &title, DialogKind kind,
                      DialogButtons buttons) override;
+    DialogButton askWithLabels(const QString &text, const QString &title, DialogKind kind,
+                               DialogButtons buttons, const ButtonLabels &labels) override;
     QString openFile(const QString &title, const QString &directory, const QString &filter) override;
     QString saveFile(const QString &title, const QString &directory, const QString &filter) override;
 };

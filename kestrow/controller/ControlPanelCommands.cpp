@@ -195,7 +195,16 @@ void TControlPanelCommands::ParamCheck(const QStringList &arguments) {
         // Joined without blanks: a path with blanks arrives whole only as one quoted argument.
         for (const QString &argument : arguments)
             ParamFileToLoad += argument;
-        if (QFileInfo::exists(ParamFileToLoad)) {
+        const QFileInfo named(ParamFileToLoad);
+        if (ParamFileToLoad.trimmed().isEmpty() || named.isDir()) {
+            // One clear message, and nothing remembered to load at the first showing.
+            Dialogs::instance().tell(ParamFileToLoad.trimmed().isEmpty()
+                                         ? QStringLiteral("The command line named no file to load.")
+                                         : ParamFileToLoad +
+                                               QStringLiteral(" is a folder, not a G-code file."),
+                                     QStringLiteral("Warning"), DialogKind::Warning);
+            ParamFileToLoad.clear();
+        } else if (named.exists()) {
             if (!ParamFileToLoad.isEmpty()) {
                 LoadScriptPrompt = false;
                 CommandStack->RunCommand([this] { LoadGCodeButtonClickTask(); });

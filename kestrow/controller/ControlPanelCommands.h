@@ -8,6 +8,8 @@
 #include "controller/ModelKind.h"
 #include "core/CommandStackClient.h"
 #include "core/GlobalObjects.h"
+#include "job/JobFileIdentity.h"
+#include "job/RunProgramText.h"
 #include "machine/HotKeyTable.h"
 #include "machine/JogController.h"
 
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class TCommandStack;
@@ -269,10 +272,15 @@ public:
     int32_t resetController() override;
     int32_t startDeceleration() override;
     void disconnectController() override;
+    static constexpr int32_t FullFeedRatePercent = 100;
+    // How far from the job's zero in X or Y the router may stand and still count as at the zero (mm).
+    static constexpr double ZeroTolerance = 0.005;
     // The controller's digital output that switches the router.
     static constexpr int32_t RouterOutputPin = 32;
 
     void RefreshStatusAndControls();
+    // Under a modal question: reads the status and shows the position, nothing else.
+    void RefreshPositionOnly();
     void StatusTimerTimer();
     // Adds `flags` to Enables when `condition` holds.
     void Enable(uint8_t flags, bool condition);
@@ -285,6 +293,23 @@ public:
     // The starting point of the run progress: the first positive line number after a run start.
     int32_t RunStartLine = 0;
 
+    // ---- what the controller holds and what the operator was told (job/) ----
+    // The file the controller's program was compiled from; a run loads again whenever the file to
+    // run is another one or has changed on disk since.
+    std::optional<JobFileIdentity> controllerJob;
+    bool controllerHolds(const QString &path) const;
+    // A file handed over by a later instance while a job ran or a task waited: offered once idle.
+    QString heldHandOff;
+    // Loads a handed-over file now, or holds it while the machine is busy.
+    void HandOff(const QString &path);
+    void offerHeldHandOff();
+    // "Stopped at line …" after a stop, shown until the operator starts something else.
+    QString stoppedStatus;
+    // The text of the running job, for tool changes and the spindle state.
+    RunProgramText runProgram;
+    // The status text while a run waits at a tool change or a program stop, and its prompt.
+    QString operatorStopText(bool forPrompt) const;
+
     // The preview, when the program has one.
     ToolpathPreview *preview() const;
 
@@ -293,8 +318,10 @@ public:
     MachineDialogs &machineDialogs() const;
 
 private:
-    // Moves back to the start when the run ended normally or the operator says so; a hard stop never moves.
-    void finishRun(bool afterHardStop);
+    // What may move once a run ends: back to the start (at a normal end, or when the operator says
+    // so), or nothing at all (after a stop, a lost connection, or a cancel before anything moved).
+    enum class AfterRun { MoveBack, StayPut };
+    void finishRun(AfterRun after);
     void connectionLoop();
     bool controllerIdValid() const;
 

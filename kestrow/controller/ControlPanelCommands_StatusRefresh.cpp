@@ -4,6 +4,7 @@
 #include "controller/ControlPanelCommands.h"
 
 #include "controller/ControlPanelView.h"
+#include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
@@ -22,9 +23,14 @@ bool TControlPanelCommands::initialSetupComplete() const {
 }
 
 void TControlPanelCommands::StatusTimerTimer() {
-    // A running task polls the status itself; two pollers would fight over the record.
-    if (CommandStack->CommandStateStackPointer > 0)
+    // A running task polls the status itself; two pollers would fight over the record. Only while
+    // the task waits on the operator's answer does nobody poll: then the position alone is shown.
+    if (CommandStack->CommandStateStackPointer > 0) {
+        if (m_view && m_view->modalQuestionOpen())
+            RefreshPositionOnly();
         return;
+    }
+    offerHeldHandOff();
     if (CommandStack->Status.IsConnected == 0) {
         try {
             ConnectAndSetConfiguration(false);
@@ -71,7 +77,9 @@ void TControlPanelCommands::RefreshStatusAndControls() {
 
     try {
         if (RunState == 0) {
-            m_view->setStatusPanel(0, GeneralMachineStatusString());
+            m_view->setStatusPanel(0, stoppedStatus.isEmpty() || status.IsConnected == 0
+                                          ? GeneralMachineStatusString()
+                                          : stoppedStatus);
             m_view->stopJobStopwatch();
             if (status.MotionStreamIsLoadInProgress != 0)
                 m_view->highlightGCodeLine(status.MotionStreamLineNumber);
@@ -97,7 +105,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
         Enable(Connected, connected);
         Enable(Load, connected && !busy && card && enableRun);
         Enable(Run, connected && !busy && RunFileWithPath.size() > 4 && enableRun);
-        Enable(Pause, connected && runningNotPaused);
+        Enable(Pause, connected && runningNotPaused && RunState == 4);
         Enable(Jog, connected && (IsJogging || (!busy && !paused && !runningNotPaused && card &&
                                                 status.MotionStreamIsRunInProgress == 0 &&
                                                 status.MotionStreamIsWaitingForToolChange == 0 && !running)));
@@ -117,6 +125,17 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     }
 }
 
+void TControlPanelCommands::RefreshPositionOnly() {
+    if (DrovoLink::readStatus(DrovoLink::Retry::No) != 0 || CommandStack->Status.IsConnected == 0)
+        return;
+    const TAxes position = CommandStack->getPosition();
+    const TKVX &units = TKVX::ensureGlobal();
+    m_view->showCoordinates(
+        {units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
+         units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
+    m_view->showRouterLocation(position[0], position[1]);
+}
+
 void TControlPanelCommands::RefreshPosition() {
     const TStatusStructure &status = CommandStack->Status;
     if (m_view == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
@@ -131,17 +150,26 @@ void TControlPanelCommands::RefreshPosition() {
 
     m_view->showRouterLocation(position[0], position[1]);
 
+    m_view->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
+
     const bool running = RunState != 0;
+    // Pause belongs to a job the controller runs, not to the questions before it starts.
+    const bool jobRuns = RunState == 4;
     const TCommandState *bottom = CommandStack->BottomCommandState();
     const int32_t bottomState = bottom != nullptr ? bottom->State : -1;
-    m_view->setPauseContinueEnabled(running && bottomState == TCommandState::Running,
+    m_view->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
                                     running && bottomState == TCommandState::Paused);
 
     if (running) {
         const int32_t line = status.MotionStreamLineNumber;
         if (RunStartLine <= 0 && line > 0)
             RunStartLine = line;
-        if (line > 0) {
+        if (jobRuns && status.MotionStreamIsWaitingForToolChange != 0) {
+            m_view->setStatusPanel(0, operatorStopText(false));
+        } else if (jobRuns && bottomState == TCommandState::Paused) {
+            m_view->setStatusPanel(
+                0, QStringLiteral("Paused at line %1 of %2").arg(line + 1).arg(NumberOfGCodeLines));
+        } else if (line > 0) {
             const int32_t current = line + 1;
             // A job no longer than its start line is complete once it runs.
             const double span = double(NumberOfGCodeLines) - RunStartLine;

@@ -46,9 +46,10 @@ public:
     // Resets and starts the stopwatch of a new run.
     virtual void restartJobStopwatch() = 0;
     virtual void startJobStopwatch() = 0;
-    virtual int feedRateSliderPosition() const = 0;
-    // Moves the slider without running the feed-rate task of a hand move.
-    virtual void setFeedRateSliderPosition(int position) = 0;
+    // The operator's feed-rate override in percent (the slider: further right is faster).
+    virtual int feedRateSetting() const = 0;
+    // Moves the slider without running the feed-rate task of a hand move; kept within its range.
+    virtual void setFeedRateSetting(int percent) = 0;
     virtual void setFeedRateLabel(const QString &text) = 0;
 
     // ---- the mode boxes and the tabs ----
@@ -71,4 +72,15 @@ public:
     virtual void setTextLines(const GCodeLines &lines) = 0;
     virtual void showWaiting(const QString &fileName) = 0;
     virtual void hideWaiting() = 0;
+    // A load that failed: no picture of another job stays in view; the message stands in its place.
+    virtual void showLoadFailure(const QString &message) = 0;
+    // A job that loaded, by whichever way it came: it goes to the top of the recent files.
+    virtual void rememberLoadedFile(const QString &path) = 0;
+
+    // ---- the operator in the loop ----
+    // A prompt that does not block (a tool change): the run keeps its controls while it shows.
+    virtual void showOperatorPrompt(const QString &text) = 0;
+    virtual void hideOperatorPrompt() = 0;
+    // A modal question is open: the status may show the position, nothing else may change.
+    virtual bool modalQuestionOpen() const = 0;
 };

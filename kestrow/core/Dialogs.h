@@ -4,6 +4,8 @@
 // real modal dialogs; tests install a scripted one that checks every text and gives planned answers.
 
 #include <QFlags>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -33,6 +35,15 @@ public:
     // Empty text when the operator cancels.
     virtual QString openFile(const QString &title, const QString &directory, const QString &filter) = 0;
     virtual QString saveFile(const QString &title, const QString &directory, const QString &filter) = 0;
+
+    // The operator's own words on the buttons ("Move", "Use here") where the standard captions
+    // would not say what happens; answered like ask(). Without labels a dialog shows the standard ones.
+    using ButtonLabels = QList<QPair<DialogButton, QString>>;
+    virtual DialogButton askWithLabels(const QString &text, const QString &title, DialogKind kind,
+                                       DialogButtons buttons, const ButtonLabels &labels) {
+        Q_UNUSED(labels);
+        return ask(text, title, kind, buttons);
+    }
 
     // Convenience for the common one-button message.
     void tell(const QString &text, const QString &title, DialogKind kind) {

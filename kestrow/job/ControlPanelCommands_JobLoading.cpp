@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 // Names this short cannot be a job file; they come from empty or broken command lines.
 constexpr int ShortestFileName = 7;
@@ -29,10 +31,37 @@ struct HideWaiting {
 };
 
 const QString &fileFilter() {
-    static const QString filter =
-        QStringLiteral("TAP file(*.tap);;NC files (*.gc);;VantorCNC files (*.dnc *.DNC);;All files (*.*)");
+    static const QString filter = QStringLiteral(
+        "G-code files (*.tap *.nc *.gc *.gcode *.ngc *.dnc);;TAP file(*.tap);;NC files (*.gc);;"
+        "VantorCNC files (*.dnc *.DNC);;All files (*.*)");
     return filter;
 }
+// The operator's words for what cannot be loaded at all; empty when `path` is a file.
+QString notAJobFile(const QString &path) {
+    const QFileInfo info(path);
+    if (path.trimmed().isEmpty())
+        return QStringLiteral("No file name was given.");
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a G-code file. Choose a file with Load G Code.").arg(path);
+    return {};
+}
+
+QString messageOf(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SoftStopException &) {
+        return QStringLiteral("The load was stopped.");
+    } catch (const HardStopException &) {
+        return QStringLiteral("The load was stopped.");
+    } catch (const Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("The file could not be read.");
+    }
+}
+
 } // namespace
 
 void TControlPanelCommands::LoadGCodeButtonClickTask() {
@@ -58,6 +87,10 @@ void TControlPanelCommands::LoadGCodeButtonClickTask() {
 }
 
 void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
+    if (const QString problem = notAJobFile(pathWithName); !problem.isEmpty()) {
+        Dialogs::instance().tell(problem, QStringLiteral("/!\\ Warning"), DialogKind::Warning);
+        return;
+    }
     if (!QFileInfo::exists(pathWithName)) {
         Dialogs::instance().tell(QStringLiteral("File [") + pathWithName + QStringLiteral("] not found!"),
                                  QStringLiteral("/!\\ Warning"), DialogKind::Warning);
@@ -67,11 +100,50 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
         return;
     GCodeFileNameWithPath = pathWithName;
     GCodeFileName = QFileInfo(pathWithName).fileName();
-    Preferences->CurrentFileTap = pathWithName;
+    // The last file offered at the next start is a file that loaded, never one that was refused.
+    struct KeepLastFileUnlessLoaded {
+        TControlPanelCommands &self;
+        QString path;
+        QString previous;
+        ~KeepLastFileUnlessLoaded() {
+            self.Preferences->CurrentFileTap = self.RunFileWithPath == path ? path : previous;
+        }
+    } keepLast{*this, pathWithName, Preferences->CurrentFileTap};
     if (m_view)
         m_view->setFileIsLoaded(false);
     Preferences->VirtualCounter = Preferences->VirtualLimit;
     LoadGCodeTask(GCodeFileNameWithPath);
+}
+
+void TControlPanelCommands::HandOff(const QString &path) {
+    // The display never changes under a running job or a waiting task: the file waits its turn.
+    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0) {
+        heldHandOff = path;
+        return;
+    }
+    stoppedStatus.clear();
+    LoadGCodeFile(path);
+}
+
+void TControlPanelCommands::offerHeldHandOff() {
+    if (heldHandOff.isEmpty() || RunState != 0 || CommandStack->CommandStateStackPointer > 0)
+        return;
+    const QString path = std::exchange(heldHandOff, QString());
+    if (Dialogs::instance().ask(
+            QStringLiteral("The file ") + path +
+                QStringLiteral(" was handed over while the machine was busy. Load it now?"),
+            QStringLiteral("Load G Code"), DialogKind::Confirmation,
+            DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
+        return;
+    try {
+        stoppedStatus.clear();
+        LoadGCodeFile(path);
+    } catch (const Exception &e) {
+        Dialogs::instance().tell(e.message(), QStringLiteral("Error"), DialogKind::Error);
+    } catch (const std::exception &e) {
+        Dialogs::instance().tell(QString::fromLocal8Bit(e.what()), QStringLiteral("Error"),
+                                 DialogKind::Error);
+    }
 }
 
 void TControlPanelCommands::LoadGCodeTask(const QString &path) {
@@ -99,9 +171,18 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
             NumberOfGCodeLines = lines.count();
         }
         RunFileWithPath = path;
-        if (m_view)
+        if (m_view) {
             m_view->setFileIsLoaded(true);
+            m_view->rememberLoadedFile(path);
+        }
     } catch (...) {
+        // A refused file leaves nothing armed: no run file, and no picture of another job.
+        RunFileWithPath.clear();
+        NumberOfGCodeLines = 0;
+        if (m_view) {
+            m_view->setFileIsLoaded(false);
+            m_view->showLoadFailure(messageOf(std::current_exception()));
+        }
         LoadGCodeException(std::current_exception(), true);
     }
 }
@@ -158,6 +239,8 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
             Preferences->CurrentFileTemp.clear();
         LoadWaitWindow();
 
+        // From here the controller's old program is being replaced: it is no longer any file's.
+        controllerJob.reset();
         int32_t result = DrovoLink::motionStreamStartLoad(path);
         if (result != 0) {
             handleEvents(3);
@@ -185,6 +268,7 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
             if (view)
                 view->VirtualFileLoaded = setupComplete && VirtualZeroOn;
             Preferences->CurrentFileTemp = path;
+            controllerJob = JobFileIdentity::of(path);
             loaded = true;
         } else {
             const QString reason = QString::fromLocal8Bit(

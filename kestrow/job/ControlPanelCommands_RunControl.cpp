@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 void TControlPanelCommands::PerformPause() {
     if (m_view) {
         m_view->moveCursorToContinue();
@@ -52,28 +54,68 @@ bool TControlPanelCommands::setStopMode(const std::array<int32_t, 6> &stopMasks)
 }
 
 int32_t TControlPanelCommands::setFeedRateOverride(int32_t percent) {
-    const int32_t result = DrovoLink::setFeedRateOverride(percent);
-    // The label follows the controller's word, which arrives with the next status read.
-    if (m_view)
-        m_view->setFeedRateLabel(QString::number(CommandStack->Status.FeedRateOverride) +
-                                 QStringLiteral("%"));
-    return result;
+    // The label shows the controller's own word, refreshed from every status read.
+    return DrovoLink::setFeedRateOverride(percent);
 }
 
 int32_t TControlPanelCommands::setFeedRateOverride() {
-    return setFeedRateOverride(100 - (m_view ? m_view->feedRateSliderPosition() : 0));
+    return setFeedRateOverride(m_view ? m_view->feedRateSetting() : FullFeedRatePercent);
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideDec() {
     if (m_view)
-        m_view->setFeedRateSliderPosition(m_view->feedRateSliderPosition() + 1);
+        m_view->setFeedRateSetting(m_view->feedRateSetting() - 1);
     setFeedRateOverride();
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideInc() {
     if (m_view)
-        m_view->setFeedRateSliderPosition(m_view->feedRateSliderPosition() - 1);
+        m_view->setFeedRateSetting(m_view->feedRateSetting() + 1);
     setFeedRateOverride();
+}
+
+namespace {
+
+const QString &disconnectedText() {
+    static const QString text =
+        QStringLiteral("Check the controller's power and USB cable; nothing moves until it is back.");
+    return text;
+}
+
+// Raised inside the run when the controller is gone: it ends the run with its own message.
+class ConnectionLost : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace
+
+bool TControlPanelCommands::controllerHolds(const QString &path) const {
+    const std::optional<JobFileIdentity> now = JobFileIdentity::of(path);
+    return now && controllerJob && *now == *controllerJob;
+}
+
+QString TControlPanelCommands::operatorStopText(bool forPrompt) const {
+    const TStatusStructure &status = CommandStack->Status;
+    const int line = status.MotionStreamLineNumber;
+    const bool noRouterControl = WhatModelKind() == ModelNone;
+    const std::optional<int> tool = runProgram.toolChangeOn(line);
+    QString text;
+    if (tool) {
+        const int number = status.MotionStreamToolNumber > 0 ? status.MotionStreamToolNumber : *tool;
+        text =
+            QStringLiteral("Tool change: ") +
+            (noRouterControl ? QStringLiteral("switch the router off, ") : QString()) +
+            (number > 0 ? QStringLiteral("insert tool %1").arg(number) : QStringLiteral("change the tool")) +
+            QStringLiteral(", then press Continue");
+    } else {
+        text = QStringLiteral("Program stop: ") +
+               (noRouterControl ? QStringLiteral("switch the router off if you need to, ") : QString()) +
+               QStringLiteral("press Continue to go on");
+    }
+    if (forPrompt)
+        return text;
+    return text + QStringLiteral(" (line %1 of %2)").arg(line + 1).arg(NumberOfGCodeLines);
 }
 
 void TControlPanelCommands::PerformRun() {
@@ -86,46 +128,71 @@ void TControlPanelCommands::PerformRun() {
     }
 
     RunState = 3;
+    stoppedStatus.clear();
     RefreshStatusAndControls();
-    bool hardStopped = false;
+    AfterRun after = AfterRun::MoveBack;
     try {
         const int safeAxis = getSafeAxis();
-        TAxes current = CommandStack->getPosition();
         ToolpathPreview *view = preview();
         const bool virtualFileLoaded = view != nullptr && view->VirtualFileLoaded;
 
-        if (PromptToDetectTouchplate && RunWithLastFivePoints) {
+        if (PromptToDetectTouchplate) {
+            // A zero is still due: the touch plate sets Z, reusing what was set up, before anything moves.
+            const bool before = RunWithLastFivePoints;
+            RunWithLastFivePoints = true;
+            struct Restore {
+                bool &flag;
+                bool value;
+                ~Restore() { flag = value; }
+            } restore{RunWithLastFivePoints, before};
             setTapOffPointToZero(safeAxis, ProbeDirection::Negative);
-            current = CommandStack->getPosition();
-        }
-        if (!PromptToLoadFile && (VirtualZeroOn || RunFileWithPath == GCodeFileNameWithPath) &&
-            (!VirtualZeroOn || virtualFileLoaded) && runOffset[2] > 0 &&
-            (runOffset[0] != current[0] || runOffset[1] != current[1] || runOffset[2] != current[2])) {
-            if (Dialogs::instance().ask(QStringLiteral("Press OK to move to last start position"),
-                                        QStringLiteral("Confirm"), DialogKind::Confirmation,
-                                        DialogButton::Ok | DialogButton::Cancel) == DialogButton::Ok) {
-                MoveToPosition(runOffset);
-                current = CommandStack->getPosition();
-            }
-        }
-        TAxes start = getAxesOfZero();
-        setClearancePosition(current, start, ClearanceCheck::SkipWhenInPlace, WorkAllowance::Without);
-        start = current;
-        current = CommandStack->getPosition();
-        if (!sameSteps(start, runOffset, 0.001, 3) || !sameSteps(start, current, 0.001, 3)) {
-            MoveToPosition(start);
-            start = CommandStack->getPosition();
-            if (!samePosition(start, runOffset, 0.00005, 3))
-                setOffset(start);
         }
 
-        if (PromptToLoadFile || (!VirtualZeroOn && RunFileWithPath != GCodeFileNameWithPath) ||
-            (VirtualZeroOn && !virtualFileLoaded)) {
-            if (RunWithLastFivePoints)
-                LoadGCodeTask(GCodeFileNameWithPath);
+        // The job is cut where its zero is. A router standing elsewhere in X or Y is asked about,
+        // never taken silently: a clearance height must not become the job's Z zero.
+        TAxes current = CommandStack->getPosition();
+        const bool awayFromZero = std::abs(current[0] - runOffset[0]) > ZeroTolerance ||
+                                  std::abs(current[1] - runOffset[1]) > ZeroTolerance;
+        if (awayFromZero) {
+            const DialogButton answer = Dialogs::instance().askWithLabels(
+                QStringLiteral(
+                    "The router is not at the job's zero. Move to the job zero, or use the current "
+                    "position as the new zero?"),
+                QStringLiteral("Confirm"), DialogKind::Confirmation,
+                DialogButton::Yes | DialogButton::No | DialogButton::Cancel,
+                {{DialogButton::Yes, QStringLiteral("Move")},
+                 {DialogButton::No, QStringLiteral("Use here")}});
+            if (answer == DialogButton::Cancel) {
+                // Nothing has moved yet: nothing to move back either.
+                after = AfterRun::StayPut;
+                throw SoftStopException(QStringLiteral("cancelled"));
+            }
+            if (answer == DialogButton::No) {
+                TAxes zero = runOffset;
+                zero[0] = current[0];
+                zero[1] = current[1];
+                setOffset(zero);
+            }
+        }
+
+        // The controller runs what it compiled: load again whenever that is not the file to run.
+        if (PromptToLoadFile || !controllerHolds(RunFileWithPath) || (VirtualZeroOn && !virtualFileLoaded)) {
+            const bool before = RunWithLastFivePoints;
+            RunWithLastFivePoints = true;
+            struct Restore {
+                bool &flag;
+                bool value;
+                ~Restore() { flag = value; }
+            } restore{RunWithLastFivePoints, before};
+            // Read again: the picture and the line count must be of the file as it is now.
+            LoadGCodeTask(GCodeFileNameWithPath);
+            if (RunFileWithPath.isEmpty())
+                throw SoftStopException(QStringLiteral("load failed"));
             MoveToPosition(runOffset);
             if (!LoadGCodeToDLL(RunFileWithPath))
                 throw SoftStopException(QStringLiteral("load failed"));
+        } else if (awayFromZero) {
+            MoveToPosition(runOffset);
         }
         ResetProbePolarity();
 
@@ -139,6 +206,7 @@ void TControlPanelCommands::PerformRun() {
                                     DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok) {
             throw SoftStopException(QStringLiteral("cancelled"));
         }
+        runProgram = RunProgramText(RunFileWithPath);
         if (!noRouterControl)
             DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
 
@@ -150,10 +218,26 @@ void TControlPanelCommands::PerformRun() {
         bool streamStarted = false;
         bool operatorContinued = false;
         TAxes lastSeen = CommandStack->getPosition();
-        DrovoLink::motionStreamStartRun();
+        if (DrovoLink::motionStreamStartRun() != 0) {
+            // Refused before anything moved (a job beyond the travel, say): the controller says why.
+            CommandStack->updateStatus();
+            const TStatusStructure &status = CommandStack->Status;
+            if (!noRouterControl)
+                DrovoLink::setDigitalOutputPins(RouterOutputPin, 0);
+            const QString reason = QString::fromLocal8Bit(
+                status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
+            stoppedStatus = QStringLiteral("Not started: ") +
+                            (reason.isEmpty() ? QStringLiteral("the controller refused the job") : reason);
+            Dialogs::instance().tell(
+                QStringLiteral("The controller refused to start ") + GCodeFileName + QStringLiteral(": ") +
+                    (reason.isEmpty() ? QStringLiteral("no reason given") : reason) + QStringLiteral("."),
+                QStringLiteral("Run refused"), DialogKind::Error);
+            throw HardStopException(QStringLiteral("refused"));
+        }
         RunState = 4;
         // The run task's own level: pauses and continues address it.
         TCommandState &state = *CommandStack->CommandState();
+        int toolChangeLine = -1;
         while (RunState != 0) {
             try {
                 // A pause pressed while the machine moves between waits must not be lost.
@@ -165,9 +249,7 @@ void TControlPanelCommands::PerformRun() {
                 }
                 const TStatusStructure &status = CommandStack->Status;
                 if (status.IsConnected == 0)
-                    throw Exception(
-                        QStringLiteral("The controller was disconnected during the run. Check its power "
-                                       "and USB cable; the run has ended."));
+                    throw ConnectionLost(QStringLiteral("lost"));
                 if (status.MotionStreamIsWaitingForToolChange != 0) {
                     // Only the operator's Continue may end a tool change: a program that reaches its
                     // first M6 before this loop looked would otherwise run on with the wrong tool.
@@ -175,6 +257,26 @@ void TControlPanelCommands::PerformRun() {
                         lastSeen = now;
                         throw SoftStopException(QStringLiteral("SoftStopException"));
                     }
+                    if (m_view)
+                        m_view->hideOperatorPrompt();
+                    // The controller switched the router off for the change; it goes back on only
+                    // when the job had it on.
+                    if (runProgram.spindleOnBefore(toolChangeLine, true)) {
+                        if (noRouterControl) {
+                            if (Dialogs::instance().ask(
+                                    QStringLiteral("Switch the router on again, then press OK "
+                                                   "to go on with the job."),
+                                    QStringLiteral("Confirm"), DialogKind::Confirmation,
+                                    DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok) {
+                                operatorContinued = false;
+                                lastSeen = now;
+                                throw SoftStopException(QStringLiteral("SoftStopException"));
+                            }
+                        } else {
+                            DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
+                        }
+                    }
+                    toolChangeLine = -1;
                     DrovoLink::motionStreamContinueFromToolChange(0.0);
                 } else if (status.MotionStreamIsRunInProgress != 0) {
                     DrovoLink::motionStreamContinueFromPause(0.5);
@@ -185,14 +287,26 @@ void TControlPanelCommands::PerformRun() {
                 CommandStack->PollStatus();
                 CommandStack->WaitWhile(TCommandStack::WhileRunInProgress);
                 if (CommandStack->Status.IsConnected == 0)
-                    throw Exception(
-                        QStringLiteral("The controller was disconnected during the run. Check its power "
-                                       "and USB cable; the run has ended."));
+                    throw ConnectionLost(QStringLiteral("lost"));
                 if (CommandStack->Status.MotionStreamIsWaitingForToolChange != 0) {
                     lastSeen = CommandStack->getPosition();
                     throw SoftStopException(QStringLiteral("SoftStopException"));
                 }
                 streamStarted = false;
+                if (CommandStack->Status.ErrorNumber != 0) {
+                    // The controller ended the job itself (a soft limit, say): not a normal end.
+                    const QString reason =
+                        QString::fromLocal8Bit(CommandStack->Status.ErrorMessage,
+                                               qstrnlen(CommandStack->Status.ErrorMessage,
+                                                        sizeof CommandStack->Status.ErrorMessage));
+                    stoppedStatus = QStringLiteral("Stopped by the controller at line %1 of %2: %3")
+                                        .arg(CommandStack->Status.MotionStreamLineNumber + 1)
+                                        .arg(NumberOfGCodeLines)
+                                        .arg(reason);
+                    Dialogs::instance().tell(stoppedStatus + QStringLiteral(". Nothing moves until you act."),
+                                             QStringLiteral("Job stopped"), DialogKind::Error);
+                    throw HardStopException(QStringLiteral("controller stopped"));
+                }
                 RunState = 0;
                 CommandStack->updateStatus();
                 handleEvents(3);
@@ -210,6 +324,13 @@ void TControlPanelCommands::PerformRun() {
                         streamStarted = false;
                     }
                 }
+                if (CommandStack->Status.IsConnected == 0)
+                    throw ConnectionLost(QStringLiteral("lost"));
+                if (CommandStack->Status.MotionStreamIsWaitingForToolChange != 0) {
+                    toolChangeLine = CommandStack->Status.MotionStreamLineNumber;
+                    if (m_view)
+                        m_view->showOperatorPrompt(operatorStopText(true));
+                }
                 state.State = TCommandState::Paused;
                 if (m_view)
                     m_view->stopJobStopwatch();
@@ -220,19 +341,43 @@ void TControlPanelCommands::PerformRun() {
                 handleEvents(3);
             }
         }
+    } catch (const ConnectionLost &) {
+        // Told first, before anything else is asked; nothing is offered while the controller is gone.
+        const QString where = QStringLiteral("at line %1 of %2")
+                                  .arg(CommandStack->Status.MotionStreamLineNumber + 1)
+                                  .arg(NumberOfGCodeLines);
+        stoppedStatus = QStringLiteral("The connection to the controller was lost ") + where;
+        if (m_view)
+            m_view->hideOperatorPrompt();
+        Dialogs::instance().tell(stoppedStatus + QStringLiteral(". ") + disconnectedText(),
+                                 QStringLiteral("Connection lost"), DialogKind::Error);
+        after = AfterRun::StayPut;
     } catch (const HardStopException &) {
-        hardStopped = true;
+        after = AfterRun::StayPut;
+        if (RunState == 4 && stoppedStatus.isEmpty()) {
+            stoppedStatus = QStringLiteral("Stopped at line %1 of %2")
+                                .arg(CommandStack->Status.MotionStreamLineNumber + 1)
+                                .arg(NumberOfGCodeLines);
+            if (m_view)
+                m_view->hideOperatorPrompt();
+            Dialogs::instance().tell(
+                stoppedStatus + QStringLiteral(". The bit may still be in the material: raise it with the "
+                                               "jog keys before moving. Nothing moves until you act."),
+                QStringLiteral("Stopped"), DialogKind::Warning);
+        }
     } catch (const SoftStopException &) {
         // A question answered with Cancel or a load that failed: the run never started.
     } catch (...) {
         // An error leaves the task; the operator still decides whether the machine moves back.
-        finishRun(false);
+        if (m_view)
+            m_view->hideOperatorPrompt();
+        finishRun(AfterRun::MoveBack);
         throw;
     }
-    finishRun(hardStopped);
+    finishRun(after);
 }
 
-void TControlPanelCommands::finishRun(bool afterHardStop) {
+void TControlPanelCommands::finishRun(AfterRun after) {
     struct Idle {
         TControlPanelCommands &commands;
         ~Idle() {
@@ -242,10 +387,12 @@ void TControlPanelCommands::finishRun(bool afterHardStop) {
     } idle{*this};
     if (m_view)
         m_view->stopJobStopwatch();
+    // A controller that is gone cannot move; a stop means nothing moves until the operator acts.
+    if (after == AfterRun::StayPut || CommandStack->Status.IsConnected == 0)
+        return;
     if (RunState == 0) {
         MoveToPosition(runOffset);
-    } else if (!afterHardStop &&
-               Dialogs::instance().ask(QStringLiteral("Press OK to move back to start position"),
+    } else if (Dialogs::instance().ask(QStringLiteral("Press OK to move back to start position"),
                                        QStringLiteral("Confirm"), DialogKind::Confirmation,
                                        DialogButton::Ok | DialogButton::Cancel) == DialogButton::Ok) {
         MoveToPosition(runOffset);
@@ -254,6 +401,7 @@ void TControlPanelCommands::finishRun(bool afterHardStop) {
 
 void TControlPanelCommands::actRunFileExecute() {
     recomputeModeFlags();
+    stoppedStatus.clear();
     if (AAxisOn) {
         Dialogs::instance().tell(QStringLiteral("A Axis Setup did not complete correctly. You must set your "
                                                 "chuck points before you can run."),

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
@@ -33,6 +34,22 @@ bool HotKeyDispatch::ours(QObject *watched) const {
     return window == m_mainWindow || (panel && window == panel->window());
 }
 
+bool HotKeyDispatch::editsText(QObject *watched, int key) {
+    if (!qobject_cast<QLineEdit *>(watched))
+        return false;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool HotKeyDispatch::eventFilter(QObject *watched, QEvent *event) {
     if (!m_commands)
         return false;
@@ -47,6 +64,9 @@ bool HotKeyDispatch::eventFilter(QObject *watched, QEvent *event) {
         if (watched != first || !ours(watched))
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        // In a text box (the jog panel's step sizes) the caret keys edit the text; they never jog.
+        if (editsText(watched, key->key()))
+            return false;
         const int32_t vk = VirtualKeys::virtualKey(key->key(), key->modifiers());
         const int32_t shift = VirtualKeys::modifierBits(key->modifiers());
         if (event->type() == QEvent::ShortcutOverride) {

@@ -23,6 +23,7 @@ protected:
 
 private:
     bool ours(QObject *watched) const;
+    static bool editsText(QObject *watched, int key);
 
     // The main window owns the controller object and lets it go before its own children: events
     // that arrive in between (the window closing) find no one to hand keys to.

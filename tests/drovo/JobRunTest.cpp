@@ -83,7 +83,8 @@ TEST_F(JobRun, RunsFromTheGCodeStartingPointAndReportsTheLine) {
     loadAndRun("G21\nG0 X5 Y5\nG1 X15 F300\nG1 Y15\nM30\n");
     bool sawLine3 = false;
     ASSERT_TRUE(sim.waitFor([&](const TStatusStructure &s) {
-        if (s.MotionStreamLineNumber == 3) {
+        // The running line is reported from 0: file line 3 reads 2.
+        if (s.MotionStreamLineNumber == 2) {
             sawLine3 = true;
             // While line 3 runs the machine is on its path: Y = 20 + 5, X between 15 and 25.
             EXPECT_NEAR(s.Position[1], 25.0, 1e-6);
@@ -151,7 +152,7 @@ TEST_F(JobRun, ToolChangeWaitsForTheContinuation) {
     EXPECT_EQ(sim.status.MotionStreamIsRunInProgress, 1);
     EXPECT_EQ(sim.status.IsMotionInProgress, 0);
     EXPECT_EQ(sim.status.MotionStreamToolNumber, 2);
-    EXPECT_EQ(sim.status.MotionStreamLineNumber, 5);
+    EXPECT_EQ(sim.status.MotionStreamLineNumber, 4) << "file line 5, counted from 0";
     EXPECT_EQ(drovoSimOutputPins() & 32, 0) << "M5 before the change switched the router off";
 
     // A pause continuation does not release a tool change.
@@ -165,6 +166,20 @@ TEST_F(JobRun, ToolChangeWaitsForTheContinuation) {
     ASSERT_TRUE(waitForEnd());
     EXPECT_NEAR(sim.status.Position[0], 20.0, 1e-9);
     EXPECT_EQ(sim.status.MotionStreamIsWaitingForToolChange, 0);
+}
+
+// A tool change with the spindle still on (no M5 before it): the controller switches the router
+// off itself before anyone reaches for the bit.
+TEST_F(JobRun, ToolChangeSwitchesTheRouterOff) {
+    loadAndRun("G21\nM3\nG1 X10 F600\nT1 M6\nG1 X20\nM30\n");
+    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 5; }));
+    EXPECT_EQ(drovoSimOutputPins() & 32, 32);
+    ASSERT_TRUE(
+        sim.waitFor([](const TStatusStructure &s) { return s.MotionStreamIsWaitingForToolChange != 0; }));
+    EXPECT_EQ(sim.status.MotionStreamToolNumber, 1);
+    EXPECT_EQ(drovoSimOutputPins() & 32, 0);
+    ASSERT_EQ(drovoApiMotionStreamContinueFromToolChange(0.0), 0);
+    ASSERT_TRUE(waitForEnd());
 }
 
 TEST_F(JobRun, ResetEndsARunAtOnceAndSwitchesTheRouterOff) {
@@ -190,7 +205,7 @@ TEST_F(JobRun, ProgramLeavingTheTravelIsRefusedBeforeItMoves) {
     const auto &s = sim.read();
     EXPECT_EQ(s.MotionStreamIsRunInProgress, 0);
     EXPECT_EQ(s.ErrorNumber, 3);
-    EXPECT_NE(std::string(s.ErrorMessage).find("Z range"), std::string::npos) << s.ErrorMessage;
+    EXPECT_STREQ(s.ErrorMessage, "The job would leave the machine's travel in Z by 10.0 mm");
     EXPECT_EQ(s.Position[0], 0.0);
 }
 

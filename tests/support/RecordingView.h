@@ -46,8 +46,8 @@ public:
     void resetJobStopwatch() override { stopwatchRunning = false; }
     void restartJobStopwatch() override { stopwatchRunning = true; }
     void startJobStopwatch() override { stopwatchRunning = true; }
-    int feedRateSliderPosition() const override { return sliderPosition; }
-    void setFeedRateSliderPosition(int position) override { sliderPosition = std::clamp(position, 0, 75); }
+    int feedRateSetting() const override { return feedRate; }
+    void setFeedRateSetting(int percent) override { feedRate = std::clamp(percent, 25, 100); }
     void setFeedRateLabel(const QString &text) override { feedRateLabel = text; }
     bool virtualViewOn() const override { return virtualView; }
     bool fourthAxisOn() const override { return fourthAxis; }
@@ -64,6 +64,14 @@ public:
         waitingFileName = name;
     }
     void hideWaiting() override { waitingShown = false; }
+    void showLoadFailure(const QString &message) override { loadFailure = message; }
+    void rememberLoadedFile(const QString &path) override { recentFiles.prepend(path); }
+    void showOperatorPrompt(const QString &text) override {
+        operatorPrompt = text;
+        promptsShown.append(text);
+    }
+    void hideOperatorPrompt() override { operatorPrompt.clear(); }
+    bool modalQuestionOpen() const override { return questionOpen; }
 
     std::array<QString, 4> statusPanels;
     QString unitText;
@@ -76,7 +84,7 @@ public:
     bool setupComplete = false; // a window that has not shown yet
     bool fileLoaded = false;
     bool stopwatchRunning = false;
-    int sliderPosition = 0; // 100 - override percent, as the window's slider
+    int feedRate = 100; // the slider's override percent
     QString feedRateLabel;
     bool virtualView = false;
     bool fourthAxis = false;
@@ -86,6 +94,11 @@ public:
     int textLineCountShown = 0;
     bool waitingShown = false;
     QString waitingFileName;
+    QString loadFailure;
+    QStringList recentFiles;
+    QString operatorPrompt; // the prompt showing now; empty when none
+    QStringList promptsShown;
+    bool questionOpen = false;
 
 private:
     ToolpathPreview m_preview;

@@ -235,7 +235,9 @@ TEST_F(StartUpConnectionTest, CommandLineFileThatDoesNotExistIsReported) {
 TEST_F(StartUpConnectionTest, HandOffOfAMissingFileWarnsWithItsTrimmedName) {
     SimSettingsFile sim("");
     ScriptedDialogsGuard dialogs;
-    dialogs->expect(QStringLiteral("File [] not found!"), DialogButton::Ok, QStringLiteral("/!\\ Warning"));
+    // An empty name says so once, instead of a "File [] not found!".
+    dialogs->expect(QStringLiteral("No file name was given."), DialogButton::Ok,
+                    QStringLiteral("/!\\ Warning"));
     dialogs->expect(QStringLiteral("File [a.tap] not found!"), DialogButton::Ok,
                     QStringLiteral("/!\\ Warning"));
     TControlPanelForm form(options());

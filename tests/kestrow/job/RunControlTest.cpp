@@ -27,6 +27,8 @@ protected:
         // The jobs here are metric: show millimetres so loading them asks nothing.
         TKVX::ensureGlobal().UnitSize = EuMillimeter;
         commands->UpdateUnits();
+        // The operator has set the job's zero where the router stands; no touch plate is due.
+        commands->PromptToDetectTouchplate = false;
     }
     void load(const QByteArray &text) {
         const QString path = storage.filePath(QStringLiteral("job-under-test.tap"));
@@ -158,8 +160,12 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion) {
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    dialogs->expect(QStringLiteral("Stopped at line"), DialogButton::Ok);
     whenRunning([&] { commands->CncEStop(); });
     commands->actRunFileExecute();
+    commands->RefreshStatusAndControls();
+    EXPECT_TRUE(view.statusPanels[0].startsWith(QStringLiteral("Stopped at line")))
+        << "the stop stays on the status until the operator acts: " << view.statusPanels[0].toStdString();
     EXPECT_EQ(commands->RunState, 0);
     EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
     EXPECT_EQ(drovoSimOutputPins() & 32, 0) << "the stop switches the router off";
@@ -168,14 +174,16 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion) {
 
 TEST_F(RunControlTest, FeedRateOverrideReachesTheControllerAndTheLabelFollowsTheStatus) {
     start();
-    view.setFeedRateSliderPosition(40);
+    view.setFeedRateSetting(60);
     commands->CommandStack->RunCommand([&] { EXPECT_EQ(commands->setFeedRateOverride(), 0); });
     commands->CommandStack->updateStatus();
     EXPECT_EQ(commands->CommandStack->Status.FeedRateOverride, 60);
+    EXPECT_EQ(view.feedRateLabel, QStringLiteral("60%")) << "the label shows the controller's override";
     commands->AdjustFeedRateOverrideInc();
     commands->CommandStack->updateStatus();
-    EXPECT_EQ(commands->CommandStack->Status.FeedRateOverride, 61);
-    EXPECT_EQ(view.feedRateSliderPosition(), 39);
+    EXPECT_EQ(commands->CommandStack->Status.FeedRateOverride, 61) << "further right is faster";
+    EXPECT_EQ(view.feedRateSetting(), 61);
+    EXPECT_EQ(view.feedRateLabel, QStringLiteral("61%"));
 }
 
 } // namespace

@@ -1,0 +1,300 @@
+// What runs is what the operator sees: after any way of loading, Run compiles the file shown; a
+// refused file arms nothing; a hand-off never swaps the display under a running job; stops and tool
+// changes say what happened; the job's zero moves only when the operator says so.
+
+#include "controller/ControlPanelCommands.h"
+#include "core/CommandStack.h"
+#include "gcode/KVX.h"
+#include "settings/PreferencesObject.h"
+#include "support/ProgramFixture.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Two jobs told apart by how far they go in X.
+constexpr char JobA[] = "G21 G90\nG0 Z5\nG0 X0 Y0\nG1 Z-0.5 F600\nG1 X10\nG0 Z5\nM30\n";
+constexpr char JobB[] = "G21 G90\nG0 Z5\nG0 X0 Y0\nG1 Z-0.5 F600\nG1 X30\nG1 Y5\nG0 Z5\nG0 X0 Y0\nM30\n";
+
+class RunTrustTest : public ProgramFixture {
+protected:
+    void start(const QByteArray &simIni = {}) {
+        startProgram(simIni);
+        commands->getPreferences().MouseMovesOn = false;
+        TKVX::ensureGlobal().UnitSize = EuMillimeter;
+        commands->UpdateUnits();
+        commands->PromptToDetectTouchplate = false;
+    }
+    QString write(const QString &name, const QByteArray &text) {
+        const QString path = storage.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+    // Polls every 5 ms while a task waits; runs `action` once `condition` holds.
+    void when(std::function<bool()> condition, std::function<void()> action) {
+        auto *poll = new QTimer(commands.get());
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, commands.get(), [poll, condition, action] {
+            if (!condition())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start();
+    }
+    bool jobMoving() const {
+        return commands->RunState == 4 && commands->CommandStack->Status.IsMotionInProgress != 0;
+    }
+    bool paused() const {
+        const TCommandState *bottom = commands->CommandStack->BottomCommandState();
+        return commands->RunState == 4 && bottom && bottom->State == TCommandState::Paused;
+    }
+    void resume() {
+        commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); });
+    }
+    // Runs the loaded job to its end and returns the largest X the machine reached.
+    double runToEnd() {
+        dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+        double maxX = -1e9;
+        auto *track = new QTimer(commands.get());
+        track->setInterval(2);
+        QObject::connect(track, &QTimer::timeout, commands.get(), [this, &maxX] {
+            if (commands->RunState == 4)
+                maxX = std::max(maxX, commands->CommandStack->Status.Position[0]);
+        });
+        track->start();
+        commands->actRunFileExecute();
+        delete track;
+        return maxX;
+    }
+};
+
+// Every way a file reaches the program; after a completed run of A, loading B that way and pressing
+// Run must cut B, not the program the controller still holds.
+TEST_F(RunTrustTest, AfterACompletedRunTheNextRunCutsTheFileShownHoweverItWasLoaded) {
+    struct Case {
+        const char *path;
+        std::function<void(const QString &)> load;
+    };
+    const Case cases[] = {
+        {"Load G Code button or Ctrl+L",
+         [this](const QString &file) {
+             dialogs->expectFile(file);
+             commands->LoadGCodeButtonClickTask();
+         }},
+        {"Recent Files, Favourites, the last-file question",
+         [this](const QString &file) { commands->LoadGCodeFile(file); }},
+        {"hand-off from a second kestrow FILE", [this](const QString &file) { commands->HandOff(file); }},
+    };
+    start();
+    const QString a = write(QStringLiteral("job-a.tap"), JobA);
+    const QString b = write(QStringLiteral("job-b.tap"), JobB);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        commands->LoadGCodeFile(a);
+        EXPECT_NEAR(runToEnd(), 10.0, 0.01) << "job A goes to X10";
+        c.load(b);
+        ASSERT_EQ(commands->RunFileWithPath, b);
+        EXPECT_NEAR(runToEnd(), 30.0, 0.01) << "the run cut job B, the file shown";
+        ASSERT_TRUE(commands->controllerJob);
+        EXPECT_TRUE(commands->controllerHolds(b));
+    }
+}
+
+TEST_F(RunTrustTest, AFileChangedOnDiskSinceItsLoadIsCompiledAgain) {
+    start();
+    const QString path = write(QStringLiteral("job.tap"), JobA);
+    commands->LoadGCodeFile(path);
+    EXPECT_NEAR(runToEnd(), 10.0, 0.01);
+    write(QStringLiteral("job.tap"), JobB);
+    EXPECT_NEAR(runToEnd(), 30.0, 0.01);
+    EXPECT_EQ(commands->NumberOfGCodeLines, 9) << "the picture and the count were read again too";
+}
+
+// A file the reader refuses must not leave the previous job armed behind a new name.
+TEST_F(RunTrustTest, ARefusedFileLeavesRunDisabledAndTheLastFileUnchanged) {
+    start();
+    const QString good = write(QStringLiteral("good.tap"), JobA);
+    const QString bad = write(QStringLiteral("broken.tap"), "G21\nG1 X1.2.3 Y4\n");
+    commands->LoadGCodeFile(good);
+    ASSERT_EQ(commands->getPreferences().CurrentFileTap, good);
+    EXPECT_ANY_THROW(commands->LoadGCodeFile(bad));
+    EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
+    EXPECT_FALSE(view.fileLoaded);
+    EXPECT_FALSE(view.loadFailure.isEmpty()) << "the reason stands where the picture was";
+    EXPECT_EQ(commands->getPreferences().CurrentFileTap, good)
+        << "the refused file is not offered at the next start";
+    commands->RefreshStatusAndControls();
+    EXPECT_FALSE(commands->Enables & ControlEnable::Run);
+    EXPECT_EQ(view.recentFiles.value(0), good) << "only files that loaded go to Recent Files";
+}
+
+TEST_F(RunTrustTest, AHandOffDuringARunChangesNothingOnScreenUntilTheRunEnds) {
+    start();
+    const QString a = write(QStringLiteral("job-a.tap"), JobB);
+    const QString b = write(QStringLiteral("job-b.tap"), JobA);
+    commands->LoadGCodeFile(a);
+    QString nameDuringRun;
+    int linesDuringRun = 0;
+    when([this] { return jobMoving(); },
+         [&] {
+             commands->HandOff(b);
+             nameDuringRun = commands->GCodeFileNameWithPath;
+             linesDuringRun = commands->NumberOfGCodeLines;
+         });
+    runToEnd();
+    EXPECT_EQ(nameDuringRun, a);
+    EXPECT_EQ(linesDuringRun, 9);
+    EXPECT_EQ(commands->heldHandOff, b);
+    dialogs->expect(QStringLiteral("was handed over while the machine was busy. Load it now?"),
+                    DialogButton::Yes);
+    commands->StatusTimerTimer();
+    EXPECT_EQ(commands->RunFileWithPath, b);
+    EXPECT_TRUE(commands->heldHandOff.isEmpty());
+}
+
+// Told first, before any question about moving back; nothing is offered while it is unplugged.
+TEST_F(RunTrustTest, ALostConnectionMidRunIsReportedFirstAndNothingMoves) {
+    start();
+    commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobB));
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    dialogs->expect(QStringLiteral("The connection to the controller was lost at line"), DialogButton::Ok,
+                    QStringLiteral("Connection lost"));
+    when([this] { return jobMoving(); }, [] { drovoSimSetPlugged(0); });
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(dialogs->pending(), 0);
+    drovoSimSetPlugged(1);
+}
+
+TEST_F(RunTrustTest, AToolChangeSwitchesTheRouterOffNamesTheToolAndSwitchesItBackOn) {
+    start();
+    commands->LoadGCodeFile(
+        write(QStringLiteral("tools.tap"), "G21 G90\nM3\nG1 X10 F600\nT1 M6\nG1 X20\nM30\n"));
+    QString prompt;
+    QString status;
+    int pinsAtChange = -1;
+    int pinsAfter = -1;
+    when(
+        [this] { return paused() && commands->CommandStack->Status.MotionStreamIsWaitingForToolChange != 0; },
+        [&] {
+            prompt = view.operatorPrompt;
+            commands->RefreshPosition();
+            status = view.statusPanels[0];
+            pinsAtChange = drovoSimOutputPins() & 32;
+            when([this] { return jobMoving() && commands->CommandStack->Status.Position[0] > 11; },
+                 [&] { pinsAfter = drovoSimOutputPins() & 32; });
+            resume();
+        });
+    runToEnd();
+    EXPECT_EQ(prompt, QStringLiteral("Tool change: insert tool 1, then press Continue"));
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Tool change: insert tool 1"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("line 4 of"))) << "the line of the M6";
+    EXPECT_EQ(pinsAtChange, 0) << "the router is off while the operator changes the bit";
+    EXPECT_EQ(pinsAfter, 32) << "the job had the router on before the change";
+    EXPECT_TRUE(view.operatorPrompt.isEmpty()) << "the prompt goes with the change";
+}
+
+TEST_F(RunTrustTest, ARouterAwayFromTheJobZeroIsAskedAboutAndAClearanceNeverBecomesTheZero) {
+    start();
+    commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobA));
+    commands->CommandStack->RunCommand([&] { commands->setOffset(TAxes{0, 0, 0, 0}); });
+    const TAxes zero = commands->runOffset;
+    commands->CommandStack->RunCommand([&] { commands->MoveToPosition({20, 15, 8, 0}); });
+
+    dialogs->expect(QStringLiteral("The router is not at the job's zero"), DialogButton::Cancel);
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->runOffset, zero) << "Cancel changes nothing";
+    EXPECT_EQ(commands->RunState, 0);
+
+    // "Use here": X and Y from where the router stands; Z stays the job's.
+    dialogs->expect(QStringLiteral("The router is not at the job's zero"), DialogButton::No);
+    const double maxX = runToEnd();
+    EXPECT_NEAR(commands->runOffset[0], 20.0, 0.01);
+    EXPECT_NEAR(commands->runOffset[1], 15.0, 0.01);
+    EXPECT_EQ(commands->runOffset[2], zero[2]) << "a clearance height never becomes the Z zero";
+    EXPECT_NEAR(maxX, 30.0, 0.01) << "the job ran from the new zero";
+
+    // "Move": the job is cut at its zero.
+    commands->CommandStack->RunCommand([&] { commands->MoveToPosition({50, 40, 8, 0}); });
+    dialogs->expect(QStringLiteral("The router is not at the job's zero"), DialogButton::Yes);
+    EXPECT_NEAR(runToEnd(), 30.0, 0.01);
+    EXPECT_NEAR(commands->runOffset[0], 20.0, 0.01);
+}
+
+TEST_F(RunTrustTest, AJobBeyondTheTravelIsRefusedBeforeItStartsWithAxisAndDistance) {
+    start();
+    commands->LoadGCodeFile(write(QStringLiteral("high.tap"), "G21 G90\nG0 X10\nG0 Z60\nM30\n"));
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    dialogs->expect(QStringLiteral("The job would leave the machine's travel in Z by 10.0 mm"),
+                    DialogButton::Ok, QStringLiteral("Run refused"));
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_NEAR(commands->CommandStack->getPosition()[0], 0.0, 1e-9) << "nothing moved";
+    commands->RefreshStatusAndControls();
+    EXPECT_TRUE(view.statusPanels[0].contains(QStringLiteral("travel in Z")))
+        << view.statusPanels[0].toStdString();
+}
+
+// The highlighted line is the line whose move the machine is making.
+TEST_F(RunTrustTest, TheHighlightedLineIsTheLineExecuting) {
+    start();
+    commands->LoadGCodeFile(
+        write(QStringLiteral("lines.tap"), "G21 G90\nG1 X20 F300\nG1 Y20\nG1 X0\nG1 Y0\nM30\n"));
+    int checked = 0;
+    int wrong = 0;
+    auto *watch = new QTimer(commands.get());
+    watch->setInterval(3);
+    QObject::connect(watch, &QTimer::timeout, commands.get(), [&] {
+        if (commands->RunState != 4 || view.highlightedLines.isEmpty())
+            return;
+        const double x = commands->CommandStack->Status.Position[0];
+        const double y = commands->CommandStack->Status.Position[1];
+        // Strictly inside one edge of the square: which line moves it is certain.
+        int expected = 0;
+        if (y < 0.01 && x > 1 && x < 19)
+            expected = 2;
+        else if (x > 19.99 && y > 1 && y < 19)
+            expected = 3;
+        else if (y > 19.99 && x > 1 && x < 19)
+            expected = 4;
+        else if (x < 0.01 && y > 1 && y < 19)
+            expected = 5;
+        if (expected == 0)
+            return;
+        ++checked;
+        if (view.highlightedLines.last() != expected)
+            ++wrong;
+    });
+    watch->start();
+    runToEnd();
+    delete watch;
+    EXPECT_GT(checked, 10);
+    EXPECT_LE(wrong, 2) << "only a poll that lands on a corner may lag one line";
+}
+
+TEST_F(RunTrustTest, ATouchPlateZeroStillDueIsTakenBeforeTheRunStarts) {
+    start();
+    commands->PromptToDetectTouchplate = true;
+    commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobA));
+    bool flagDuringProbe = false;
+    hand->answerTouchPlate(TouchPlateAnswer::Cancel,
+                           [&](TControlPanelCommands &c) { flagDuringProbe = c.RunWithLastFivePoints; });
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Cancel);
+    dialogs->expect(QStringLiteral("Press OK to move back to start position"), DialogButton::Cancel);
+    commands->actRunFileExecute();
+    EXPECT_EQ(hand->touchPlateWindows, 1);
+    EXPECT_TRUE(flagDuringProbe) << "the zeroing at job start reuses what was set up";
+    EXPECT_FALSE(commands->RunWithLastFivePoints) << "set for the call only";
+}
+
+} // namespace
