@@ -297,4 +297,47 @@ TEST_F(RunTrustTest, ATouchPlateZeroStillDueIsTakenBeforeTheRunStarts) {
     EXPECT_FALSE(commands->RunWithLastFivePoints) << "set for the call only";
 }
 
+// A paused job says so, at its line; under a modal question only the position moves on the screen.
+TEST_F(RunTrustTest, APausedJobSaysWhereAndAnOpenQuestionStillShowsThePosition) {
+    start();
+    commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobB));
+    QString statusWhilePaused;
+    QString coordinateBefore, coordinateAfter;
+    int depthUnderQuestion = 0;
+    when([this] { return jobMoving() && commands->CommandStack->Status.Position[0] > 5; },
+         [&] {
+             commands->CommandStack->RunCommand([this] { commands->PerformPause(); });
+             when([this] { return paused(); },
+                  [&] {
+                      commands->RefreshPosition();
+                      statusWhilePaused = view.statusPanels[0];
+                      // A question is open inside the waiting task: the idle tick shows the position only.
+                      view.questionOpen = true;
+                      view.coordinates = {};
+                      const uint8_t enablesBefore = commands->Enables;
+                      depthUnderQuestion = commands->CommandStack->CommandStateStackPointer;
+                      commands->StatusTimerTimer();
+                      coordinateAfter = view.coordinates[0];
+                      EXPECT_EQ(commands->Enables, enablesBefore)
+                          << "no enables are rebuilt under a question";
+                      view.questionOpen = false;
+                      resume();
+                  });
+         });
+    runToEnd();
+    EXPECT_TRUE(statusWhilePaused.startsWith(QStringLiteral("Paused at line ")))
+        << statusWhilePaused.toStdString();
+    EXPECT_GT(depthUnderQuestion, 0);
+    EXPECT_FALSE(coordinateAfter.isEmpty()) << "the coordinates keep updating under a modal question";
+}
+
+TEST_F(RunTrustTest, AFolderOrNoNameGivesOneClearMessageAndLoadsNothing) {
+    start();
+    dialogs->expect(QStringLiteral("is a folder, not a G-code file"), DialogButton::Ok);
+    commands->LoadGCodeFile(storage.path());
+    dialogs->expect(QStringLiteral("No file name was given."), DialogButton::Ok);
+    commands->HandOff(QString());
+    EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
+}
+
 } // namespace
