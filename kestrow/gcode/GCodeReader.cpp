@@ -63,6 +63,21 @@ QString mid(const QString &s, qsizetype p, qsizetype n) {
     return s.mid(p - 1, n);
 }
 
+// The extents rule, inlined into the reading of every line that carries a coordinate.
+[[gnu::always_inline]] inline void widenLimits(TGValue &pos, std::size_t a, double value, double margin) {
+    // Only positive values raise the maximum: a toolpath wholly below zero leaves it unseen.
+    if (value > 0 && value > pos.MaxTravel[a])
+        pos.MaxTravel[a] = value + margin;
+    if (value < pos.MinTravel[a])
+        pos.MinTravel[a] = value - margin;
+    if (pos.G > 0 && pos.G < 4) {
+        if (value > pos.MaxCut[a])
+            pos.MaxCut[a] = value + margin;
+        if (value < pos.MinCut[a])
+            pos.MinCut[a] = value - margin;
+    }
+}
+
 } // namespace
 
 GCodeReader::GCodeReader(TKVX &kvx)
@@ -141,17 +156,17 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
             high |= static_cast<unsigned char>(data[i]);
         ascii = (high & 0x8080808080808080ULL) == 0;
     }
-    // Both rewrites hinge on a blank: look only at the blanks.
+    // Both rewrites hinge on a blank: look only at the blanks. Lines are short; a plain scan beats
+    // a library call per blank.
     bool needsNormalising = false;
-    for (const char *blank = static_cast<const char *>(std::memchr(data, ' ', rawSize)); blank;) {
-        const std::size_t at = static_cast<std::size_t>(blank - data);
+    for (std::size_t at = 0; at < rawSize; ++at) {
+        if (data[at] != ' ')
+            continue;
         if ((at + 1 < rawSize && data[at + 1] == ' ') ||
             (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))) {
             needsNormalising = true;
             break;
         }
-        blank = at + 1 < rawSize ? static_cast<const char *>(std::memchr(blank + 1, ' ', rawSize - at - 1))
-                                 : nullptr;
     }
     std::string_view line = raw;
     if (needsNormalising) {
@@ -283,12 +298,11 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
         }
         if (letter == u';')
             break; // the rest of the line is a comment
-        const std::optional<double> number = NumberText::readDecimal(word.substr(1), separator);
-        if (!number)
+        double value = 0;
+        if (!NumberText::readDecimal(word.substr(1), separator, value))
             throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
                                         .arg(toQString(word).toUpper())
                                         .arg(m_blockFirstLine + index));
-        const double value = *number;
         switch (letter) {
         case u'X':
             table.aX[i] = CurPos.X = value;
@@ -357,9 +371,9 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     m_interpreter.execute(words, m_path->moves[i]);
 
     if (carriesCoordinate) {
-        findGCodeLimits(0, CurPos.X, 0);
-        findGCodeLimits(1, CurPos.Y, 0);
-        findGCodeLimits(2, CurPos.Z, 0);
+        widenLimits(CurPos, 0, CurPos.X, 0);
+        widenLimits(CurPos, 1, CurPos.Y, 0);
+        widenLimits(CurPos, 2, CurPos.Z, 0);
         // An arc may bulge beyond its end points; widen around its start by half the chord.
         if (index > 0 && CurPos.J != 0 && table.aJ[i - 1] != 0) {
             const double px = table.aX[i - 1];
@@ -472,18 +486,7 @@ void GCodeReader::switchUnits(int gNumber) {
 }
 
 void GCodeReader::findGCodeLimits(int axis, double value, double margin) {
-    const auto a = static_cast<std::size_t>(axis);
-    // Only positive values raise the maximum: a toolpath wholly below zero leaves it unseen.
-    if (value > 0 && value > CurPos.MaxTravel[a])
-        CurPos.MaxTravel[a] = value + margin;
-    if (value < CurPos.MinTravel[a])
-        CurPos.MinTravel[a] = value - margin;
-    if (CurPos.G > 0 && CurPos.G < 4) {
-        if (value > CurPos.MaxCut[a])
-            CurPos.MaxCut[a] = value + margin;
-        if (value < CurPos.MinCut[a])
-            CurPos.MinCut[a] = value - margin;
-    }
+    widenLimits(CurPos, static_cast<std::size_t>(axis), value, margin);
 }
 
 double GCodeReader::headerNumber(const QString &text) const {

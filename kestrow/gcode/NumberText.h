@@ -148,4 +148,19 @@ inline std::optional<double> readDecimal(std::basic_string_view<Ch> text, char16
     return readGeneralDecimal(text, localeSeparator);
 }
 
+// readDecimal for the reader's hot loop: the number into `value`, false when the text is no number.
+// The two paths meet in a plain double rather than an optional, which the compiler would store
+// in halves and read back whole, stalling on every word.
+template <class Ch>
+inline bool readDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator, double &value) {
+    if (const auto quick = readShortDecimal(text, localeSeparator)) {
+        value = *quick;
+        return true;
+    }
+    const auto general = readGeneralDecimal(text, localeSeparator);
+    if (general)
+        value = *general;
+    return general.has_value();
+}
+
 } // namespace NumberText

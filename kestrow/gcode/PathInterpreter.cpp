@@ -24,17 +24,6 @@ void planeAxes(int plane, int &u, int &v, int &n) {
 
 } // namespace
 
-void PathWords::addG(double value) {
-    if (gCount < MaxCodes)
-        gCodes[static_cast<std::size_t>(gCount++)] = static_cast<int>(std::lround(value * 10));
-}
-
-void PathWords::addM(double value) {
-    const long code = std::lround(value * 10);
-    if (code == 20 || code == 300)
-        programEnd = true;
-}
-
 void PathInterpreter::reset(double fileUnitMm) {
     *this = PathInterpreter{};
     m_unit = fileUnitMm;
@@ -96,19 +85,28 @@ void PathInterpreter::execute(const PathWords &words, PathMove &move) {
     } else if (!dwell &&
                (words.anyAxis() || (motionGiven && m_motion >= 2 &&
                                     (words.hasIjk[0] || words.hasIjk[1] || words.hasIjk[2] || words.hasR)))) {
-        Position target = m_position;
-        for (std::size_t a = 0; a < 4; ++a) {
+        // Axis by axis in scalars: the line's words were just stored one by one, and reading them
+        // back as a whole array would stall on every line.
+        const auto axisTarget = [&](std::size_t a) {
             if (!words.hasAxis[a])
-                continue;
+                return m_position[a];
             const double v = words.axis[a] * (a == 3 ? 1.0 : m_unit);
-            target[a] = m_absolute ? v + m_offset[a] : m_position[a] + v;
-        }
+            return m_absolute ? v + m_offset[a] : m_position[a] + v;
+        };
+        const double x = axisTarget(0), y = axisTarget(1), z = axisTarget(2), a = axisTarget(3);
         if (m_motion >= 2) {
-            arcTo(words, m_motion == 2, target, move);
-        } else if (travels(m_position, target)) {
-            move.kind = m_motion == 0 ? PathMove::Kind::Rapid : PathMove::Kind::Feed;
-            move.end = target;
-            m_position = target;
+            arcTo(words, m_motion == 2, Position{x, y, z, a}, move);
+        } else {
+            const double dx = x - m_position[0], dy = y - m_position[1], dz = z - m_position[2],
+                         da = a - m_position[3];
+            // Moves shorter than a nanometre are no moves to the controller.
+            if (!(dx * dx + dy * dy + dz * dz + da * da < 1e-18)) {
+                move.kind = m_motion == 0 ? PathMove::Kind::Rapid : PathMove::Kind::Feed;
+                move.end[0] = m_position[0] = x;
+                move.end[1] = m_position[1] = y;
+                move.end[2] = m_position[2] = z;
+                move.end[3] = m_position[3] = a;
+            }
         }
     }
     if (words.programEnd)
@@ -145,8 +143,8 @@ void PathInterpreter::arcTo(const PathWords &words, bool clockwise, const Positi
         cu = m_arcCentreAbsolute ? ou + m_offset[U] : su + ou;
         cv = m_arcCentreAbsolute ? ov + m_offset[V] : sv + ov;
     }
-    if (isArc && std::hypot(su - cu, sv - cv) < 1e-9)
-        isArc = false;
+    if (isArc && (su - cu) * (su - cu) + (sv - cv) * (sv - cv) < 1e-18)
+        isArc = false; // a zero radius
 
     if (!isArc) {
         // Drawn as the straight move it would at least be.

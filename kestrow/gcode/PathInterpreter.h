@@ -38,8 +38,23 @@ struct PathWords {
         hasR = false;
         programEnd = false;
     }
-    void addG(double value);
-    void addM(double value);
+    void addG(double value) {
+        if (gCount < MaxCodes)
+            gCodes[static_cast<std::size_t>(gCount++)] = tenths(value);
+    }
+    void addM(double value) {
+        const int code = tenths(value);
+        if (code == 20 || code == 300)
+            programEnd = true;
+    }
+    // A code in tenths, rounded half away from zero as the controller rounds it (-1 for none the
+    // path knows); inline, unlike the library's lround, as nearly every line has one.
+    static int tenths(double value) {
+        const double t = value * 10;
+        if (!(t > -2e9 && t < 2e9))
+            return -1;
+        return static_cast<int>(t < 0 ? t - 0.5 : t + 0.5);
+    }
     bool anyAxis() const { return hasAxis[0] || hasAxis[1] || hasAxis[2] || hasAxis[3]; }
 };
 
