@@ -20,8 +20,6 @@ namespace {
 
 constexpr double kDecelerationRamp = 0.5; // seconds, a stream stopped by a deceleration request
 
-std::atomic<int> g_programCounter{0};
-
 } // namespace
 
 SimJobStream::SimJobStream(const SimSettings &settings, MachineLog &log, SimConnection &connection,
@@ -58,26 +56,17 @@ int SimJobStream::startLoad(const std::string &path, double simNowMs) {
         return 1;
     }
     m_compiler.reset();
-    const char *tmp = std::getenv("TMPDIR");
-    const std::string compiledPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/drovo-" +
-                                     std::to_string(::getpid()) + "-" + std::to_string(g_programCounter++) +
-                                     ".program";
     const MotionLimits l = m_motion.limits();
     auto list = [](const std::array<double, 4> &v) {
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%.9g,%.9g,%.9g,%.9g", v[0], v[1], v[2], v[3]);
         return std::string(buffer);
     };
-    std::vector<std::string> args = {"--output",
-                                     compiledPath,
-                                     "--velocity",
-                                     std::to_string(l.maxVelocity),
-                                     "--acceleration",
-                                     std::to_string(l.maxAcceleration),
-                                     "--axis-velocity",
-                                     list(l.axisVelocity),
-                                     "--axis-acceleration",
-                                     list(l.axisAcceleration)};
+    // The compiled program goes to a private file the compiler process makes for it.
+    std::vector<std::string> args = {"--velocity",          std::to_string(l.maxVelocity),
+                                     "--acceleration",      std::to_string(l.maxAcceleration),
+                                     "--axis-velocity",     list(l.axisVelocity),
+                                     "--axis-acceleration", list(l.axisAcceleration)};
     if (m_settings.compilerFault == CompilerFault::Crash)
         args.push_back("--inject-crash");
     args.push_back(path);
@@ -88,7 +77,7 @@ int SimJobStream::startLoad(const std::string &path, double simNowMs) {
     m_loadInProgress = true;
     m_loadStartedMs = simNowMs;
     m_log.add("Load started: " + path);
-    m_compiler = std::make_unique<CompilerProcess>(compilerPath(), args, compiledPath);
+    m_compiler = std::make_unique<CompilerProcess>(compilerPath(), args);
     return 0;
 }
 

@@ -696,13 +696,23 @@ void TControlPanelForm::FormClose() {
     preferences.CurrentPosition = TKVX::ensureGlobal().FormatXyza(stack.getPosition(), AxisText::Full);
     const QRect frame = normalGeometry();
     const int state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    preferences.SaveSettings(frame.top(), frame.left(), frame.height(), frame.width(), middlePaneWidth(),
-                             state);
-    saveFileLists();
+    // A save that fails (a full disk, a folder gone) is told once and the close goes on: the old
+    // files stay whole, and the machine must still come to rest.
+    QStringList failures;
+    try {
+        preferences.SaveSettings(frame.top(), frame.left(), frame.height(), frame.width(), middlePaneWidth(),
+                                 state);
+    } catch (const Exception &e) {
+        failures << e.message();
+    }
+    failures << saveFileLists();
+    if (!failures.isEmpty())
+        Dialogs::instance().tell(failures.join(u'\n'), QStringLiteral("/!\\ Warning"), DialogKind::Warning);
     stack.RunCommand([&stack] { stack.RequestQuitApplication(); });
 }
 
-void TControlPanelForm::saveFileLists() {
+QStringList TControlPanelForm::saveFileLists() {
+    QStringList failures;
     const QString folder = m_commands->environment().startupFolder;
     const std::array<std::pair<const QStringList *, QString>, 2> lists{{
         {&m_commands->favorites, QStringLiteral("favorites.kvx")},
@@ -711,10 +721,9 @@ void TControlPanelForm::saveFileLists() {
     for (const auto &[list, name] : lists) {
         QString error;
         if (!list->isEmpty() && !FileList::write(folder + name, *list, &error))
-            Dialogs::instance().tell(QStringLiteral("Could not save ") + folder + name +
-                                         QStringLiteral(": ") + error,
-                                     QStringLiteral("/!\\ Warning"), DialogKind::Warning);
+            failures << QStringLiteral("Could not save ") + folder + name + QStringLiteral(": ") + error;
     }
+    return failures;
 }
 
 void TControlPanelForm::addFavorite(const QString &name, bool persist) {

@@ -152,7 +152,8 @@ private:
     void buildMenus();
     void buildStatusBar();
     void setChecks();
-    void saveFileLists();
+    // What could not be saved, a line each.
+    QStringList saveFileLists();
 
     std::unique_ptr<TControlPanelCommands> m_commands;
     ApplicationWindows *m_windows = nullptr;

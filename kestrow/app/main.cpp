@@ -39,12 +39,18 @@ int main(int argc, char *argv[]) {
     }
 
     const QStringList arguments = app.arguments().mid(1);
+    // The name is claimed before the connection loop: a second start while the first still asks
+    // for the controller hands its file over instead of starting a second program.
     SingleInstance singleInstance;
-    switch (singleInstance.forwardToRunning(SingleInstance::handOffText(arguments), HandOffTimeoutMs)) {
-    case SingleInstance::HandOff::Delivered:
-    case SingleInstance::HandOff::TimedOut:
+    QString instanceError;
+    switch (singleInstance.claimOrHandOff(SingleInstance::handOffText(arguments), HandOffTimeoutMs,
+                                          &instanceError)) {
+    case SingleInstance::Start::HandedOff:
         return 0;
-    case SingleInstance::HandOff::NoRunningInstance:
+    case SingleInstance::Start::Unavailable:
+        qWarning().noquote() << "Running without the single-instance hand-off:" << instanceError;
+        break;
+    case SingleInstance::Start::Claimed:
         break;
     }
 
@@ -60,7 +66,7 @@ int main(int argc, char *argv[]) {
         return 0;
     mainWindow->attachWindows(&windows);
 
-    singleInstance.listen([&mainWindow](const QString &text) { mainWindow->CheckMsg(text); });
+    singleInstance.setHandler([&mainWindow](const QString &text) { mainWindow->CheckMsg(text); });
     mainWindow->show();
     return app.exec();
 }

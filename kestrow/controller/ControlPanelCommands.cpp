@@ -159,30 +159,11 @@ QString TControlPanelCommands::configurationFilePath() const {
 }
 
 void TControlPanelCommands::LoadBasicConfig() {
-    const QString path = configurationFilePath();
-    if (!QFileInfo::exists(path)) {
-        BasicConfiguration = defaultBasicConfiguration(WhatModelKind());
-        return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::instance().tell(QStringLiteral("Could not read the controller configuration file ") + path +
-                                     QStringLiteral(": ") + file.errorString() +
-                                     QStringLiteral(". The previous configuration is kept."),
-                                 QStringLiteral("Configuration"), DialogKind::Error);
-        return;
-    }
-    const auto record = TBasicConfiguration::fromRecord(file.read(TBasicConfiguration::RecordSize + 1));
-    if (!record) {
-        Dialogs::instance().tell(
-            QStringLiteral("The controller configuration file ") + path +
-                QStringLiteral(" is not a valid configuration (it must be exactly %1 bytes)."
-                               " The previous configuration is kept.")
-                    .arg(TBasicConfiguration::RecordSize),
-            QStringLiteral("Configuration"), DialogKind::Error);
-        return;
-    }
-    BasicConfiguration = *record;
+    // A missing, unreadable or damaged record gives the model's defaults, never zeros, and one notice.
+    const BasicConfigurationFile read = readBasicConfigurationFile(configurationFilePath(), WhatModelKind());
+    BasicConfiguration = read.configuration;
+    if (!read.notice.isEmpty())
+        Dialogs::instance().tell(read.notice, QStringLiteral("Configuration"), DialogKind::Error);
 }
 
 void TControlPanelCommands::setDrovoConfig() {
@@ -236,6 +217,10 @@ int32_t TControlPanelCommands::resetController() {
 
 int32_t TControlPanelCommands::startDeceleration() {
     return DrovoLink::startDeceleration(DrovoLink::Retry::Once);
+}
+
+void TControlPanelCommands::taskFailed(const QString &message) {
+    Dialogs::instance().tell(message, QStringLiteral("Error"), DialogKind::Error);
 }
 
 void TControlPanelCommands::disconnectController() {

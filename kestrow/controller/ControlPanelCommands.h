@@ -272,6 +272,7 @@ public:
     int32_t resetController() override;
     int32_t startDeceleration() override;
     void disconnectController() override;
+    void taskFailed(const QString &message) override;
     static constexpr int32_t FullFeedRatePercent = 100;
     // How far from the job's zero in X or Y the router may stand and still count as at the zero (mm).
     static constexpr double ZeroTolerance = 0.005;

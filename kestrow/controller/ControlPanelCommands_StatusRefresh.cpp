@@ -166,6 +166,8 @@ void TControlPanelCommands::RefreshPosition() {
             RunStartLine = line;
         if (jobRuns && status.MotionStreamIsWaitingForToolChange != 0) {
             m_view->setStatusPanel(0, operatorStopText(false));
+            // The line shown is the stop itself (the M6 or M0), not the move before it.
+            m_view->highlightGCodeLine(line + 1);
         } else if (jobRuns && bottomState == TCommandState::Paused) {
             m_view->setStatusPanel(
                 0, QStringLiteral("Paused at line %1 of %2").arg(line + 1).arg(NumberOfGCodeLines));

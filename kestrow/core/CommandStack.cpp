@@ -48,6 +48,9 @@ void TCommandStack::RunCommand(const std::function<void()> &task) {
         handleAtDepth(SavedQuit, QStringLiteral("QuitApplicationException"), e.message());
         if (CommandStateStackPointer == 1)
             IsApplicationRunning = false;
+    } catch (const ToldException &e) {
+        handleAtDepth(SavedOtherTold, QStringLiteral("Exception: ") + e.message(), e.message());
+        updateStatus();
     } catch (const Exception &e) {
         handleAtDepth(SavedOther, QStringLiteral("Exception: ") + e.message(), e.message());
         updateStatus();
@@ -61,9 +64,12 @@ void TCommandStack::RunCommand(const std::function<void()> &task) {
 }
 
 void TCommandStack::handleAtDepth(int32_t kind, const QString &name, const QString &message) {
-    if (CommandStateStackPointer == 1)
+    if (CommandStateStackPointer == 1) {
         HandleException(name);
-    else
+        // Stops are the operator's own doing; an error is news to the operator and is told once.
+        if (kind == SavedOther)
+            m_client.taskFailed(message);
+    } else
         SaveException(message, kind);
 }
 
@@ -143,6 +149,10 @@ void TCommandStack::raiseSavedException() {
         m_client.disconnectController();
         m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
         throw QuitApplicationException(message);
+    }
+    if (kind == SavedOtherTold) {
+        m_client.PodLog(QStringLiteral("raising saved exception: ") + message);
+        throw ToldException(message);
     }
     const QString text = QStringLiteral("exception: ") + message;
     m_client.PodLog(QStringLiteral("raising saved exception: ") + text);

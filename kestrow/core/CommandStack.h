@@ -25,7 +25,8 @@ public:
         SavedSoftStop = 1,
         SavedHardStop = 2,
         SavedQuit = 3,
-        SavedOther = 4
+        SavedOther = 4,
+        SavedOtherTold = 5,
     };
 
     enum Condition : int32_t {

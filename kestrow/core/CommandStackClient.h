@@ -27,4 +27,6 @@ public:
     // Decelerates the direct motion (sent twice when refused).
     virtual int32_t startDeceleration() = 0;
     virtual void disconnectController() = 0;
+    // An operation ended with an error nobody below it handled: the operator must hear of it.
+    virtual void taskFailed(const QString &message) = 0;
 };

@@ -21,6 +21,12 @@ private:
     std::string m_utf8;
 };
 
+// An error the operator has already been shown: it still unwinds the operation, but is not told twice.
+class ToldException : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class SoftStopException : public Exception {
 public:
     using Exception::Exception;

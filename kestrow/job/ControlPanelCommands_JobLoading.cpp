@@ -36,13 +36,25 @@ const QString &fileFilter() {
         "VantorCNC files (*.dnc *.DNC);;All files (*.*)");
     return filter;
 }
-// The operator's words for what cannot be loaded at all; empty when `path` is a file.
+// Far above any real job, and still within memory at the load's cost per byte.
+constexpr qint64 LargestJobBytes = qint64(1) << 30;
+
+// The operator's words for what cannot be loaded at all; empty when `path` may be read.
 QString notAJobFile(const QString &path) {
-    const QFileInfo info(path);
     if (path.trimmed().isEmpty())
         return QStringLiteral("No file name was given.");
+    // A name the file system's encoding cannot hold would open some other file, or none.
+    if (QFile::decodeName(QFile::encodeName(path)) != path)
+        return QStringLiteral("The name %1 cannot be written in this file system's encoding.").arg(path);
+    const QFileInfo info(path);
     if (info.isDir())
         return QStringLiteral("%1 is a folder, not a G-code file. Choose a file with Load G Code.").arg(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file (a device or a pipe cannot be loaded).").arg(path);
+    if (info.isFile() && info.size() > LargestJobBytes)
+        return QStringLiteral("%1 is %2 MB; a G-code job larger than 1 GB is not loaded.")
+            .arg(path)
+            .arg(info.size() / (1024 * 1024));
     return {};
 }
 
@@ -147,6 +159,15 @@ void TControlPanelCommands::offerHeldHandOff() {
 }
 
 void TControlPanelCommands::LoadGCodeTask(const QString &path) {
+    // Every road to a load passes here: a pipe or a device must not block the program in a read.
+    if (const QString problem = notAJobFile(path); !problem.isEmpty()) {
+        RunFileWithPath.clear();
+        if (m_view) {
+            m_view->setFileIsLoaded(false);
+            m_view->showLoadFailure(problem);
+        }
+        throw Exception(problem);
+    }
     CommandStack->stopMovement = false;
     recomputeModeFlags();
     if (m_view)

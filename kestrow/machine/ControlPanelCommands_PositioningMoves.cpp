@@ -162,7 +162,7 @@ void TControlPanelCommands::waitWhileMoving() {
         Dialogs::instance().tell(machine::ConnectionLostText, QStringLiteral("Connection lost"),
                                  DialogKind::Error);
     }
-    throw Exception(machine::ConnectionLostText);
+    throw ToldException(machine::ConnectionLostText);
 }
 
 void TControlPanelCommands::MoveToPositionWithDetails(double speed, const TAxes &target, int32_t mask) {

@@ -31,6 +31,8 @@ public:
         return 0;
     }
     void disconnectController() override { ++disconnects; }
+    void taskFailed(const QString &message) override { failures.append(message); }
+    QStringList failures;
 
     int statusReads = 0;
     int resets = 0;
@@ -260,4 +262,29 @@ TEST_F(CommandStackTest, HardStopResetsTheControllerAndSwitchesTheRouterOff) {
     });
     EXPECT_EQ(client.decelerations, 1);
     EXPECT_EQ(client.resets, 1) << "a soft stop never resets the controller";
+}
+
+// An error that leaves an operation used to be logged only: the operator saw nothing happen.
+TEST_F(CommandStackTest, AnErrorLeavingAnOperationIsToldOnceAndAStopIsNot) {
+    stack.RunCommand([] { throw Exception(QStringLiteral("The compiler could not be started.")); });
+    stack.RunCommand([&] { stack.RequestSoftStop(); });
+    stack.RunCommand([] { throw HardStopException(QStringLiteral("HardStopException")); });
+    stack.RunCommand([] { throw std::runtime_error("vector too long"); });
+    EXPECT_EQ(client.failures, (QStringList{QStringLiteral("The compiler could not be started."),
+                                            QStringLiteral("vector too long")}));
+    // Nested: the waiting task gets it at its next poll, in its own context, and it is told there once.
+    client.failures.clear();
+    stack.stopMovement = false; // left by the soft stop above
+    stack.RunCommand([&] {
+        stack.CommandState()->State = TCommandState::Paused;
+        QMetaObject::invokeMethod(
+            qApp, [&] { stack.RunCommand([] { throw Exception(QStringLiteral("inner")); }); },
+            Qt::QueuedConnection);
+        stack.WaitWhile(TCommandStack::WhilePaused);
+    });
+    EXPECT_EQ(client.failures, QStringList{QStringLiteral("exception: inner")});
+    // An error already shown to the operator unwinds without a second message.
+    client.failures.clear();
+    stack.RunCommand([] { throw ToldException(QStringLiteral("shown")); });
+    EXPECT_TRUE(client.failures.isEmpty());
 }

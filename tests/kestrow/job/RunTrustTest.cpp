@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,6 +340,21 @@ TEST_F(RunTrustTest, AFolderOrNoNameGivesOneClearMessageAndLoadsNothing) {
     dialogs->expect(QStringLiteral("No file name was given."), DialogButton::Ok);
     commands->HandOff(QString());
     EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
+}
+
+// A pipe would block the program in its read for as long as nobody writes; a device never ends.
+TEST_F(RunTrustTest, APipeOrADeviceIsRefusedWithoutBeingRead) {
+    start();
+    const QString pipe = storage.filePath(QStringLiteral("pipe.tap"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        dialogs->expect(QStringLiteral("is not a regular file"), DialogButton::Ok);
+        commands->LoadGCodeFile(path);
+        EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
+        // The same refusal on the road that skips the name check (the re-read before a run).
+        EXPECT_ANY_THROW(commands->LoadGCodeTask(path));
+    }
 }
 
 } // namespace

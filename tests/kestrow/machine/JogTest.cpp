@@ -173,6 +173,7 @@ TEST_F(JogTest, AStepTextThatIsNoNumberStopsTheStepWithoutMoving) {
     commands->setJogSpeed(Speed::Step);
     commands->jog.stepText = QStringLiteral("abc");
     const TAxes before = position();
+    dialogs->expect(QStringLiteral("'abc' is not a valid floating point value"), DialogButton::Ok);
     commands->JogPress(Button::XPos);
     EXPECT_EQ(position(), before);
 }

@@ -306,6 +306,7 @@ TEST_F(DialogsTest, SetCoordinatesRefusesAnEmptyBox) {
     hand->answerCoordinates([](const MachineDialogs::AxesQuestion &q) -> MachineDialogs::AxesAnswer {
         return std::array<QString, 4>{QString(), QStringLiteral("-7"), q.values[2], q.values[3]};
     });
+    dialogs->expect(QStringLiteral("'' is not a number"), DialogButton::Ok);
     commands->SetCoordinatesClick();
     expectAt(position(), {10, 20, -5, 0}, 1e-3);
 }
