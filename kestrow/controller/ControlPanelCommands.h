@@ -282,6 +282,8 @@ public:
     void RefreshStatusAndControls();
     // Under a modal question: reads the status and shows the position, nothing else.
     void RefreshPositionOnly();
+    // The coordinates and the preview's crosshair from the status record.
+    void showPosition();
     void StatusTimerTimer();
     // Adds `flags` to Enables when `condition` holds.
     void Enable(uint8_t flags, bool condition);

@@ -125,9 +125,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     }
 }
 
-void TControlPanelCommands::RefreshPositionOnly() {
-    if (DrovoLink::readStatus(DrovoLink::Retry::No) != 0 || CommandStack->Status.IsConnected == 0)
-        return;
+void TControlPanelCommands::showPosition() {
     const TAxes position = CommandStack->getPosition();
     const TKVX &units = TKVX::ensureGlobal();
     m_view->showCoordinates(
@@ -136,20 +134,19 @@ void TControlPanelCommands::RefreshPositionOnly() {
     m_view->showRouterLocation(position[0], position[1]);
 }
 
+void TControlPanelCommands::RefreshPositionOnly() {
+    if (DrovoLink::readStatus(DrovoLink::Retry::No) != 0 || CommandStack->Status.IsConnected == 0)
+        return;
+    showPosition();
+}
+
 void TControlPanelCommands::RefreshPosition() {
     const TStatusStructure &status = CommandStack->Status;
     if (m_view == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
         handleEvents(3);
         return;
     }
-    const TAxes position = CommandStack->getPosition();
-    const TKVX &units = TKVX::ensureGlobal();
-    m_view->showCoordinates(
-        {units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
-         units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
-
-    m_view->showRouterLocation(position[0], position[1]);
-
+    showPosition();
     m_view->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
 
     const bool running = RunState != 0;

@@ -82,6 +82,23 @@ const QString &disconnectedText() {
     return text;
 }
 
+// Sets a flag for one call and gives it back its value however the call ends.
+class FlagForTheCall {
+public:
+    explicit FlagForTheCall(bool &flag)
+        : m_flag(flag)
+        , m_before(flag) {
+        m_flag = true;
+    }
+    ~FlagForTheCall() { m_flag = m_before; }
+    FlagForTheCall(const FlagForTheCall &) = delete;
+    FlagForTheCall &operator=(const FlagForTheCall &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_before;
+};
+
 // Raised inside the run when the controller is gone: it ends the run with its own message.
 class ConnectionLost : public Exception {
 public:
@@ -138,13 +155,7 @@ void TControlPanelCommands::PerformRun() {
 
         if (PromptToDetectTouchplate) {
             // A zero is still due: the touch plate sets Z, reusing what was set up, before anything moves.
-            const bool before = RunWithLastFivePoints;
-            RunWithLastFivePoints = true;
-            struct Restore {
-                bool &flag;
-                bool value;
-                ~Restore() { flag = value; }
-            } restore{RunWithLastFivePoints, before};
+            const FlagForTheCall reuseSetup(RunWithLastFivePoints);
             setTapOffPointToZero(safeAxis, ProbeDirection::Negative);
         }
 
@@ -177,13 +188,7 @@ void TControlPanelCommands::PerformRun() {
 
         // The controller runs what it compiled: load again whenever that is not the file to run.
         if (PromptToLoadFile || !controllerHolds(RunFileWithPath) || (VirtualZeroOn && !virtualFileLoaded)) {
-            const bool before = RunWithLastFivePoints;
-            RunWithLastFivePoints = true;
-            struct Restore {
-                bool &flag;
-                bool value;
-                ~Restore() { flag = value; }
-            } restore{RunWithLastFivePoints, before};
+            const FlagForTheCall reuseSetup(RunWithLastFivePoints);
             // Read again: the picture and the line count must be of the file as it is now.
             LoadGCodeTask(GCodeFileNameWithPath);
             if (RunFileWithPath.isEmpty())

@@ -6,6 +6,8 @@
 
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
+#include "gcode/KVX.h"
+#include "settings/PreferencesObject.h"
 #include "support/RecordingView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedMachineDialogs.h"
@@ -41,6 +43,23 @@ protected:
             e, viewKind == ViewKind::Recording ? &view : nullptr, makeMachineDialogs());
         ASSERT_FALSE(commands->quitApplication);
         stack = commands->CommandStack.get();
+    }
+    // A program ready for metric jobs: millimetres shown (loading asks nothing), the pointer left
+    // alone, and the zero set where the router stands (no touch plate due).
+    void startForJobs(const QByteArray &simIni = {}) {
+        startProgram(simIni);
+        commands->getPreferences().MouseMovesOn = false;
+        TKVX::ensureGlobal().UnitSize = EuMillimeter;
+        commands->UpdateUnits();
+        commands->PromptToDetectTouchplate = false;
+    }
+    // Writes a job file into the storage folder and returns its path.
+    QString writeJob(const QString &name, const QByteArray &text) {
+        const QString path = storage.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
     }
     void TearDown() override {
         if (hand) {

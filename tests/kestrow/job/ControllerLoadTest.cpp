@@ -14,13 +14,6 @@ namespace {
 class ControllerLoadTest : public ProgramFixture {
 protected:
     void start(const QByteArray &simIni) { startProgram(simIni, {}, 50); }
-    QString writeJob(const QString &name, const QByteArray &text) {
-        const QString path = storage.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
-    }
 };
 
 TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad) {

@@ -21,15 +21,7 @@ constexpr char SmallJob[] =
 
 class RunControlTest : public ProgramFixture {
 protected:
-    void start(const QByteArray &simIni = {}) {
-        startProgram(simIni);
-        commands->getPreferences().MouseMovesOn = false;
-        // The jobs here are metric: show millimetres so loading them asks nothing.
-        TKVX::ensureGlobal().UnitSize = EuMillimeter;
-        commands->UpdateUnits();
-        // The operator has set the job's zero where the router stands; no touch plate is due.
-        commands->PromptToDetectTouchplate = false;
-    }
+    void start(const QByteArray &simIni = {}) { startForJobs(simIni); }
     void load(const QByteArray &text) {
         const QString path = storage.filePath(QStringLiteral("job-under-test.tap"));
         QFile file(path);
