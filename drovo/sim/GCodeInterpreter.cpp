@@ -58,6 +58,24 @@ const char *parseNumber(const char *p, const char *end, double &value) {
     return p;
 }
 
+// Lines end at LF, CR LF or a lone CR, as the control panel's reader splits them: a file saved
+// with any of these ends must run as the lines the operator saw. `next` is where the following
+// line starts.
+const char *lineEnd(const char *p, const char *end, const char *&next) {
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+    const char *stop = lf ? lf : end;
+    if (const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(stop - p)))) {
+        next = cr + 1 < end && cr[1] == '\n' ? cr + 2 : cr + 1;
+        return cr;
+    }
+    next = lf ? lf + 1 : end;
+    return stop;
+}
+
+bool startsWithByteOrderMark(const char *p, const char *end) {
+    return end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0;
+}
+
 std::string codeText(char letter, int code10) {
     char buffer[32];
     if (code10 % 10)
@@ -90,29 +108,47 @@ bool GCodeInterpreter::fail(std::string message) {
     return false;
 }
 
+void GCodeInterpreter::forEachLine(std::string_view text, const std::function<void(std::string_view)> &line) {
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char *next = end;
+        const char *eol = lineEnd(p, end, next);
+        const char *start = startsWithByteOrderMark(p, eol) ? p + 3 : p;
+        line(std::string_view(start, size_t(eol - start)));
+        p = next;
+    }
+}
+
 bool GCodeInterpreter::run(std::string_view text, std::vector<ProgramStep> &steps,
                            const ProgressFn &progress) {
     const char *p = text.data();
     const char *const end = p + text.size();
     m_line = 0;
     while (p < end && !m_ended) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!eol)
-            eol = end;
+        const char *next = end;
+        const char *eol = lineEnd(p, end, next);
         ++m_line;
         if (progress && (m_line % kProgressInterval) == 0)
             progress(m_line);
+        // Text editors write a byte-order mark at the start of the file; the reader decodes each
+        // line on its own and so drops one at the start of any line.
+        const char *start = startsWithByteOrderMark(p, eol) ? p + 3 : p;
         Words w;
-        if (!parseLine(p, eol, w) || !executeLine(w, steps)) {
+        if (!parseLine(start, eol, w) || !executeLine(w, steps)) {
             m_lineCount = m_line;
             return false;
         }
-        p = eol + 1;
+        p = next;
     }
     // Lines after the program end are never executed but still count as lines of the file.
     m_lineCount = m_line;
-    if (p < end)
-        m_lineCount += std::count(p, end, '\n') + (end[-1] != '\n' ? 1 : 0);
+    while (p < end) {
+        const char *next = end;
+        lineEnd(p, end, next);
+        ++m_lineCount;
+        p = next;
+    }
     return true;
 }
 
@@ -134,8 +170,9 @@ bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w) {
                 if (depth == 0)
                     break;
             }
+            // A comment left open runs to the end of its line, as the reader takes it.
             if (q == end)
-                return fail("comment is not closed with ')'");
+                return true;
             p = q + 1;
             continue;
         }
@@ -289,6 +326,22 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
             return fail("unsupported code " + codeText('G', g));
         }
     }
+    // Beyond this no router reaches, and arithmetic on such words ends in infinities: extents,
+    // durations and positions the controller would store. A is left free: a rotary axis may
+    // turn on for good.
+    static constexpr double kReachMm = 1e6;
+    static constexpr char kAxisLetters[] = {'X', 'Y', 'Z'};
+    static constexpr char kOffsetLetters[] = {'I', 'J', 'K'};
+    const auto beyondReach = [&](double value) { return !(std::abs(value * m_unit) <= kReachMm); };
+    for (int a = 0; a < 3; ++a) {
+        if (w.hasAxis[a] && beyondReach(w.axis[a]))
+            return fail(std::string("coordinate ") + kAxisLetters[a] + " is beyond 1000000 mm");
+        if (w.hasIjk[a] && beyondReach(w.ijk[a]))
+            return fail(std::string("coordinate ") + kOffsetLetters[a] + " is beyond 1000000 mm");
+    }
+    if (w.hasR && beyondReach(w.r))
+        return fail("coordinate R is beyond 1000000 mm");
+
     if (w.hasF) {
         if (w.f < 0)
             return fail("negative feed rate");

@@ -27,6 +27,10 @@ public:
     int64_t errorLine() const { return m_errorLine; }
     int64_t lineCount() const { return m_lineCount; }
 
+    // Each line of `text` as run() reads it: split at LF, CR LF or a lone CR, without a leading
+    // byte-order mark. Lets the split be set beside another reader's.
+    static void forEachLine(std::string_view text, const std::function<void(std::string_view)> &line);
+
     static constexpr double kChordTolerance = 0.005; // mm
     static constexpr int64_t kProgressInterval = 65536;
 

@@ -12,6 +12,9 @@
 //       controller cuts: "LINE rapid|feed X Y Z A" in millimetres (A in degrees), then
 //       "done LINES MOVES", or "error LINE TEXT" and exit status 1. Lets a person, or a test,
 //       set the controller's path beside any other reading of the same file.
+//   drovogcodecompiler --lines FILE
+//       the lines as the compiler splits them, each as "line TEXT", then "done LINES": for
+//       comparing the split with any other reader's.
 #include "GCodeCompiler.h"
 #include "MappedFile.h"
 
@@ -43,7 +46,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: drovogcodecompiler [--output PROGRAM] [--velocity V] [--acceleration A]\n"
                  "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE\n"
-                 "       drovogcodecompiler --path FILE\n");
+                 "       drovogcodecompiler --path FILE\n"
+                 "       drovogcodecompiler --lines FILE\n");
     return 2;
 }
 
@@ -75,12 +79,24 @@ int printPath(const drovo::MappedFile &file) {
     return 0;
 }
 
+int printLines(const drovo::MappedFile &file) {
+    long long count = 0;
+    drovo::GCodeInterpreter::forEachLine(file.text(), [&](std::string_view line) {
+        ++count;
+        std::fputs("line ", stdout);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    });
+    std::printf("done %lld\n", count);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     drovo::MotionLimits limits;
     std::string output, input;
-    bool crash = false, pathOnly = false;
+    bool crash = false, pathOnly = false, linesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -98,6 +114,8 @@ int main(int argc, char **argv) {
                 return usage();
         } else if (arg == "--path") {
             pathOnly = true;
+        } else if (arg == "--lines") {
+            linesOnly = true;
         } else if (arg == "--inject-crash") {
             crash = true; // fault injection of the simulated controller
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -113,11 +131,11 @@ int main(int argc, char **argv) {
             return usage();
 
     const bool forLibrary = !output.empty();
-    if (pathOnly && forLibrary)
+    if ((pathOnly || linesOnly) && forLibrary)
         return usage();
     drovo::MappedFile file(input);
     if (!file.isOpen()) {
-        if (forLibrary || pathOnly)
+        if (forLibrary || pathOnly || linesOnly)
             std::printf("error 0 %s\n", file.error().c_str());
         else
             std::fprintf(stderr, "drovogcodecompiler: %s\n", file.error().c_str());
@@ -126,6 +144,8 @@ int main(int argc, char **argv) {
 
     if (pathOnly)
         return printPath(file);
+    if (linesOnly)
+        return printLines(file);
 
     drovo::GCodeCompiler compiler(limits);
     drovo::CompiledProgram program;

@@ -78,6 +78,15 @@ QString mid(const QString &s, qsizetype p, qsizetype n) {
     }
 }
 
+// Beyond this a coordinate word may be beyond reach in inches; within it no unit takes it there.
+// One comparison a word keeps the exact check off the common path.
+constexpr double QuickReach = GCodeReader::ReachMm / 25.4;
+
+[[gnu::always_inline]] inline void noteReach(PathWords &words, double value) {
+    if (!(std::abs(value) <= QuickReach)) [[unlikely]]
+        words.mayBeBeyondReach = true;
+}
+
 } // namespace
 
 GCodeReader::GCodeReader(TKVX &kvx)
@@ -90,6 +99,7 @@ GCodeReader::GCodeReader(TKVX &kvx)
 GCodeReader::~GCodeReader() = default;
 
 void GCodeReader::resetForNewFile() {
+    m_unitSwitched = m_unitSwitchTold = false;
     CurPos.setDefaults();
     OriginX = OriginY = 0;
     Origin.clear();
@@ -104,14 +114,34 @@ void GCodeReader::readPass(const std::function<void(int first, int last)> &after
     if (!m_lines)
         return;
     const int count = m_lines->count();
-    for (int first = 0; first < count;) {
-        const int last = std::min(first + MaxBlockSpan, count - 1);
-        m_table->clearBlock();
-        ProcessFile(first, last);
-        if (afterBlock)
-            afterBlock(first, last);
-        first = last + 1;
+    try {
+        for (int first = 0; first < count;) {
+            const int last = std::min(first + MaxBlockSpan, count - 1);
+            m_table->clearBlock();
+            ProcessFile(first, last);
+            if (afterBlock)
+                afterBlock(first, last);
+            first = last + 1;
+        }
+    } catch (...) {
+        tellUnitSwitch();
+        throw;
     }
+    tellUnitSwitch();
+}
+
+void GCodeReader::tellUnitSwitch() {
+    // A file that flips G20/G21 at every block start switched the unit on each flip, and each
+    // switch asked for an OK: dozens of boxes for one load. The operator needs only the outcome.
+    if (!m_unitSwitched || m_unitSwitchTold)
+        return;
+    m_unitSwitchTold = true;
+    Dialogs::instance().tell(
+        m_kvx.UnitSize == UsInches
+            ? QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded.")
+            : QStringLiteral(
+                  "Your Unit Size has been changed to Millimeters to match the tap file being loaded."),
+        QStringLiteral("Unit Size"), DialogKind::Information);
 }
 
 void GCodeReader::ProcessFile(int first, int last) {
@@ -201,12 +231,15 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     if (!ascii)
         wide = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 
+    // The decoder drops a byte-order mark at the start of the text, so a line of bytes may still
+    // be empty as text: a line that is only a mark reads as an empty line, and a mark before a
+    // comment or an S word does not make the line one to read.
+    const bool hasText = ascii ? !line.empty() : !wide.isEmpty();
+    const char16_t first = !hasText ? u' '
+                           : ascii  ? static_cast<char16_t>(line.front())
+                                    : wide.front().unicode();
     LineTable &table = *m_table;
-    if (line.empty())
-        table.aGType[static_cast<std::size_t>(index)] = u' ';
-    else
-        table.aGType[static_cast<std::size_t>(index)] =
-            ascii ? static_cast<char16_t>(line.front()) : wide.front().unicode();
+    table.aGType[static_cast<std::size_t>(index)] = first;
 
     if (!ScanSetupComplete && n <= LastHeaderLine) {
         m_currentHeaderLine = n + 1;
@@ -218,7 +251,7 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     m_path->moves[static_cast<std::size_t>(index)].kind = PathMove::Kind::None;
     // After the program's end (M2, M30) the controller reads nothing: what a post-processor writes
     // there is no G-code, and must not stop the pass.
-    if (!line.empty() && line.front() != '(' && line.front() != 'S' && !m_interpreter.ended()) {
+    if (hasText && first != u'(' && first != u'S' && !m_interpreter.ended()) {
         try {
             if (ascii)
                 readWords(line, index, separator);
@@ -301,37 +334,42 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
         double value = 0;
         if (!NumberText::readDecimal(word.substr(1), separator, value))
             throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
-                                        .arg(toQString(word).toUpper())
+                                        .arg(quotedNumberText(toQString(word).toUpper()))
                                         .arg(m_blockFirstLine + index));
         switch (letter) {
         case u'X':
             table.aX[i] = CurPos.X = value;
             words.axis[0] = value;
             words.hasAxis[0] = true;
+            noteReach(words, value);
             carriesCoordinate = true;
             break;
         case u'Y':
             table.aY[i] = CurPos.Y = value;
             words.axis[1] = value;
             words.hasAxis[1] = true;
+            noteReach(words, value);
             carriesCoordinate = true;
             break;
         case u'Z':
             table.aZ[i] = CurPos.Z = value;
             words.axis[2] = value;
             words.hasAxis[2] = true;
+            noteReach(words, value);
             carriesCoordinate = true;
             break;
         case u'I':
             table.aI[i] = CurPos.I = value;
             words.ijk[0] = value;
             words.hasIjk[0] = true;
+            noteReach(words, value);
             carriesCoordinate = true;
             break;
         case u'J':
             table.aJ[i] = CurPos.J = value;
             words.ijk[1] = value;
             words.hasIjk[1] = true;
+            noteReach(words, value);
             carriesCoordinate = true;
             break;
         case u'F':
@@ -345,10 +383,12 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
         case u'K':
             words.ijk[2] = value;
             words.hasIjk[2] = true;
+            noteReach(words, value);
             break;
         case u'R':
             words.r = value;
             words.hasR = true;
+            noteReach(words, value);
             break;
         case u'M':
             words.addM(value);
@@ -368,6 +408,8 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
             break; // N, S, T, O, P, %: read, then ignored
         }
     }
+    if (words.mayBeBeyondReach) [[unlikely]]
+        refuseCoordinatesBeyondReach(m_blockFirstLine + index);
     m_interpreter.execute(words, m_path->moves[i]);
 
     if (carriesCoordinate) {
@@ -432,6 +474,8 @@ void GCodeReader::readPathWordsAfterComment(std::basic_string_view<Ch> text, cha
 
 void GCodeReader::addPathWord(char16_t letter, double value) {
     PathWords &words = m_words;
+    if (letter != u'A')
+        noteReach(words, value);
     switch (letter) {
     case u'X':
     case u'Y':
@@ -464,20 +508,39 @@ void GCodeReader::addPathWord(char16_t letter, double value) {
     }
 }
 
+void GCodeReader::refuseCoordinatesBeyondReach(int fileLine) const {
+    const PathWords &words = m_words;
+    // The line's own G20/G21 applies to all its words, wherever it stands, as the controller reads.
+    double unit = m_interpreter.fileUnitMm();
+    for (int k = 0; k < words.gCount; ++k) {
+        const int g = words.gCodes[static_cast<std::size_t>(k)];
+        unit = g == 200 ? 25.4 : g == 210 ? 1.0 : unit;
+    }
+    const auto check = [&](bool has, char16_t letter, double value) {
+        if (has && !(std::abs(value * unit) <= ReachMm))
+            throw NumberFormatError(
+                QStringLiteral("%1%2 lies beyond the reach of any machine (at most %3 mm) (line %4)")
+                    .arg(QChar(letter))
+                    .arg(value, 0, 'g', 10)
+                    .arg(ReachMm, 0, 'f', 0)
+                    .arg(fileLine));
+    };
+    for (std::size_t a = 0; a < 3; ++a) {
+        check(words.hasAxis[a], static_cast<char16_t>(u'X' + a), words.axis[a]);
+        check(words.hasIjk[a], static_cast<char16_t>(u'I' + a), words.ijk[a]);
+    }
+    check(words.hasR, u'R', words.r);
+}
+
 void GCodeReader::switchUnits(int gNumber) {
     if (gNumber == 20 && m_kvx.UnitSize != UsInches) {
-        Dialogs::instance().tell(
-            QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."),
-            QStringLiteral("Unit Size"), DialogKind::Information);
+        m_unitSwitched = true;
         m_kvx.UnitSize = UsInches;
         qCInfo(lcGCode) << "file switches the display unit to inches";
         if (m_updateUnits)
             m_updateUnits();
     } else if (gNumber == 21 && m_kvx.UnitSize != EuMillimeter) {
-        Dialogs::instance().tell(
-            QStringLiteral(
-                "Your Unit Size has been changed to Millimeters to match the tap file being loaded."),
-            QStringLiteral("Unit Size"), DialogKind::Information);
+        m_unitSwitched = true;
         m_kvx.UnitSize = EuMillimeter;
         qCInfo(lcGCode) << "file switches the display unit to millimetres";
         if (m_updateUnits)

@@ -27,6 +27,9 @@ class GCodeReader {
 public:
     // Lines of a block may number at most this many apart (last - first).
     static constexpr int MaxBlockSpan = LineTable::BlockSize - 1;
+    // No machine reaches farther than this (mm) from its zero: a coordinate word beyond it is
+    // refused rather than drawn or handed on as an infinity.
+    static constexpr double ReachMm = 1e6;
     // G20/G21 switch the unit only within this many lines of a block.
     static constexpr int UnitSwitchLines = 25;
     // "M3" found among this many first lines marks the start line.
@@ -85,7 +88,10 @@ private:
     template <class Ch> void readWords(std::basic_string_view<Ch> line, int index, char16_t separator);
     template <class Ch> void readPathWordsAfterComment(std::basic_string_view<Ch> text, char16_t separator);
     void addPathWord(char16_t letter, double value);
+    void refuseCoordinatesBeyondReach(int fileLine) const;
     void switchUnits(int gNumber);
+    // Once per load, after the pass that switched the unit: the message naming the unit now shown.
+    void tellUnitSwitch();
     void handToTransforms(const QString &normalisedLine, int index);
     double headerNumber(const QString &text) const;
 
@@ -101,6 +107,10 @@ private:
     int m_blockFirstLine = 1;
     // The file line (1-based) whose header is being read; 0 outside a pass.
     int m_currentHeaderLine = 0;
+    // Since the load began: whether the file switched the display unit, and whether the operator
+    // was told.
+    bool m_unitSwitched = false;
+    bool m_unitSwitchTold = false;
     // Reused for every line that needs normalising, so reading a line allocates nothing.
     std::string m_normalised;
 };

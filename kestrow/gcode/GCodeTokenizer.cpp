@@ -68,6 +68,12 @@ GCodeToken next(std::string_view line, int run) {
             ++run;
         if (run < size)
             ++run; // the closing parenthesis belongs to the comment
+    } else if (c == ';') {
+        // Everything after a semicolon is a comment to the controller and to the reader alike.
+        kind = tkComment;
+        ++run;
+        while (run < size && !isLineBreak(at(run)))
+            ++run;
     } else if (c == '+' || c == '-' || c == '.' || isDigit(c)) {
         kind = tkNumber;
         ++run;

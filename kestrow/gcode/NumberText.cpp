@@ -57,8 +57,20 @@ double getDouble(const QString &s, const QString &defaultText) {
     if (valid)
         value = NumberText::parsePlain(plain.data(), plain.data() + plain.size());
     if (!value)
-        throw NumberFormatError(QStringLiteral("'%1' is not a number").arg(s.trimmed()));
+        throw NumberFormatError(QStringLiteral("'%1' is not a number").arg(quotedNumberText(s.trimmed())));
     return *value;
+}
+
+QString quotedNumberText(const QString &word) {
+    // A message box holding a whole run of digits (or a binary line) hides the line number after it.
+    constexpr qsizetype MaxQuoted = 40;
+    if (word.size() <= MaxQuoted)
+        return word;
+    qsizetype cut = MaxQuoted;
+    // Never split a surrogate pair.
+    if (word.at(cut - 1).isHighSurrogate())
+        --cut;
+    return word.left(cut) + QChar(0x2026);
 }
 
 QString getGCodeFormat(double x) {

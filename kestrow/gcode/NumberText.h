@@ -21,6 +21,8 @@ double getDouble(const QString &s, const QString &defaultText);
 QString getGCodeFormat(double x);
 // The decimal separator of the current default locale (a single character).
 char16_t localeDecimalSeparator();
+// A word as a number error quotes it: its first 40 characters, and "…" when there were more.
+QString quotedNumberText(const QString &word);
 
 namespace NumberText {
 

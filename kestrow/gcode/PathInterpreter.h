@@ -29,6 +29,9 @@ struct PathWords {
     bool hasR = false;
     // M2 or M30: the controller reads nothing after this line.
     bool programEnd = false;
+    // A coordinate word (X Y Z I J K R) may lie beyond any machine's reach; the line's unit,
+    // known only once all its G words are read, decides.
+    bool mayBeBeyondReach = false;
 
     // Before each line: no words. The values are read only where their flag is set.
     void clear() {
@@ -37,6 +40,7 @@ struct PathWords {
         hasIjk = {};
         hasR = false;
         programEnd = false;
+        mayBeBeyondReach = false;
     }
     void addG(double value) {
         if (gCount < MaxCodes)

@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 #include <exception>
 
 ToolpathPreview::ToolpathPreview(TKVX &kvx)
@@ -161,6 +163,20 @@ void ToolpathPreview::setYcrosshair() {
     }
 }
 
+namespace {
+
+// A size measured from the toolpath carries the binary noise of its sums (16.509999999999998):
+// four decimals are finer than any router cuts, and a group separator reads like a second number
+// in "X=1,234.5".
+QString materialSizeNumber(double value) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const double rounded = std::round(value * 1e4) / 1e4;
+    return locale.toString(rounded == 0 ? 0.0 : rounded, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
 void ToolpathPreview::setMaxValues() {
     try {
         sizeX = m_renderer.CalcSize(0);
@@ -179,9 +195,8 @@ void ToolpathPreview::setMaxValues() {
         const bool fromHeader = m_reader.OriginX > 0 || m_reader.OriginY > 0;
         const double a = fromHeader ? m_reader.OriginX : sizeX;
         const double b = fromHeader ? m_reader.OriginY : sizeY;
-        const QLocale locale;
-        m_materialSize = QStringLiteral("X=") + locale.toString(a, 'g', QLocale::FloatingPointShortest) +
-                         QStringLiteral(" Y=") + locale.toString(b, 'g', QLocale::FloatingPointShortest);
+        m_materialSize =
+            QStringLiteral("X=") + materialSizeNumber(a) + QStringLiteral(" Y=") + materialSizeNumber(b);
     } catch (...) {
         PrefixedError::rethrow(QStringLiteral("Error in ProcessFile. "));
     }

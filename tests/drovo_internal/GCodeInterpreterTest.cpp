@@ -66,10 +66,11 @@ TEST(GCodeInterpreter, NumbersReadAsTheirDecimalValue) {
                              "-.75",
                              "12345678901234567890.5",
                              "0.12345678901234567890123"};
+    // Read through A, the one axis whose words have no limit: X, Y and Z stop at a million mm.
     for (const char *n : numbers) {
         SCOPED_TRACE(n);
-        const auto end = endOf(interpret(std::string("G0 X") + n + "\n"));
-        EXPECT_EQ(end[0], std::strtod(n, nullptr));
+        const auto end = endOf(interpret(std::string("G0 A") + n + "\n"));
+        EXPECT_EQ(end[3], std::strtod(n, nullptr));
     }
     // E is a word of its own, never an exponent: "X1E5" is X1 followed by an unknown word.
     GCodeInterpreter interpreter;
@@ -171,6 +172,44 @@ TEST(GCodeInterpreter, ErrorsNameTheirLine) {
         EXPECT_FALSE(interpreter.run(c.text, steps));
         EXPECT_EQ(interpreter.errorLine(), c.line) << interpreter.error();
         EXPECT_FALSE(interpreter.error().empty());
+    }
+}
+
+// A word of 200 nines once compiled to an extent of "inf" and a negative duration. Coordinates
+// are refused beyond a million millimetres after the unit is applied; A and N are not limited.
+TEST(GCodeInterpreter, CoordinatesBeyondAnyMachinesReachAreRefusedWithTheirLine) {
+    const std::string nines(200, '9');
+    const struct {
+        const char *name;
+        std::string text;
+        int errorLine; // 0: accepted
+    } cases[] = {
+        {"X of 200 nines", "G0 X1\nG0 X" + nines + "\n", 2},
+        {"Y negative beyond", "G0 Y-1000000.001\n", 1},
+        {"Z at the limit", "G0 Z-1000000\n", 0},
+        {"limit in inches", "G20\nG0 X39370\n", 0},
+        {"beyond in inches", "G20\nG0 X39371\n", 2},
+        {"unit switch later on the same line", "G0 X39371 G20\n", 1},
+        {"I", "G1 F100\nG2 X0 Y0 I2000000 J0\n", 2},
+        {"J", "G1 F100\nG2 X0 Y0 I0 J-2000000\n", 2},
+        {"K", "G18 G1 F100\nG2 X0 Z0 K2000000\n", 2},
+        {"R", "G1 F100\nG2 X1 Y0 R2000000\n", 2},
+        {"A turns on without limit", "G0 A1000000000\n", 0},
+        {"line number", "N" + nines + " G0 X1\n", 0},
+        {"G92 takes no unlimited word either", "G92 X2000000\n", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GCodeInterpreter interpreter;
+        std::vector<ProgramStep> steps;
+        const bool ok = interpreter.run(c.text, steps);
+        if (c.errorLine == 0) {
+            EXPECT_TRUE(ok) << interpreter.error();
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(interpreter.errorLine(), c.errorLine);
+        EXPECT_NE(interpreter.error().find("beyond 1000000 mm"), std::string::npos) << interpreter.error();
     }
 }
 

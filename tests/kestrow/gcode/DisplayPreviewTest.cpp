@@ -2,6 +2,7 @@
 // values, block boundaries, and the files that must not bring the program down.
 
 #include "kestrow/gcode/DisplayTestSupport.h"
+#include "kestrow/gcode/LocaleGuard.h"
 
 #include "gcode/GCodeLines.h"
 #include "gcode/GValue.h"
@@ -45,6 +46,32 @@ TEST(DisplayPreviewTest, headerGivesMaterialSizeAndZeroCorner) {
         EXPECT_EQ(h.preview->materialSizeText(), QStringLiteral("NA"));
         h.preview->DisplayController(dataFile(QString::fromLatin1(c.file)));
         EXPECT_EQ(h.preview->ZeroLocation, c.zero);
+        EXPECT_EQ(h.preview->materialSizeText(), QString::fromLatin1(c.material));
+    }
+}
+
+// The label once showed the toolpath's binary noise ("X=16.509999999999998") and, in a locale
+// with group separators, "X=12,345.5", which reads as two numbers.
+TEST(DisplayPreviewTest, materialSizeShowsAtMostFourDecimalsAndNoGroupSeparator) {
+    const struct {
+        const char *name;
+        QLocale locale;
+        QByteArray file;
+        const char *material;
+    } cases[] = {
+        {"size of the toolpath", LocaleGuard::point(), "G0 X0 Y0\nG1 X1.3 Y0.1 F100\nG1 X16.51 Y17.67\n",
+         "X=16.51 Y=17.67"},
+        {"header rounded to four decimals", LocaleGuard::point(), "( X= 16.512345, Y= 17.66666666, Z= 1 )\n",
+         "X=16.5123 Y=17.6667"},
+        {"no group separator", LocaleGuard::point(), "( X= 12345.5, Y= 1000000, Z= 1 )\n",
+         "X=12345.5 Y=1000000"},
+        {"comma locale", LocaleGuard::comma(), "( X= 12345.25, Y= 0.00004, Z= 1 )\n", "X=12345,25 Y=0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocaleGuard locale(c.locale);
+        PreviewHarness h;
+        h.show(c.file);
         EXPECT_EQ(h.preview->materialSizeText(), QString::fromLatin1(c.material));
     }
 }

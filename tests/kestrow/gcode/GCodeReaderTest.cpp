@@ -122,6 +122,11 @@ TEST_F(GCodeReaderTest, aWordThatIsNoNumberStopsThePassNamingWordAndLine) {
         {"expression", "G1 X[1+2]\n", "'X[1+2]' is not a number (line 1)"},
         {"upper-cased in the text", "g1 x-1..5\n", "'X-1..5' is not a number (line 1)"},
         {"parenthesis right after the letter", "G1 X(1)\n", "'X(1' is not a number (line 1)"},
+        // A word of thousands of characters once filled the whole message box.
+        {"long word quoted by its first 40 characters", "G1 X" + QByteArray(3000, '1') + "..\n",
+         "'X111111111111111111111111111111111111111\u2026' is not a number (line 1)"},
+        {"exactly 40 characters quoted whole", "G1 X" + QByteArray(37, '1') + "..\n",
+         "'X1111111111111111111111111111111111111..' is not a number (line 1)"},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +136,7 @@ TEST_F(GCodeReaderTest, aWordThatIsNoNumberStopsThePassNamingWordAndLine) {
         } catch (const Exception &e) {
             // Once from the line, once from the block.
             EXPECT_EQ(e.message(), QStringLiteral("Error in ProcessFile. Error in ProcessFile. ") +
-                                       QString::fromLatin1(c.message));
+                                       QString::fromUtf8(c.message));
         }
     }
 }
@@ -263,6 +268,51 @@ TEST_F(GCodeReaderTest, G21EarlyInABlockSwitchesTheUnitOnce) {
     EXPECT_EQ(updates, 1);
 }
 
+// A file that flipped G20/G21 at the start of every block asked for an OK at every flip, in every
+// pass. One load tells once, naming the unit it ends in.
+TEST_F(GCodeReaderTest, aFileFlippingUnitsIsToldOncePerLoadNamingTheFinalUnit) {
+    QByteArray flips; // 24 flips in the first lines, G20 first, G21 last
+    for (int i = 0; i < 12; ++i)
+        flips += "G20\nG21\n";
+    QByteArray blocks; // three blocks, each starting with the flips: 71 switches
+    for (int b = 0; b < 3; ++b)
+        blocks += flips + numberedLines(LineTable::BlockSize - 24);
+    const struct {
+        const char *name;
+        TUnitSize before;
+        QByteArray file;
+        TUnitSize after;
+        const char *message;
+    } cases[] = {
+        {"flips ending in millimetres", EuMillimeter, flips + "G1 X1\n", EuMillimeter,
+         "Your Unit Size has been changed to Millimeters to match the tap file being loaded."},
+        {"flips over three blocks", EuMillimeter, blocks + "G1 X1\n", EuMillimeter,
+         "Your Unit Size has been changed to Millimeters to match the tap file being loaded."},
+        {"flips ending in inches", EuMillimeter, flips + "G20\n", UsInches,
+         "Your Unit Size has been changed to Inches to match the tap file being loaded."},
+        {"an error after the flips still tells", UsInches, flips + "G1 X1..\n", EuMillimeter,
+         "Your Unit Size has been changed to Millimeters to match the tap file being loaded."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int updates = 0;
+        h.reader.setUpdateUnits([&] { ++updates; });
+        h.kvx.UnitSize = c.before;
+        m_dialogs->expect(QString::fromLatin1(c.message));
+        const auto shownBefore = m_dialogs->shown().size();
+        try {
+            h.load(c.file);
+            h.displayPass();
+            h.displayPass();
+        } catch (const Exception &) {
+        }
+        EXPECT_EQ(h.kvx.UnitSize, c.after);
+        EXPECT_GT(updates, 0);
+        EXPECT_EQ(m_dialogs->pending(), 0);
+        EXPECT_EQ(m_dialogs->shown().size() - shownBefore, 1);
+    }
+}
+
 TEST_F(GCodeReaderTest, G21LateInABlockLeavesTheUnit) {
     int updates = 0;
     h.reader.setUpdateUnits([&] { ++updates; });
@@ -335,6 +385,76 @@ TEST_F(GCodeReaderTest, textOutsideASCIIIsReadAlike) {
     h.load("G1 X1 é2\n");
     EXPECT_EQ(table().aX[0], 1);
     EXPECT_THROW(h.load("G1 Y2 Zé\n"), Exception);
+}
+
+// A line that is only a byte-order mark decodes to no text at all; the reader once took its first
+// character anyway (an assertion in a debug build, a read past the end in a release build).
+TEST_F(GCodeReaderTest, aByteOrderMarkInsideTheFileReadsAsNothing) {
+    const struct {
+        const char *name;
+        QByteArray file;
+        char16_t gType; // of the mark's line, table entry 2
+        double x;       // after the whole file
+    } cases[] = {
+        {"a line of only the mark", "G21\nG0 X1 Y1\n\xEF\xBB\xBF\nG1 X2 Y2 F100", u' ', 2},
+        {"the mark before a move", "G21\nG0 X1 Y1\n\xEF\xBB\xBFG1 X3 Y2 F100\n", u'G', 3},
+        {"the mark before a comment", "G21\nG0 X1 Y1\n\xEF\xBB\xBF(X9 Y9)\n", u'(', 1},
+        {"the mark as the last bytes", "G21\nG0 X1 Y1\n\xEF\xBB\xBF", u' ', 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.load(c.file);
+        h.displayPass();
+        EXPECT_EQ(table().aGType[2], c.gType);
+        EXPECT_EQ(h.reader.CurPos.X, c.x);
+    }
+}
+
+// A word of hundreds of nines once reached the picture and the extents as an infinity. The reader
+// refuses coordinates beyond a million millimetres in the line's unit, naming the line, as the
+// controller does; A and N are not limited.
+TEST_F(GCodeReaderTest, coordinatesBeyondAnyMachinesReachStopThePassNamingTheLine) {
+    const QByteArray nines(200, '9');
+    const QString inches =
+        QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded.");
+    const struct {
+        const char *name;
+        TUnitSize unit; // shown before the load
+        QByteArray file;
+        const char *message; // null: read without error
+    } cases[] = {
+        {"X of 200 nines", EuMillimeter, "G0 X1\nG0 X" + nines + "\n", "X1e+200 lies"},
+        {"Y negative beyond", EuMillimeter, "G0 Y-1000000.5\n",
+         "Y-1000000.5 lies beyond the reach of any machine (at most 1000000 mm) (line 1)"},
+        {"Z at the limit", EuMillimeter, "G0 Z-1000000\n", nullptr},
+        {"within in millimetres", EuMillimeter, "G21\nG0 X39371\n", nullptr},
+        {"beyond in inches", UsInches, "G20\nG0 X39371\n",
+         "X39371 lies beyond the reach of any machine (at most 1000000 mm) (line 2)"},
+        {"the inch display's unit until the file names one", UsInches, "G0 X39371\n", "(line 1)"},
+        {"unit switch later on the same line", EuMillimeter, "G0 X39371 G20\n", "(line 1)"},
+        {"I", EuMillimeter, "G2 X0 Y0 I2000000 J0\n", "I2000000 lies"},
+        {"J", EuMillimeter, "G2 X0 Y0 I0 J-2000000\n", "J-2000000 lies"},
+        {"K", EuMillimeter, "G18 G2 X0 Z0 K2000000\n", "K2000000 lies"},
+        {"R", EuMillimeter, "G2 X1 Y0 R2000000\n", "R2000000 lies"},
+        {"after a comment the controller reads on", EuMillimeter, "G0 (move) X2000000\n", "X2000000 lies"},
+        {"A turns on without limit", EuMillimeter, "G0 A1000000000\n", nullptr},
+        {"line number", EuMillimeter, "N" + nines + " G0 X1\n", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.kvx.UnitSize = c.unit;
+        if (c.unit == EuMillimeter && c.file.contains("G20"))
+            m_dialogs->expect(inches);
+        try {
+            h.load(c.file);
+            EXPECT_EQ(c.message, nullptr) << "no error";
+        } catch (const Exception &e) {
+            ASSERT_NE(c.message, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("Error in ProcessFile. Error in ProcessFile. ")));
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
+        }
+    }
 }
 
 // Records what the later passes hand over, and the parse state each transform sees.

@@ -117,6 +117,14 @@ TEST_P(NumberTextTest, conversionErrorNamesTheText) {
     } catch (const NumberFormatError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("'1.2.3' is not a number"));
     }
+    // A long text is quoted by its first 40 characters, so the message stays readable.
+    try {
+        getDouble(QString(50, u'7') + QStringLiteral(".."), QStringLiteral("0"));
+        FAIL() << "no error";
+    } catch (const NumberFormatError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'") + QString(40, u'7') + QChar(0x2026) +
+                                   QStringLiteral("' is not a number"));
+    }
 }
 
 TEST_P(NumberTextTest, getGCodeFormatIgnoresTheLocale) {
