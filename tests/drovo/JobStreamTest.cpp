@@ -42,7 +42,9 @@ TEST_F(JobLoad, BadFileReportsTheLineAndWhatIsWrong) {
         {"unknown-m", "G21\nM98 P100\n", 2, "M98"},
         {"bad-number", "G21\nG0 X1\nG1 Y F100\n", 3, "Y"},
         {"small-radius", "G21\nG0 X0 Y0\nG3 X20 Y0 R5 F100\n", 3, "radius"},
-        {"unclosed-comment", "G21\n(fine)\n(broken\n", 3, "comment"},
+        // A comment left open now runs to its line's end, as the control panel reads it; a
+        // coordinate beyond any machine's reach is refused instead.
+        {"beyond-reach", "G21\n(fine)\nG0 X2000000\n", 3, "beyond"},
     };
     for (const BadFile &c : cases) {
         SCOPED_TRACE(c.name);
