@@ -59,6 +59,8 @@ typedef struct TStatusStructure {
     int32_t FirmwareVersionMinimumRequired;
     int32_t FirmwareVersionInstalled;
     int32_t TimeInMilliseconds;
+    /* While a load compiles: the line reached, from 1. While a job runs: the line being executed,
+       counted from 0 (the first line of the file is 0; a program shows it as that plus one). */
     int32_t MotionStreamLineNumber;
     int32_t MotionStreamLoadTime;
     int32_t MotionStreamJobDuration;
