@@ -61,7 +61,8 @@ IniFile::IniFile(QString path)
             --textEnd;
             line.ends.prepend('\r');
         }
-        if (!lineEndChosen && !line.ends.isEmpty()) {
+        // A lone CR at the very end is kept as it was, but it ends no line for a reader.
+        if (!lineEndChosen && line.ends.endsWith('\n')) {
             m_lineEnd = line.ends;
             lineEndChosen = true;
         }
@@ -164,15 +165,15 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         header.name = section;
         header.text = u'[' + section + u']';
         header.ends = m_lineEnd;
-        if (!m_lines.empty() && m_lines.back().ends.isEmpty())
-            m_lines.back().ends = m_lineEnd;
+        if (!m_lines.empty() && !m_lines.back().ends.endsWith('\n'))
+            m_lines.back().ends += m_lineEnd;
         m_lines.push_back(std::move(header));
         m_lines.push_back(std::move(entry));
         return;
     }
     // A last line without its line end gets one before a new line follows it.
-    if (insertAt > 0 && m_lines[insertAt - 1].ends.isEmpty())
-        m_lines[insertAt - 1].ends = m_lineEnd;
+    if (insertAt > 0 && !m_lines[insertAt - 1].ends.endsWith('\n'))
+        m_lines[insertAt - 1].ends += m_lineEnd;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
 }
 

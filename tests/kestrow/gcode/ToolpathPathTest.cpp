@@ -185,7 +185,8 @@ TEST_F(ToolpathPathTest, aUnitCodeAfterLine25ConvertsWithoutAsking) {
     PreviewHarness h;
     h.show(longHeader() + "G0 X0 Y0\nG20\nG1 X1 F10\nG21\nG1 X1\n");
     const std::vector<PathSegment> segments = h.preview->pathSegments();
-    Dialogs::install(std::move(previous));
+    // Kept until the end: the check below reads it.
+    const auto mine = Dialogs::install(std::move(previous));
     EXPECT_TRUE(shown->shown.isEmpty());
     EXPECT_EQ(h.kvx.UnitSize, EuMillimeter);
     ASSERT_EQ(segments.size(), 2u);

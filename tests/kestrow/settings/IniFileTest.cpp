@@ -173,3 +173,31 @@ TEST_F(IniFileTest, aFileThatCannotBeReadIsNeverReplaced) {
 }
 
 } // namespace
+
+namespace {
+// Found by fuzzing: a last line that ends in a lone CR ends no line for a reader, so a section
+// written after it ran into it and its keys were lost at the next read.
+TEST(IniFileFuzzFindingTest, AKeyAddedAfterALastLineEndingInALoneCarriageReturnReadsBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("CPPref.ini"));
+    for (const QByteArray &content : {QByteArray::fromBase64("UFtTZXR0aW5nc10NCkxhc1NldHRpbmcv//////9zXQ0="),
+                                      QByteArray("[Settings]\rLast=1\r"), QByteArray("[Settings]\nLast=1")}) {
+        SCOPED_TRACE(content.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        {
+            IniFile ini(path);
+            ini.writeString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("value"));
+            ini.writeString(QStringLiteral("Settings"), QStringLiteral("Added"), QStringLiteral("yes"));
+            ini.save();
+        }
+        IniFile again(path);
+        EXPECT_EQ(again.readString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QString()),
+                  QStringLiteral("value"));
+        EXPECT_EQ(again.readString(QStringLiteral("Settings"), QStringLiteral("Added"), QString()),
+                  QStringLiteral("yes"));
+    }
+}
+} // namespace
