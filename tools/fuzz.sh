@@ -3,6 +3,8 @@
 # the real G-code corpus (../shared/corpus/gcode, when present) and the small seeds in fuzz/seeds/.
 # Findings land in build/fuzz/crashes; the grown corpora in build/fuzz/corpus. Not part of ./test.sh.
 #   tools/fuzz.sh [SECONDS] [TARGET...]     TARGET: reader compiler settings records (default: all)
+# FUZZ_SEED=N makes a run repeatable: the same inputs in the same order (CI uses it, so a red run
+# can be reproduced and a green one stays green).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -29,7 +31,7 @@ for t in "${targets[@]}"; do
   if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
        "build/fuzz/bin/fuzz_$t" "$work" "${seeds[@]}" \
        -max_total_time="$seconds" -max_len=1048576 -timeout=30 -rss_limit_mb=4096 \
-       -artifact_prefix="build/fuzz/crashes/$t-" -print_final_stats=1 \
+       -artifact_prefix="build/fuzz/crashes/$t-" -print_final_stats=1 ${FUZZ_SEED:+-seed=$FUZZ_SEED} \
        2>&1 | tee "build/fuzz/$t.log" | grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|artifact)'; then
     :
   fi
