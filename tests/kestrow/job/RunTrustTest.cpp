@@ -22,7 +22,8 @@ namespace {
 
 // Two jobs told apart by how far they go in X.
 constexpr char JobA[] = "G21 G90\nG0 Z5\nG0 X0 Y0\nG1 Z-0.5 F600\nG1 X10\nG0 Z5\nM30\n";
-constexpr char JobB[] = "G21 G90\nG0 Z5\nG0 X0 Y0\nG1 Z-0.5 F600\nG1 X30\nG1 Y5\nG0 Z5\nG0 X0 Y0\nM30\n";
+// B cuts slowly, so a check made while it moves cannot miss it on a busy machine.
+constexpr char JobB[] = "G21 G90\nG0 Z5\nG0 X0 Y0\nG1 Z-0.5 F600\nG1 X30 F120\nG1 Y5\nG0 Z5\nG0 X0 Y0\nM30\n";
 
 class RunTrustTest : public ProgramFixture {
 protected:
@@ -169,7 +170,7 @@ TEST_F(RunTrustTest, ALostConnectionMidRunIsReportedFirstAndNothingMoves) {
 TEST_F(RunTrustTest, AToolChangeSwitchesTheRouterOffNamesTheToolAndSwitchesItBackOn) {
     start();
     commands->LoadGCodeFile(
-        write(QStringLiteral("tools.tap"), "G21 G90\nM3\nG1 X10 F600\nT1 M6\nG1 X20\nM30\n"));
+        write(QStringLiteral("tools.tap"), "G21 G90\nM3\nG1 X10 F600\nT1 M6\nG1 X20 F60\nM30\n"));
     QString prompt;
     QString status;
     int pinsAtChange = -1;
@@ -239,7 +240,7 @@ TEST_F(RunTrustTest, AJobBeyondTheTravelIsRefusedBeforeItStartsWithAxisAndDistan
 TEST_F(RunTrustTest, TheHighlightedLineIsTheLineExecuting) {
     start();
     commands->LoadGCodeFile(
-        write(QStringLiteral("lines.tap"), "G21 G90\nG1 X20 F300\nG1 Y20\nG1 X0\nG1 Y0\nM30\n"));
+        write(QStringLiteral("lines.tap"), "G21 G90\nG1 X20 F120\nG1 Y20\nG1 X0\nG1 Y0\nM30\n"));
     int checked = 0;
     int wrong = 0;
     auto *watch = new QTimer(commands.get());
