@@ -532,7 +532,9 @@ void TControlPanelForm::setFeedRateSetting(int percent) {
 }
 
 void TControlPanelForm::setFeedRateLabel(const QString &text) {
-    m_froLabel->setText(text);
+    // Called at every status read of a run: repaint only when the override changed.
+    if (m_froLabel->text() != text)
+        m_froLabel->setText(text);
 }
 
 void TControlPanelForm::setFileName(const QString &text) {

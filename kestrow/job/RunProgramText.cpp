@@ -32,34 +32,45 @@ const QRegularExpression &spindleWord() {
 
 } // namespace
 
-RunProgramText::RunProgramText(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString text = QString::fromUtf8(file.readAll());
-    m_lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+bool RunProgramText::forEachLine(int last, const std::function<void(int, const QString &)> &visit) const {
+    QFile file(m_path);
+    if (last < 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    int line = 0;
+    for (qsizetype start = 0; start <= bytes.size() && line <= last; ++line) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        visit(line, withoutComments(QString::fromUtf8(bytes.constData() + start, end - start)));
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return true;
 }
 
 std::optional<int> RunProgramText::toolChangeOn(int line) const {
-    if (line < 0 || line >= m_lines.size())
-        return std::nullopt;
-    const QString words = withoutComments(m_lines.at(line));
-    static const QRegularExpression toolChange(QStringLiteral("M\\s*0*6(?![0-9.])"));
-    if (!toolChange.match(words).hasMatch())
-        return std::nullopt;
-    static const QRegularExpression tool(QStringLiteral("T\\s*(\\d+)"));
-    const QRegularExpressionMatch number = tool.match(words);
-    return number.hasMatch() ? number.captured(1).toInt() : 0;
+    std::optional<int> tool;
+    forEachLine(line, [&](int at, const QString &words) {
+        if (at != line)
+            return;
+        static const QRegularExpression toolChange(QStringLiteral("M\\s*0*6(?![0-9.])"));
+        if (!toolChange.match(words).hasMatch())
+            return;
+        static const QRegularExpression number(QStringLiteral("T\\s*(\\d+)"));
+        const QRegularExpressionMatch found = number.match(words);
+        tool = found.hasMatch() ? found.captured(1).toInt() : 0;
+    });
+    return tool;
 }
 
 bool RunProgramText::spindleOnBefore(int line, bool atStart) const {
     bool on = atStart;
-    const int end = std::min<int>(line, static_cast<int>(m_lines.size()));
-    for (int i = 0; i < end; ++i) {
-        const QString words = withoutComments(m_lines.at(i));
+    forEachLine(line - 1, [&](int, const QString &words) {
         auto it = spindleWord().globalMatch(words);
         while (it.hasNext())
             on = it.next().captured(1) != QLatin1String("5");
-    }
+    });
     return on;
 }
