@@ -50,6 +50,8 @@ typedef struct TDrovoShortString {
 typedef struct TStatusStructure {
     double Position[6];
     double ProbePosition[6];
+    /* The motors' step counters since the machine started (its machine position): drovoApiSetPosition
+       renames Position but leaves these as they are. */
     int32_t RawPositionInSteps[6];
     int32_t ErrorNumber;
     int32_t IsConnected;

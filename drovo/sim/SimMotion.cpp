@@ -242,7 +242,8 @@ void SimMotion::fillStatus(TStatusStructure &s) const {
     const Axes r = reported();
     for (int i = 0; i < 4; ++i) {
         s.Position[i] = r[i];
-        s.RawPositionInSteps[i] = int32_t(std::lround(r[i] * m_configuration.StepsPerUnit[i]));
+        // The motors' own count: renaming the position (a new zero) does not change it.
+        s.RawPositionInSteps[i] = int32_t(std::lround(m_physical[i] * m_configuration.StepsPerUnit[i]));
     }
     s.IsDirectMotionInProgress = m_direct ? 1 : 0;
 }

@@ -100,6 +100,7 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     setCentralWidget(central);
 
     buildMenus();
+    buildJobCommands();
     buildStatusBar();
     for (QLabel *label : m_coordinateLabels)
         label->clear();
@@ -157,21 +158,44 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
     digits.setBold(true);
 
     auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(0);
+    // The machine's own position, in small grey figures under each axis, when asked for.
+    QFont small = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    small.setPointSize(9);
+    std::array<QLabel *, 4> names{};
     for (int axis = 0; axis < 4; ++axis) {
-        auto *name = new QLabel(QString::fromLatin1(AxisNames[axis]), pane);
-        name->setFont(digits);
+        names[axis] = new QLabel(QString::fromLatin1(AxisNames[axis]), pane);
+        names[axis]->setFont(digits);
         m_coordinateLabels[axis] = new QLabel(QStringLiteral("-0000.000"), pane);
         m_coordinateLabels[axis]->setFont(digits);
         m_coordinateLabels[axis]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_coordinateLabels[axis]->setObjectName(
             QStringLiteral("%1CoordLabel").arg(QLatin1String(AxisNames[axis])));
-        grid->addWidget(name, axis, 0);
-        grid->addWidget(m_coordinateLabels[axis], axis, 1);
+        m_machineLabels[axis] = new QLabel(pane);
+        m_machineLabels[axis]->setFont(small);
+        m_machineLabels[axis]->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        m_machineLabels[axis]->setStyleSheet(QStringLiteral("color: #666666;"));
+        m_machineLabels[axis]->setObjectName(
+            QStringLiteral("%1MachineLabel").arg(QLatin1String(AxisNames[axis])));
+        m_machineLabels[axis]->setVisible(false);
+        grid->addWidget(names[axis], 2 * axis, 0);
+        grid->addWidget(m_coordinateLabels[axis], 2 * axis, 1);
+        grid->addWidget(m_machineLabels[axis], 2 * axis + 1, 1);
     }
     layout->addLayout(grid);
     // The A axis is shown once it is switched on.
     m_coordinateLabels[3]->setVisible(false);
-    grid->itemAtPosition(3, 0)->widget()->setVisible(false);
+    names[3]->setVisible(false);
+    m_machinePositionBox = new QCheckBox(QStringLiteral("Show machine position"), pane);
+    m_machinePositionBox->setObjectName(QStringLiteral("machinePositionBox"));
+    m_machinePositionBox->setToolTip(
+        QStringLiteral("Shows where the machine itself stands (its own count, which a new zero does not "
+                       "change) under each work coordinate"));
+    connect(m_machinePositionBox, &QCheckBox::toggled, this, [this](bool shown) {
+        for (int axis = 0; axis < 4; ++axis)
+            m_machineLabels[axis]->setVisible(shown && m_coordinateLabels[axis]->isVisibleTo(this));
+    });
+    layout->addWidget(m_machinePositionBox);
 
     auto *zeroRow = new QGridLayout;
     const std::array<std::pair<const char *, const char *>, 6> zeroButtons{{
@@ -277,12 +301,18 @@ void TControlPanelForm::buildMiddlePane(QWidget *pane) {
                                QStringLiteral("Continue after a pause or a tool change"), pane);
     m_btnPause = makeButton(QStringLiteral("Pause"), QStringLiteral("Pause the running file"), pane);
     m_btnEStop = makeButton(QStringLiteral("STOP"), QStringLiteral("Emergency stop"), pane);
+    m_btnFrame = makeButton(QStringLiteral("Frame"),
+                            QStringLiteral("Trace the job's outline at safe height, to see that it fits the "
+                                           "material (Ctrl+F)"),
+                            pane);
     m_btnEStop->setStyleSheet(
         QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; }"));
-    for (QPushButton *button : {m_btnRun, m_btnContinue, m_btnPause, m_btnEStop}) {
+    for (QPushButton *button : {m_btnRun, m_btnFrame, m_btnContinue, m_btnPause, m_btnEStop}) {
         button->setMinimumHeight(44);
         runRow->addWidget(button);
     }
+    m_btnFrame->setMinimumWidth(0);
+    connect(m_btnFrame, &QPushButton::clicked, this, &TControlPanelForm::actFrameExecute);
     connect(m_btnRun, &QPushButton::clicked, this, &TControlPanelForm::actRunFileExecute);
     m_btnContinue->setEnabled(false);
     m_btnPause->setEnabled(false);
@@ -414,6 +444,16 @@ void TControlPanelForm::setUnitText(const QString &text) {
     m_unitLabel->setText(text);
 }
 
+void TControlPanelForm::showMachinePosition(const std::array<QString, 4> &texts) {
+    if (!m_machinePositionBox->isChecked())
+        return;
+    for (int axis = 0; axis < 4; ++axis) {
+        const QString text = QStringLiteral("machine ") + texts[axis];
+        if (m_machineLabels[axis]->text() != text)
+            m_machineLabels[axis]->setText(text);
+    }
+}
+
 void TControlPanelForm::showCoordinates(const std::array<QString, 4> &texts) {
     for (int axis = 0; axis < 4; ++axis)
         if (m_coordinateLabels[axis]->text() != texts[axis])
@@ -427,6 +467,10 @@ void TControlPanelForm::applyEnables(uint8_t enables) {
     };
     apply(m_froScrollBar, enables & Connected);
     apply(m_btnRun, enables & Run);
+    // Framing moves the router like a jog: only when a job is loaded and the machine is free.
+    apply(m_btnFrame, (enables & Run) && (enables & Jog));
+    m_actFrame->setEnabled((enables & Run) && (enables & Jog));
+    m_actRunFromLine->setEnabled(enables & Run);
     apply(m_btnPause, enables & Pause);
     apply(m_btnContinue, enables & Continue);
     apply(m_btnLoad, enables & Load);
@@ -803,9 +847,12 @@ void TControlPanelForm::FormShow() {
         stack.RunCommand([this, p = *position] { m_commands->setPosition(p); });
     m_btnCenter->setVisible(preferences.useNewFeatures());
 
+    // A job that did not end is offered first; taking it answers the last-file question too.
+    bool resumed = false;
+    guarded([&] { resumed = m_commands->offerResume(); });
     const QString &last = preferences.CurrentFileTap;
-    if ((m_commands->ParamFileToLoad == last || preferences.StartupLastFilePrompt) && last.size() > 7 &&
-        !FileIsLoaded && QFileInfo::exists(last)) {
+    if (!resumed && (m_commands->ParamFileToLoad == last || preferences.StartupLastFilePrompt) &&
+        last.size() > 7 && !FileIsLoaded && QFileInfo::exists(last)) {
         if (last == m_commands->ParamFileToLoad ||
             Dialogs::instance().ask(QStringLiteral("Would you like to load the last file used? (") + last +
                                         QStringLiteral(")"),
@@ -920,6 +967,39 @@ void TControlPanelForm::actRunFileExecute() {
     EnableRun = false;
     m_commands->RefreshStatusAndControls();
     guarded([this] { m_commands->actRunFileExecute(); });
+    EnableRun = true;
+    m_commands->RefreshStatusAndControls();
+}
+
+void TControlPanelForm::buildJobCommands() {
+    auto *job = new QMenu(QStringLiteral("&Job"), this);
+    m_actFrame = job->addAction(QStringLiteral("Frame"));
+    m_actFrame->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(m_actFrame, &QAction::triggered, this, &TControlPanelForm::actFrameExecute);
+    m_actRunFromLine = job->addAction(QStringLiteral("Run from line..."));
+    connect(m_actRunFromLine, &QAction::triggered, this, &TControlPanelForm::actRunFromLineExecute);
+    m_actFrame->setEnabled(false);
+    m_actRunFromLine->setEnabled(false);
+    // Beside the file commands, before Help.
+    QAction *before = nullptr;
+    for (QAction *entry : menuBar()->actions())
+        if (entry->text() == QStringLiteral("&Help"))
+            before = entry;
+    menuBar()->insertMenu(before, job);
+    addAction(m_actFrame);
+}
+
+void TControlPanelForm::actFrameExecute() {
+    if (!m_btnFrame->isEnabled())
+        return;
+    guarded([this] { m_commands->FrameClick(m_btnFrame); });
+}
+
+void TControlPanelForm::actRunFromLineExecute() {
+    m_btnRun->setEnabled(false);
+    EnableRun = false;
+    m_commands->RefreshStatusAndControls();
+    guarded([this] { m_commands->RunFromLineClick(); });
     EnableRun = true;
     m_commands->RefreshStatusAndControls();
 }

@@ -55,6 +55,7 @@ public:
     void setStatusPanel(int index, const QString &text) override;
     void setUnitText(const QString &text) override;
     void showCoordinates(const std::array<QString, 4> &texts) override;
+    void showMachinePosition(const std::array<QString, 4> &texts) override;
     QString coordinateText(int axis) const override;
     void showRouterLocation(double xMillimetres, double yMillimetres) override;
     void applyEnables(uint8_t enables) override;
@@ -160,6 +161,14 @@ private:
     // Whichever of the two goes first, the other must not touch it.
     QPointer<QWidget> m_dockedPreview;
     std::array<QLabel *, 4> m_coordinateLabels{};
+    std::array<QLabel *, 4> m_machineLabels{};
+    QCheckBox *m_machinePositionBox = nullptr;
+    QPushButton *m_btnFrame = nullptr;
+    QAction *m_actFrame = nullptr;
+    QAction *m_actRunFromLine = nullptr;
+    void buildJobCommands();
+    void actFrameExecute();
+    void actRunFromLineExecute();
     std::array<QLabel *, 4> m_statusPanels{};
     QLabel *m_unitLabel = nullptr;
     QLabel *m_fileNameLabel = nullptr;

@@ -6,7 +6,10 @@
 #include "machine/SetOffsetForm.h"
 #include "machine/TouchPlateTest.h"
 
+#include <QInputDialog>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,4 +53,17 @@ QtMachineDialogs::askMaterialSize(const std::array<QString, 3> &values) {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.values();
+}
+
+std::optional<int> QtMachineDialogs::askRunFromLine(int lineCount, int suggested) {
+    bool ok = false;
+    const int line = QInputDialog::getInt(
+        m_parent, QStringLiteral("Run from line"),
+        QStringLiteral("Run the job from line (1 to %1). The router rises to safe height, moves above "
+                       "the point where that line starts and goes straight down before the job runs on.")
+            .arg(lineCount),
+        std::clamp(suggested, 1, std::max(1, lineCount)), 1, std::max(1, lineCount), 1, &ok);
+    if (!ok)
+        return std::nullopt;
+    return line;
 }

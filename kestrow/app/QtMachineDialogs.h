@@ -16,6 +16,7 @@ public:
     AxesAnswer askCoordinates(const AxesQuestion &question) override;
     TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override;
     std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) override;
+    std::optional<int> askRunFromLine(int lineCount, int suggested) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -1,6 +1,7 @@
 #include "controller/ControlPanelCommands.h"
 
 #include "controller/ControlPanelView.h"
+#include "controller/DBusSleepInhibitor.h"
 #include "controller/DrovoApiEntries.h"
 #include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
@@ -30,6 +31,7 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPan
     , m_view(view)
     , m_machineDialogs(std::move(machineDialogs)) {
     g_instance = this;
+    sleepInhibitor = std::make_unique<DBusSleepInhibitor>();
     favorites = FileList::read(m_environment.startupFolder + QStringLiteral("favorites.kvx"));
     recentFiles = FileList::read(m_environment.startupFolder + QStringLiteral("recentFiles.kvx"));
     Preferences = std::make_unique<TPreferencesObject>(

@@ -8,7 +8,9 @@
 #include "controller/ModelKind.h"
 #include "core/CommandStackClient.h"
 #include "core/GlobalObjects.h"
+#include "job/JobClock.h"
 #include "job/JobFileIdentity.h"
+#include "job/JobJournal.h"
 #include "job/RunProgramText.h"
 #include "machine/HotKeyTable.h"
 #include "machine/JogController.h"
@@ -33,6 +35,7 @@ class THotKeysRec;
 class TPreferencesObject;
 class ToolpathPreview;
 class GCodeLines;
+class SleepInhibitor;
 
 class TControlPanelCommands final : public QObject, public CommandStackClient {
     Q_OBJECT
@@ -316,11 +319,52 @@ public:
     // The preview, when the program has one.
     ToolpathPreview *preview() const;
 
+    // ---- time left, the job journal and resuming (job/ControlPanelCommands_Resume.cpp) ----
+    // Spends the controller's plan of the running job as it runs.
+    JobClock jobClock;
+    // Asked to keep the desktop awake while a job runs; replaced by tests.
+    std::unique_ptr<SleepInhibitor> sleepInhibitor;
+    // The journal of the running job, in the storage folder.
+    JobJournal jobJournal() const;
+    // At start: a journal left by a job that did not end is offered for a resume; true when the
+    // operator took it (the resume then starts from the event loop).
+    bool offerResume();
+    // Runs the loaded job from `line` (from 0): to safe height, above the point where that line
+    // starts, the router as for any run, straight down, then the rest of the job.
+    void runFromLine(int line);
+    // The "Run from line…" command: asks for the line, then runs from it.
+    void RunFromLineClick();
+    // A job's cutting moves (feeds and arcs) in the program's own coordinates, mm: x0 x1 y0 y1.
+    std::optional<std::array<double, 4>> cuttingExtents();
+    // Traces the cutting extents at safe height and comes back, at the jog speed.
+    void FrameJobTask();
+    void FrameClick(QObject *sender);
+    // What the frame and a resume could not do, told once.
+    QString frameStopText;
+
     const Environment &environment() const { return m_environment; }
     ControlPanelView *view() const { return m_view; }
     MachineDialogs &machineDialogs() const;
 
 private:
+    struct ResumePlan {
+        int line = 0;
+        QString workingFile;
+        // Where the resume line starts (reported coordinates, mm), when a move came before it.
+        std::optional<TAxes> start;
+        // mm/s for the way down to it.
+        double descentSpeed = 0;
+    };
+    // Set by runFromLine, taken by the next run.
+    std::optional<ResumePlan> m_resume;
+    void approachResumePoint(const ResumePlan &plan);
+    void descendToResumePoint(const ResumePlan &plan);
+    void startJournal();
+    void journalTick();
+    void endJournal();
+    qint64 m_journalWrittenMs = 0;
+    bool m_journalOpen = false;
+
     // What may move once a run ends: back to the start (at a normal end, or when the operator says
     // so), or nothing at all (after a stop, a lost connection, or a cancel before anything moved).
     enum class AfterRun { MoveBack, StayPut };

@@ -10,6 +10,7 @@
 #include "gcode/KVX.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -132,6 +133,15 @@ void TControlPanelCommands::showPosition() {
         {units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
          units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
     m_view->showRouterLocation(position[0], position[1]);
+    const TStatusStructure &status = CommandStack->Status;
+    TAxes machine{};
+    for (int i = 0; i < 4; ++i) {
+        const double steps = drovoConfiguration.StepsPerUnit[i];
+        machine[static_cast<std::size_t>(i)] = steps != 0 ? status.RawPositionInSteps[i] / steps : 0.0;
+    }
+    m_view->showMachinePosition(
+        {units.FormatAxis(0, machine, AxisText::Display), units.FormatAxis(1, machine, AxisText::Display),
+         units.FormatAxis(2, machine, AxisText::Display), units.FormatAxis(3, machine, AxisText::Display)});
 }
 
 void TControlPanelCommands::RefreshPositionOnly() {
@@ -157,6 +167,13 @@ void TControlPanelCommands::RefreshPosition() {
     m_view->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
                                     running && bottomState == TCommandState::Paused);
 
+    if (jobRuns) {
+        const bool moving = status.MotionStreamIsRunInProgress != 0 && status.IsPaused == 0 &&
+                            status.MotionStreamIsWaitingForToolChange == 0 &&
+                            bottomState != TCommandState::Paused;
+        jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
+        journalTick();
+    }
     if (running) {
         const int32_t line = status.MotionStreamLineNumber;
         if (RunStartLine <= 0 && line > 0)
@@ -174,11 +191,14 @@ void TControlPanelCommands::RefreshPosition() {
             const double span = double(NumberOfGCodeLines) - RunStartLine;
             const double percent =
                 span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
-            m_view->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
-                                          QString::number(current) + QStringLiteral(" of ") +
-                                          QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") +
-                                          QStringLiteral(" (") + QString::number(qint64(percent)) +
-                                          QStringLiteral("% complete)"));
+            m_view->setStatusPanel(
+                0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
+                       QString::number(current) + QStringLiteral(" of ") +
+                       QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") + QStringLiteral(" (") +
+                       QString::number(qint64(percent)) + QStringLiteral("% complete)") +
+                       (jobClock.started()
+                            ? QStringLiteral(" \u2014 ") + jobClock.statusText(QDateTime::currentDateTime())
+                            : QString()));
             if (bottomState != TCommandState::Paused)
                 m_view->highlightGCodeLine(current);
         }

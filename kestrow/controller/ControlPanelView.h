@@ -20,6 +20,9 @@ public:
     virtual void setStatusPanel(int index, const QString &text) = 0;
     virtual void setUnitText(const QString &text) = 0;
     virtual void showCoordinates(const std::array<QString, 4> &texts) = 0;
+    // The machine's own position (its step counters) beside the work position; a view that has
+    // no place for it ignores it.
+    virtual void showMachinePosition(const std::array<QString, 4> &texts) { (void)texts; }
     // The coordinate readout as the operator sees it, trimmed.
     virtual QString coordinateText(int axis) const = 0;
     // The preview's crosshair to the router's place, in millimetres.

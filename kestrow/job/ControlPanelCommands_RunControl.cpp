@@ -5,6 +5,7 @@
 
 #include "controller/ControlPanelView.h"
 #include "controller/DrovoLink.h"
+#include "controller/SleepInhibitor.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
@@ -148,12 +149,14 @@ void TControlPanelCommands::PerformRun() {
     stoppedStatus.clear();
     RefreshStatusAndControls();
     AfterRun after = AfterRun::MoveBack;
+    // A run from a line takes its plan once; an ordinary run never sees it.
+    const std::optional<ResumePlan> resume = std::exchange(m_resume, std::nullopt);
     try {
         const int safeAxis = getSafeAxis();
         ToolpathPreview *view = preview();
         const bool virtualFileLoaded = view != nullptr && view->VirtualFileLoaded;
 
-        if (PromptToDetectTouchplate) {
+        if (PromptToDetectTouchplate && !resume) {
             // A zero is still due: the touch plate sets Z, reusing what was set up, before anything moves.
             const FlagForTheCall reuseSetup(RunWithLastFivePoints);
             setTapOffPointToZero(safeAxis, ProbeDirection::Negative);
@@ -162,8 +165,9 @@ void TControlPanelCommands::PerformRun() {
         // The job is cut where its zero is. A router standing elsewhere in X or Y is asked about,
         // never taken silently: a clearance height must not become the job's Z zero.
         TAxes current = CommandStack->getPosition();
-        const bool awayFromZero = std::abs(current[0] - runOffset[0]) > ZeroTolerance ||
-                                  std::abs(current[1] - runOffset[1]) > ZeroTolerance;
+        // A resume starts where the job stopped, not at its zero.
+        const bool awayFromZero = !resume && (std::abs(current[0] - runOffset[0]) > ZeroTolerance ||
+                                              std::abs(current[1] - runOffset[1]) > ZeroTolerance);
         if (awayFromZero) {
             const DialogButton answer = Dialogs::instance().askWithLabels(
                 QStringLiteral(
@@ -186,8 +190,12 @@ void TControlPanelCommands::PerformRun() {
             }
         }
 
-        // The controller runs what it compiled: load again whenever that is not the file to run.
-        if (PromptToLoadFile || !controllerHolds(RunFileWithPath) || (VirtualZeroOn && !virtualFileLoaded)) {
+        if (resume) {
+            if (!LoadGCodeToDLL(resume->workingFile))
+                throw SoftStopException(QStringLiteral("load failed"));
+            approachResumePoint(*resume);
+        } else if (PromptToLoadFile || !controllerHolds(RunFileWithPath) ||
+                   (VirtualZeroOn && !virtualFileLoaded)) {
             const FlagForTheCall reuseSetup(RunWithLastFivePoints);
             // Read again: the picture and the line count must be of the file as it is now.
             LoadGCodeTask(GCodeFileNameWithPath);
@@ -211,7 +219,7 @@ void TControlPanelCommands::PerformRun() {
                                     DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok) {
             throw SoftStopException(QStringLiteral("cancelled"));
         }
-        runProgram = RunProgramText(RunFileWithPath);
+        runProgram = RunProgramText(resume ? resume->workingFile : RunFileWithPath);
         if (!noRouterControl)
             DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
 
@@ -219,6 +227,8 @@ void TControlPanelCommands::PerformRun() {
             m_view->restartJobStopwatch();
             m_view->moveCursorToPause();
         }
+        if (resume)
+            descendToResumePoint(*resume);
         RunStartLine = 0;
         bool streamStarted = false;
         bool operatorContinued = false;
@@ -240,6 +250,9 @@ void TControlPanelCommands::PerformRun() {
             throw HardStopException(QStringLiteral("refused"));
         }
         RunState = 4;
+        jobClock.start(CommandStack->Status.MotionStreamJobDuration, CommandStack->Status.TimeInMilliseconds);
+        const KeepAwake awake(sleepInhibitor.get(), QStringLiteral("Running ") + GCodeFileName);
+        startJournal();
         // The run task's own level: pauses and continues address it.
         TCommandState &state = *CommandStack->CommandState();
         int toolChangeLine = -1;
@@ -392,6 +405,8 @@ void TControlPanelCommands::finishRun(AfterRun after) {
     } idle{*this};
     if (m_view)
         m_view->stopJobStopwatch();
+    jobClock.stop();
+    endJournal();
     // A controller that is gone cannot move; a stop means nothing moves until the operator acts.
     if (after == AfterRun::StayPut || CommandStack->Status.IsConnected == 0)
         return;

@@ -53,6 +53,12 @@ void TControlPanelCommands::MoveToZeroExecute(QObject *sender) {
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
 
+void TControlPanelCommands::FrameClick(QObject *sender) {
+    BusyControl busy(*this, sender);
+    CommandStack->RunCommand([this] { FrameJobTask(); });
+    CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
+}
+
 void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender) {
     BusyControl busy(*this, sender);
     recomputeModeFlags();

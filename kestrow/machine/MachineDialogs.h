@@ -34,4 +34,7 @@ public:
     virtual TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) = 0;
     // Width, length and height as texts; std::nullopt when closed without OK.
     virtual std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) = 0;
+    // The line (from 1) to run a job from, 1 .. lineCount, offered at `suggested`; std::nullopt
+    // when cancelled.
+    virtual std::optional<int> askRunFromLine(int lineCount, int suggested) = 0;
 };

@@ -54,6 +54,7 @@ TEST_F(DirectMotion, MoveTimeAndDistanceFollowTheTrapezoid) {
     for (const MoveCase &c : cases) {
         SCOPED_TRACE(c.name);
         const double v = std::min(c.speed, 86.0);
+        const TStatusStructure atRest = sim.read();
         const double before = double(drovoSimClockMilliseconds());
         ASSERT_EQ(drovoApiStartAccelerationMasked(c.speed, c.axes, c.mask, c.mode), 0);
         const auto &start = sim.read();
@@ -84,9 +85,11 @@ TEST_F(DirectMotion, MoveTimeAndDistanceFollowTheTrapezoid) {
         EXPECT_GE(firstStopped, expectedTime - 0.002);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(sim.status.Position[i], c.expected[i], 1e-9) << "axis " << i;
-        // Steps follow the position through the configured step sizes.
-        EXPECT_EQ(sim.status.RawPositionInSteps[0],
-                  std::lround(c.expected[0] * sim.configuration.StepsPerUnit[0]));
+        // The step counters follow the motion through the configured step sizes.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(sim.status.RawPositionInSteps[i] - atRest.RawPositionInSteps[i],
+                        (c.expected[i] - atRest.Position[i]) * sim.configuration.StepsPerUnit[i], 1.0)
+                << "axis " << i;
     }
 }
 
@@ -114,11 +117,16 @@ TEST_F(DirectMotion, DecelerationStopsWithinTheRamp) {
 }
 
 TEST_F(DirectMotion, SetPositionRenamesWithoutMoving) {
+    int32_t stepsBefore[4];
+    std::copy_n(sim.read().RawPositionInSteps, 4, stepsBefore);
     const double renamed[6] = {1, 2, 3, 4, 0, 0};
     ASSERT_EQ(drovoApiSetPosition(renamed), 0);
     const auto &s = sim.read();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(s.Position[i], renamed[i]);
+        // The step counters are the machine position: a new name does not move them.
+        EXPECT_EQ(s.RawPositionInSteps[i], stepsBefore[i]) << "axis " << i;
+    }
     EXPECT_EQ(s.IsMotionInProgress, 0);
     const double back[6] = {-1, 0, 0, 0, 0, 0};
     ASSERT_EQ(drovoApiStartAccelerationMasked(50, back, 1, 1), 0);

@@ -26,6 +26,7 @@ public:
     }
     void setUnitText(const QString &text) override { unitText = text; }
     void showCoordinates(const std::array<QString, 4> &texts) override { coordinates = texts; }
+    void showMachinePosition(const std::array<QString, 4> &texts) override { machinePosition = texts; }
     QString coordinateText(int axis) const override {
         return coordinates[static_cast<size_t>(axis)].trimmed();
     }
@@ -76,6 +77,7 @@ public:
     std::array<QString, 4> statusPanels;
     QString unitText;
     std::array<QString, 4> coordinates;
+    std::array<QString, 4> machinePosition;
     std::pair<double, double> routerLocation{};
     uint8_t enables = 0;
     bool pauseEnabled = false;

@@ -28,6 +28,20 @@ public:
         m_materialSize.push_back(std::move(typed));
     }
 
+    // The "Run from line" window answered with `line` (from 1), or cancelled.
+    void answerRunFromLine(std::optional<int> line) { m_runFromLine.push_back(line); }
+
+    std::optional<int> askRunFromLine(int lineCount, int suggested) override {
+        lastRunFromLineQuestion = {lineCount, suggested};
+        if (m_runFromLine.empty()) {
+            ADD_FAILURE() << "unplanned run from line window";
+            return std::nullopt;
+        }
+        const std::optional<int> line = m_runFromLine.front();
+        m_runFromLine.pop_front();
+        return line;
+    }
+
     AxesAnswer askOffset(const AxesQuestion &question) override {
         lastAxesQuestion = question;
         return take(m_offset, "Set Offset")(question);
@@ -61,12 +75,13 @@ public:
 
     int pending() const {
         return static_cast<int>(m_offset.size() + m_coordinates.size() + m_touchPlate.size() +
-                                m_materialSize.size());
+                                m_materialSize.size() + m_runFromLine.size());
     }
 
     int touchPlateWindows = 0;
     int materialSizeWindows = 0;
     AxesQuestion lastAxesQuestion;
+    std::pair<int, int> lastRunFromLineQuestion{};
 
 private:
     static AxesPlan take(std::deque<AxesPlan> &plans, const char *window) {
@@ -83,4 +98,5 @@ private:
     std::deque<AxesPlan> m_coordinates;
     std::deque<std::pair<TouchPlateAnswer, std::function<void(TControlPanelCommands &)>>> m_touchPlate;
     std::deque<std::optional<std::array<QString, 3>>> m_materialSize;
+    std::deque<std::optional<int>> m_runFromLine;
 };
