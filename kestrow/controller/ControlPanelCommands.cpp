@@ -203,6 +203,11 @@ void TControlPanelCommands::CncStopRouter() {
     DrovoLink::setDigitalOutputPins(RouterOutputPin, 0);
 }
 
+void TControlPanelCommands::LoadDiagnostics() {
+    if (m_view)
+        m_view->showDiagnostics();
+}
+
 void TControlPanelCommands::PodLog(const QString &text) {
     ::PodLog(text);
 }

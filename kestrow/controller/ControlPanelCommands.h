@@ -290,6 +290,8 @@ public:
     QString GeneralMachineStatusString() const;
     QString CompilePercentage() const;
     static QString FormatDuration(int32_t seconds);
+    // Shows the diagnostic window modally (Ctrl+I).
+    void LoadDiagnostics();
     // The controller needs newer firmware: tell the operator and end the program.
     void UpdateFirmware();
     bool initialSetupComplete() const;
