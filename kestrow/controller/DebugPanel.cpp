@@ -52,6 +52,8 @@ void TDebugPanel::RefreshControls() {
     for (; CurrentLogIndex < count; ++CurrentLogIndex)
         added.prepend(DrovoLink::logEntry(CurrentLogIndex));
     m_list->insertItems(0, added);
+    // The panel follows the log: the newest entry stays in view.
+    m_list->scrollToTop();
 }
 
 void TDebugPanel::LogListBoxDblClick() {

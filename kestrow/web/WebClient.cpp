@@ -148,6 +148,13 @@ WebClient::Reply WebClient::wait(QNetworkReply *reply, const QUrl &url, const st
         result.error = QStringLiteral("Could not write what was received from ") + url.toDisplayString();
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("No answer from %1 within %2 ms").arg(url.host()).arg(m_timeoutMs);
+    } else if (const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+               status >= 400) {
+        // Qt's own text repeats the whole address with its query; the operator needs the answer.
+        result.error = QStringLiteral("The web service at %1 answered %2 %3")
+                           .arg(url.host())
+                           .arg(status)
+                           .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     } else if (reply->error() != QNetworkReply::NoError) {
         result.error = reply->errorString();
         result.hostNotFound = reply->error() == QNetworkReply::HostNotFoundError;
