@@ -58,6 +58,12 @@ TEST_F(DiagnosticFormTest, CtrlBAndCtrlIOpenTheDebugPanelAndTheDiagnosticWindow)
     EXPECT_EQ(view.debugPanelShown, 1);
     EXPECT_TRUE(commands->CheckShortCut('I', ctrl, false));
     EXPECT_EQ(view.diagnosticsShown, 1);
+    // Regression guard: a modal window over a running job would keep the operator from its controls.
+    commands->RunState = 4;
+    dialogs->expect(QStringLiteral("The diagnostic test can be run when the machine is idle"));
+    EXPECT_TRUE(commands->CheckShortCut('I', ctrl, false));
+    commands->RunState = 0;
+    EXPECT_EQ(view.diagnosticsShown, 1);
     const int before = view.debugPanelRefreshes;
     commands->RefreshStatusAndControls();
     EXPECT_EQ(view.debugPanelRefreshes, before + 1) << "the status refresh gives the panel its turn";
