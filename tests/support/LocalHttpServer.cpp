@@ -1,12 +1,15 @@
 #include "support/LocalHttpServer.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 LocalHttpServer::LocalHttpServer() {
+    // A proxy named in the test machine's environment must not stand between a test and its server.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0)) << m_server.errorString().toStdString();
     m_port = m_server.serverPort();
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
