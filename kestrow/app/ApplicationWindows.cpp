@@ -2,6 +2,7 @@
 
 #include "app/AdsForm.h"
 #include "app/ControlPanelForm.h"
+#include "app/HelpMenus.h"
 #include "app/ReleaseNotesForm.h"
 #include "controller/DebugPanel.h"
 #include "diagnostics/DiagnosticForm.h"
@@ -60,7 +61,7 @@ ApplicationWindows::ApplicationWindows(TControlPanelForm *mainWindow) {
     AdsForm = std::make_unique<TAdsForm>();
     ReleaseNotesForm = std::make_unique<TReleaseNotesForm>();
     WaitingForm = std::make_unique<TWaitingForm>();
-    DiagnosticForm = std::make_unique<TDiagnosticForm>();
+    DiagnosticForm = std::make_unique<TDiagnosticForm>(commands, mainWindow->helpMenus()->webClient());
     ScanPanelForm = std::make_unique<TScanPanelForm>();
     JogPanelForm = std::make_unique<TJogPanelForm>(commands);
     SetOffsetForm = std::make_unique<TSetOffsetForm>();

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/FileMenu.h"
+#include "app/HelpMenus.h"
 #include "app/QtMachineDialogs.h"
 #include "gcode/GCodeLines.h"
 #include "gcode/SynHighlighterGCode.h"
@@ -21,6 +22,9 @@
 #include "machine/VirtualTableAutoDialog.h"
 #include "settings/PreferencesObject.h"
 #include "controller/ControlPanelCommands.h"
+#include "controller/DebugPanel.h"
+#include "diagnostics/DiagnosticForm.h"
+#include "web/WebClient.h"
 #include "controller/RunningTimerObject.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
@@ -112,6 +116,8 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
         IsLoading = false;
         return;
     }
+    m_helpMenus->webClient().setService(
+        WebClient::configuredHost(m_commands->getPreferences().WebServiceHost));
 
     m_favoritesMenu = new FileMenu(
         m_commands->favorites, m_favoritesQMenu,
@@ -135,6 +141,7 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     TimeRunning = new TRunningTimerObject([this](const QString &text) { setStatusPanel(1, text); }, this);
     TimeRunning->StopTimer();
     m_commands->ParamCheck(options.arguments);
+    m_helpMenus->checkAtStart();
     IsLoading = false;
     m_commands->RefreshStatusAndControls();
 }
@@ -397,14 +404,8 @@ void TControlPanelForm::buildMenus() {
     for (const char *entry : {"View Virtual GCode", "View AAxis GCode"})
         notYetAvailable(view->addAction(QString::fromLatin1(entry)));
 
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    for (const char *entry : {"About", "Control Panel Help", "CNC Pikora 4th Axis Quick Start",
-                              "CNC Pikora 4th Axis Help", "Check for Software Updates"})
-        notYetAvailable(help->addAction(QString::fromLatin1(entry)));
-
-    QMenu *info = menuBar()->addMenu(QStringLiteral("&Info"));
-    for (const char *entry : {"View Release Notes", "Corvane Announcements"})
-        notYetAvailable(info->addAction(QString::fromLatin1(entry)));
+    m_helpMenus = new HelpMenus(*this);
+    m_helpMenus->buildMenus(menuBar());
 
     m_actMoveToZero = new QAction(QStringLiteral("Move to 0,0,0"), this);
     m_actMoveToZero->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -424,6 +425,7 @@ void TControlPanelForm::buildStatusBar() {
             m_statusPanels[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(m_statusPanels[i], i == 0 ? 1 : 0);
     }
+    m_helpMenus->buildStatusLinks(statusBar());
 }
 
 void TControlPanelForm::setChecks() {
@@ -826,10 +828,13 @@ void TControlPanelForm::showEvent(QShowEvent *event) {
 void TControlPanelForm::FormShow() {
     if (!m_commands || m_commands->quitApplication)
         return;
+    if (!m_initialSetupComplete)
+        m_helpMenus->showSplash();
     m_commands->UpdateUnits();
     TCommandStack &stack = *m_commands->CommandStack;
     if (m_initialSetupComplete) {
         stack.RunCommand([this] { m_commands->RefreshStatusAndControls(); });
+        m_helpMenus->loadAnnouncements();
         return;
     }
 
@@ -863,6 +868,27 @@ void TControlPanelForm::FormShow() {
     // From here on the keyboard jogs and runs the hot keys, and a jog never outlives its key.
     new HotKeyDispatch(*m_commands, this, this);
     m_initialSetupComplete = true;
+    m_helpMenus->loadAnnouncements();
+    m_helpMenus->closeSplash();
+}
+
+void TControlPanelForm::showDebugPanel() {
+    if (!m_windows)
+        return;
+    TDebugPanel *panel = m_windows->DebugPanel.get();
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void TControlPanelForm::refreshDebugPanel() {
+    if (m_windows && m_windows->DebugPanel->IsShown)
+        m_windows->DebugPanel->RefreshControls();
+}
+
+void TControlPanelForm::showDiagnostics() {
+    if (m_windows)
+        m_windows->DiagnosticForm->showCentredOn(this);
 }
 
 QList<QWidget *> TControlPanelForm::dockedWindows() const {

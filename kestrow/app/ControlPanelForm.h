@@ -27,6 +27,7 @@ class TControlPanelCommands;
 class TRunningTimerObject;
 class FileMenu;
 class ApplicationWindows;
+class HelpMenus;
 
 class TControlPanelForm final : public QMainWindow, public ControlPanelView {
     Q_OBJECT
@@ -91,6 +92,12 @@ public:
     void showOperatorPrompt(const QString &text) override;
     void hideOperatorPrompt() override;
     bool modalQuestionOpen() const override;
+    void showDebugPanel() override;
+    void refreshDebugPanel() override;
+    void showDiagnostics() override;
+
+    // The Help and Info menus, the status-area links, the About box and the web client.
+    HelpMenus *helpMenus() const { return m_helpMenus; }
 
     QString statusPanel(int index) const;
     QString fileName() const;
@@ -158,6 +165,7 @@ private:
 
     std::unique_ptr<TControlPanelCommands> m_commands;
     ApplicationWindows *m_windows = nullptr;
+    HelpMenus *m_helpMenus = nullptr;
     // Whichever of the two goes first, the other must not touch it.
     QPointer<QWidget> m_dockedPreview;
     std::array<QLabel *, 4> m_coordinateLabels{};

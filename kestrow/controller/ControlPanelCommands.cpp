@@ -205,6 +205,21 @@ void TControlPanelCommands::CncStopRouter() {
     DrovoLink::setDigitalOutputPins(RouterOutputPin, 0);
 }
 
+void TControlPanelCommands::LoadDiagnostics() {
+    if (m_view == nullptr)
+        return;
+    // A modal window over a running job would keep the operator's hand from the run controls
+    // for as long as it stands, and its test load could not be tried anyway.
+    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0) {
+        Dialogs::instance().tell(
+            QStringLiteral("The diagnostic test can be run when the machine is idle: a job or "
+                           "another operation is under way."),
+            QStringLiteral("Diagnostic"), DialogKind::Information);
+        return;
+    }
+    m_view->showDiagnostics();
+}
+
 void TControlPanelCommands::PodLog(const QString &text) {
     ::PodLog(text);
 }

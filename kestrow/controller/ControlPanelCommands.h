@@ -293,6 +293,9 @@ public:
     QString GeneralMachineStatusString() const;
     QString CompilePercentage() const;
     static QString FormatDuration(int32_t seconds);
+    // Shows the diagnostic window modally (Ctrl+I); while a job or another operation is under way
+    // it says that the test waits for an idle machine instead.
+    void LoadDiagnostics();
     // The controller needs newer firmware: tell the operator and end the program.
     void UpdateFirmware();
     bool initialSetupComplete() const;

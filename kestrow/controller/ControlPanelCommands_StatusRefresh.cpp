@@ -124,6 +124,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     } catch (const std::exception &e) {
         qCWarning(lcController) << "probe text failed:" << e.what();
     }
+    m_view->refreshDebugPanel();
 }
 
 void TControlPanelCommands::showPosition() {

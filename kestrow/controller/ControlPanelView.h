@@ -86,4 +86,12 @@ public:
     virtual void hideOperatorPrompt() = 0;
     // A modal question is open: the status may show the position, nothing else may change.
     virtual bool modalQuestionOpen() const = 0;
+
+    // ---- the controller's log and the diagnostic test ----
+    // Shows the debug panel (Ctrl+B).
+    virtual void showDebugPanel() = 0;
+    // The status refresh's turn for the debug panel: it takes in new log entries while shown.
+    virtual void refreshDebugPanel() = 0;
+    // The diagnostic window, modally (Ctrl+I).
+    virtual void showDiagnostics() = 0;
 };

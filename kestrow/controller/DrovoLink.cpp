@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcLink, "kestrow.controller.link")
 
 namespace {
@@ -165,4 +167,20 @@ int32_t DrovoLink::motionStreamContinueFromToolChange(double rampSeconds) {
 int32_t DrovoLink::logAdd(const QString &piece) {
     const TDrovoShortString entry = toShortString(piece);
     return drovoLogAdd(&entry);
+}
+
+int32_t DrovoLink::logCount() {
+    int32_t count = 0;
+    if (drovoApiLogGetCount(&count) != 0)
+        return 0;
+    return std::max<int32_t>(count, 0);
+}
+
+QString DrovoLink::logEntry(int32_t index) {
+    std::array<char, DROVO_TEXT_BUFFER_SIZE> buffer{};
+    if (drovoApiLogGetEntry(index, buffer.data()) != 0)
+        return {};
+    buffer.back() = '\0';
+    // The program adds its entries as UTF-8 (PodLog), the library writes plain ASCII.
+    return QString::fromUtf8(buffer.data());
 }

@@ -59,4 +59,9 @@ public:
     // ---- the controller's log ----
     // Adds one entry; the caller cuts long texts into pieces that fit.
     static int32_t logAdd(const QString &piece);
+    // How many entries the log holds; 0 when the library cannot say.
+    static int32_t logCount();
+    // Entry `index` (0 = oldest): its bytes up to the first zero, as the program's own text
+    // encoding writes them; empty for an index the library does not have.
+    static QString logEntry(int32_t index);
 };

@@ -3,6 +3,7 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include "controller/ControlPanelView.h"
 #include "core/CommandStack.h"
 #include "settings/HotKeysRec.h"
 #include "settings/PreferencesObject.h"
@@ -32,10 +33,15 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
     case HotKeyTable::Command::DetectTouchPlate:
         DetectTouchPlateExecute(nullptr);
         break;
-    // FIXME the debug panel, the diagnostic test, the configuration editor and the scan tab open
-    // here once those windows exist; until then their keys are taken and do nothing.
     case HotKeyTable::Command::DebugPanel:
+        if (m_view)
+            m_view->showDebugPanel();
+        break;
     case HotKeyTable::Command::Diagnostics:
+        LoadDiagnostics();
+        break;
+    // FIXME the configuration editor and the scan tab open here once those windows exist; until
+    // then their keys are taken and do nothing.
     case HotKeyTable::Command::EditConfiguration:
     case HotKeyTable::Command::ScanTab:
         qCDebug(lcJog) << "hot key for a window not built yet";

@@ -72,6 +72,9 @@ public:
     bool SecondClickToMaterial = true;
     bool ShowUpdatePromptOnStart = true;
     bool StartupLastFilePrompt = true;
+    // Where the maker's web service lives (update checks, help documents, announcements, the
+    // diagnostic upload); empty: none, and nothing is sent.
+    QString WebServiceHost;
     double TouchPlateThickness = 0.375;
     // The furthest a probing move may travel, in the default unit: a plate whose wire is off
     // must not let the bit be driven into the table.

@@ -12,7 +12,8 @@ namespace {
 
 // The example file documents the defaults; it must not drift from them.
 TEST(SimSettings, ExampleFileStatesTheDefaults) {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../drovo/sim-settings.example.ini";
+    // Not from __FILE__: a compiler cache with a base folder makes it relative to the build folder.
+    const auto path = std::filesystem::path(KESTROW_TEST_DATA_DIR) / "../../drovo/sim-settings.example.ini";
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     std::stringstream text;

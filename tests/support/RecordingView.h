@@ -73,6 +73,9 @@ public:
     }
     void hideOperatorPrompt() override { operatorPrompt.clear(); }
     bool modalQuestionOpen() const override { return questionOpen; }
+    void showDebugPanel() override { ++debugPanelShown; }
+    void refreshDebugPanel() override { ++debugPanelRefreshes; }
+    void showDiagnostics() override { ++diagnosticsShown; }
 
     std::array<QString, 4> statusPanels;
     QString unitText;
@@ -101,6 +104,9 @@ public:
     QString operatorPrompt; // the prompt showing now; empty when none
     QStringList promptsShown;
     bool questionOpen = false;
+    int debugPanelShown = 0;
+    int debugPanelRefreshes = 0;
+    int diagnosticsShown = 0;
 
 private:
     ToolpathPreview m_preview;
