@@ -173,6 +173,7 @@ void TControlPanelCommands::RefreshPosition() {
                             status.MotionStreamIsWaitingForToolChange == 0 &&
                             bottomState != TCommandState::Paused;
         jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
+        m_view->showTimeLeft(jobClock.started() ? jobClock.statusText(QDateTime::currentDateTime()) : QString());
         journalTick();
     }
     if (running) {
@@ -196,10 +197,7 @@ void TControlPanelCommands::RefreshPosition() {
                 0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
                        QString::number(current) + QStringLiteral(" of ") +
                        QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") + QStringLiteral(" (") +
-                       QString::number(qint64(percent)) + QStringLiteral("% complete)") +
-                       (jobClock.started()
-                            ? QStringLiteral(" \u2014 ") + jobClock.statusText(QDateTime::currentDateTime())
-                            : QString()));
+                       QString::number(qint64(percent)) + QStringLiteral("% complete)"));
             if (bottomState != TCommandState::Paused)
                 m_view->highlightGCodeLine(current);
         }
