@@ -98,7 +98,8 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
             commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); });
         } else if (continuedAt >= 0 && streaming) {
             samples.push_back({t, commands->jobClock.remainingSeconds()});
-            shownWhileRunning = shownWhileRunning || view.timeLeft.contains(QStringLiteral(" left, done at "));
+            shownWhileRunning =
+                shownWhileRunning || view.timeLeft.contains(QStringLiteral(" left, done at "));
         }
     });
     commands->actRunFileExecute();
