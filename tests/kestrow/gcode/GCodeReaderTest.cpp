@@ -222,8 +222,8 @@ TEST_F(GCodeReaderTest, thePictureHoldsTheBulgeOfEveryArc) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (QByteArray(c.text).startsWith("G20"))
-            m_dialogs->expect(
-                QStringLiteral("Your Unit Size has been changed to Inches to match the tap file being loaded."));
+            m_dialogs->expect(QStringLiteral(
+                "Your Unit Size has been changed to Inches to match the tap file being loaded."));
         h.load(c.text);
         const TGValue &p = h.reader.CurPos;
         for (int a = 0; a < 2; ++a) {
