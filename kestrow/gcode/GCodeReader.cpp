@@ -570,7 +570,7 @@ void GCodeReader::widenByArc(const PathInterpreter::Position &start, const PathM
         const auto a = static_cast<std::size_t>(axis);
         const double extreme = centre + direction * radius;
         const double inFileUnits = wordEnd[a] + (extreme - move.end[a]) / unit;
-        // Only the travel extents: the material size stays what the words say.
+        // The travel extents frame the picture and its size; the cut extents stay the words'.
         if (inFileUnits > 0 && inFileUnits > CurPos.MaxTravel[a])
             CurPos.MaxTravel[a] = inFileUnits;
         if (inFileUnits < CurPos.MinTravel[a])

@@ -206,7 +206,7 @@ TEST_F(GCodeReaderTest, anArcWidensTheExtentsAroundTheTableEntryBeforeIt) {
 
 TEST_F(GCodeReaderTest, thePictureHoldsTheBulgeOfEveryArc) {
     // The coordinate words of a slot end at X120, but its rounded end reaches X135: a picture
-    // fitted to the words alone would cut it off. The material size stays what the words say.
+    // fitted to the words alone would cut it off. The cut extents stay what the words say.
     const struct {
         const char *name;
         const char *text;

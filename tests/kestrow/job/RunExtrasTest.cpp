@@ -45,7 +45,7 @@ protected:
     TAxes position() const { return commands->CommandStack->getPosition(); }
 };
 
-// Rapids, feeds, arcs both ways and a dwell: four passes round a slot, about three minutes of
+// Rapids, feeds, arcs both ways and a dwell: four passes round a slot, about six minutes of
 // machine time.
 QByteArray timedJob() {
     QByteArray job = "G21 G90 G17\nG0 Z5\n";
