@@ -66,8 +66,8 @@ void TByteReversedBuffer::AddThreeParameterCommand(int32_t Command, int32_t Sync
     addLongInt(Z);
 }
 
-void TByteReversedBuffer::AddSixParameterCommand(int32_t Command, int32_t Sync, int32_t X, int32_t Y, int32_t Z,
-                                                 int32_t A, int32_t B, int32_t C) {
+void TByteReversedBuffer::AddSixParameterCommand(int32_t Command, int32_t Sync, int32_t X, int32_t Y,
+                                                 int32_t Z, int32_t A, int32_t B, int32_t C) {
     addByte(static_cast<uint8_t>(Command));
     addThreeBytes(static_cast<uint32_t>(Sync));
     for (const int32_t value : {X, Y, Z, A, B, C})
@@ -75,7 +75,8 @@ void TByteReversedBuffer::AddSixParameterCommand(int32_t Command, int32_t Sync, 
 }
 
 void TByteReversedBuffer::AddSixParameterCommandAt(int32_t Command, int32_t Sync, int32_t X, int32_t Y,
-                                                   int32_t Z, int32_t A, int32_t B, int32_t C, int32_t Index) {
+                                                   int32_t Z, int32_t A, int32_t B, int32_t C,
+                                                   int32_t Index) {
     streamIndex = Index;
     AddSixParameterCommand(Command, Sync, X, Y, Z, A, B, C);
 }

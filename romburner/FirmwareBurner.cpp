@@ -94,15 +94,17 @@ bool FirmwareBurner::burnRomImage() {
     // A damaged image must not reach the board: half a firmware is worse than the old one.
     if (romImageChecksum(RomImage) != picture.checksum) {
         m_view.setBusyPointer(false);
-        m_view.showMessage(QStringLiteral("The firmware image in this program is damaged. Nothing was written "
-                                          "to the board."));
+        m_view.showMessage(
+            QStringLiteral("The firmware image in this program is damaged. Nothing was written "
+                           "to the board."));
         return false;
     }
 
     const size_t last = RomImage.MemBlock.size() - 1;
     for (size_t i = 0; i <= last; ++i) {
         // Halves go to the even neighbour, as the rounding of the default mode does.
-        m_view.setProgress(last == 0 ? 100 : static_cast<int>(std::nearbyint(double(i) / double(last) * 100.0)));
+        m_view.setProgress(last == 0 ? 100
+                                     : static_cast<int>(std::nearbyint(double(i) / double(last) * 100.0)));
         const uint16_t address = RomImage.MemBlock[i].address;
         if (address < 0xC000 || address > 0xFF00)
             continue;

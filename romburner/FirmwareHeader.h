@@ -50,7 +50,8 @@ inline std::optional<Fields> read(const uint8_t *block) {
     f.version = uint16_t(block[4] << 8 | block[5]);
     f.revision = block[6];
     f.blockCount = block[7];
-    f.restChecksum = uint32_t(block[8]) << 24 | uint32_t(block[9]) << 16 | uint32_t(block[10]) << 8 | block[11];
+    f.restChecksum =
+        uint32_t(block[8]) << 24 | uint32_t(block[9]) << 16 | uint32_t(block[10]) << 8 | block[11];
     return f;
 }
 

@@ -100,8 +100,10 @@ void TfrmMain::closeWindow() {
 }
 
 void TfrmMain::wait(int milliseconds) {
-    // The window keeps painting and the progress shows while the board works.
+    // The window keeps painting and the progress shows while the board works. Input is taken
+    // too, not held back: held clicks would reach the button once it is enabled again and start
+    // a second update nobody asked for. While flashing the button is disabled and closing waits.
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
 }

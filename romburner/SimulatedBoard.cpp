@@ -28,7 +28,9 @@ public:
     int writePipe(uint8_t pipe, const uint8_t *data, int length) override {
         return m_board.writePipe(pipe, data, length);
     }
-    int readPipe(uint8_t pipe, uint8_t *data, int length) override { return m_board.readPipe(pipe, data, length); }
+    int readPipe(uint8_t pipe, uint8_t *data, int length) override {
+        return m_board.readPipe(pipe, data, length);
+    }
 
 private:
     SimulatedBoard &m_board;
@@ -116,8 +118,8 @@ void SimulatedBoard::command(const uint8_t *packet, int length) {
         m_announced = true;
         break;
     case 1: {
-        const uint32_t address = uint32_t(packet[5]) << 24 | uint32_t(packet[6]) << 16 |
-                                 uint32_t(packet[7]) << 8 | packet[8];
+        const uint32_t address =
+            uint32_t(packet[5]) << 24 | uint32_t(packet[6]) << 16 | uint32_t(packet[7]) << 8 | packet[8];
         m_pendingData.reset();
         if (m_settings.refuseStartBlock || address > 0xFFFF) {
             m_pendingAddress.reset();
@@ -164,13 +166,13 @@ void SimulatedBoard::publishFirmware() const {
     const auto header = FirmwareHeader::read(m_blocks.at(FirmwareHeader::FirstAddress).data());
     const uint8_t revision = m_settings.serialNumber <= 1242 ? 1 : 2;
     if (!header || header->revision != revision) {
-        qCWarning(lcSimBoard) << "the image written is for hardware revision" << (header ? header->revision : 0)
-                              << "but the board is revision" << revision;
+        qCWarning(lcSimBoard) << "the image written is for hardware revision"
+                              << (header ? header->revision : 0) << "but the board is revision" << revision;
         return;
     }
     QSaveFile file(m_settings.firmwareStateFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(*version) + '\n') < 0 ||
         !file.commit())
-        qCWarning(lcSimBoard) << "the firmware state file could not be written:" << m_settings.firmwareStateFile
-                              << file.errorString();
+        qCWarning(lcSimBoard) << "the firmware state file could not be written:"
+                              << m_settings.firmwareStateFile << file.errorString();
 }

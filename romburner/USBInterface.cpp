@@ -63,7 +63,8 @@ void TUSBInterface::WaitForOverlapped() {
 }
 
 int TUSBInterface::bulkTransfer(Direction direction, uint8_t pipe, uint8_t *buffer, int length) {
-    const QString name = direction == Direction::Write ? QStringLiteral("bulkWrite") : QStringLiteral("bulkRead");
+    const QString name =
+        direction == Direction::Write ? QStringLiteral("bulkWrite") : QStringLiteral("bulkRead");
     try {
         const int moved = direction == Direction::Write ? writePipe(pipe, buffer, length, WriteTimeoutMs)
                                                         : readPipe(pipe, buffer, length, ReadTimeoutMs);

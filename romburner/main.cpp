@@ -24,7 +24,8 @@ int main(int argc, char *argv[]) {
         try {
             bus = std::make_unique<SimulatedBoard>(SimulatedBoard::settingsFromFile(simulated));
         } catch (const std::exception &e) {
-            QMessageBox::critical(nullptr, QStringLiteral("Firmware Updater"), QString::fromLocal8Bit(e.what()));
+            QMessageBox::critical(nullptr, QStringLiteral("Firmware Updater"),
+                                  QString::fromLocal8Bit(e.what()));
             return 1;
         }
     } else {

@@ -21,7 +21,8 @@ public:
 } // namespace
 
 QString FirmwareUpdateLaunch::message(int requiredVersion) {
-    return QStringLiteral("CNC Pikora firmware must be updated to version ") + QString::number(requiredVersion);
+    return QStringLiteral("CNC Pikora firmware must be updated to version ") +
+           QString::number(requiredVersion);
 }
 
 QString FirmwareUpdateLaunch::updaterPath(const QString &programsFolder, int requiredVersion) {

@@ -32,7 +32,7 @@ TUpdateFirmwareForm::TUpdateFirmwareForm(QWidget *parent)
     layout->addLayout(buttons);
     connect(StartUpdateButton, &QPushButton::clicked, this, [this] { done(ResultYes); });
     connect(CancelUpdateButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
-    setFixedSize(520, 150);
+    setFixedSize(640, 150);
 }
 
 void TUpdateFirmwareForm::setRequiredVersion(int version) {

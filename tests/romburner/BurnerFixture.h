@@ -77,7 +77,9 @@ private:
             packets.push_back({pipe, std::vector<uint8_t>(data, data + length)});
             return inner->writePipe(pipe, data, length);
         }
-        int readPipe(uint8_t pipe, uint8_t *data, int length) override { return inner->readPipe(pipe, data, length); }
+        int readPipe(uint8_t pipe, uint8_t *data, int length) override {
+            return inner->readPipe(pipe, data, length);
+        }
         std::unique_ptr<UsbDevice> inner;
         std::vector<Packet> &packets;
     };
@@ -125,11 +127,13 @@ inline FirmwareHeader::Blocks writableBlocks(const QImage &picture) {
 class BurnerFixture : public ::testing::Test {
 protected:
     // A board with `settings`, and the updater carrying the two built-in images unless told.
-    void start(SimulatedBoard::Settings settings, std::optional<FirmwareBurner::Picture> image1 = std::nullopt,
+    void start(SimulatedBoard::Settings settings,
+               std::optional<FirmwareBurner::Picture> image1 = std::nullopt,
                std::optional<FirmwareBurner::Picture> image2 = std::nullopt) {
         board = std::make_unique<SimulatedBoard>(std::move(settings));
         tap = std::make_unique<WireTap>(*board);
-        burner = std::make_unique<FirmwareBurner>(*tap, log, view, image1 ? *image1 : FirmwareBurner::builtInPicture(1),
+        burner = std::make_unique<FirmwareBurner>(*tap, log, view,
+                                                  image1 ? *image1 : FirmwareBurner::builtInPicture(1),
                                                   image2 ? *image2 : FirmwareBurner::builtInPicture(2));
     }
     static SimulatedBoard::Settings boardWithSerial(uint32_t serial) {

@@ -106,9 +106,17 @@ TEST_F(FirmwareBurnerTest, EachBoardFaultIsToldInItsOwnWords) {
     };
     const QStringList failed{QStringLiteral("No reply from the board"), QStringLiteral("Update Failed...")};
     const std::vector<Case> cases = {
-        {"no board", board([](auto &s) { s.present = false; }), {QStringLiteral("Failed to connect... 1")}, {}, 0},
+        {"no board",
+         board([](auto &s) { s.present = false; }),
+         {QStringLiteral("Failed to connect... 1")},
+         {},
+         0},
         // The mend: without a reply the codes of no earlier reply decide; the operator reads why.
-        {"no reply", board([](auto &s) { s.noReply = true; }), failed, {QStringLiteral("Serial No Is Invalid... ")}, 0},
+        {"no reply",
+         board([](auto &s) { s.noReply = true; }),
+         failed,
+         {QStringLiteral("Serial No Is Invalid... ")},
+         0},
         {"start-block refused",
          board([](auto &s) { s.refuseStartBlock = true; }),
          {QStringLiteral("Update Failed...")},
@@ -116,7 +124,8 @@ TEST_F(FirmwareBurnerTest, EachBoardFaultIsToldInItsOwnWords) {
          0},
         {"finish-block answered wrongly five times",
          board([](auto &s) { s.wrongFinishAnswers = 5; }),
-         {QStringLiteral("0 - 4"), QStringLiteral("Error! Try updating again. 28"), QStringLiteral("Update Failed...")},
+         {QStringLiteral("0 - 4"), QStringLiteral("Error! Try updating again. 28"),
+          QStringLiteral("Update Failed...")},
          {},
          0},
         {"short serial number reply",
@@ -125,7 +134,11 @@ TEST_F(FirmwareBurnerTest, EachBoardFaultIsToldInItsOwnWords) {
          {QStringLiteral("Serial No Is Invalid... ")},
          0},
         // The board kept the block; only its answer was cut short.
-        {"short reply to a finish-block", board([](auto &s) { s.shortReply = 3; }), {"0 - 0", failed[0], failed[1]}, {}, 1},
+        {"short reply to a finish-block",
+         board([](auto &s) { s.shortReply = 3; }),
+         {"0 - 0", failed[0], failed[1]},
+         {},
+         1},
         // Unplugged after three blocks: the next start-block goes nowhere. Read from a stale
         // buffer the last code (27) would only have said "refused".
         {"unplugged after three blocks",
@@ -155,8 +168,7 @@ TEST_F(FirmwareBurnerTest, FourWrongFinishAnswersAreRetriedToSuccess) {
     s.wrongFinishAnswers = 4;
     start(s);
     burner->btnBurnClick();
-    EXPECT_EQ(view.statusTexts.mid(0, 5),
-              (QStringList{"0 - 0", "0 - 1", "0 - 2", "0 - 3", "0 - 4"}));
+    EXPECT_EQ(view.statusTexts.mid(0, 5), (QStringList{"0 - 0", "0 - 1", "0 - 2", "0 - 3", "0 - 4"}));
     EXPECT_EQ(view.statusTexts.last(), QStringLiteral("Update Successful"));
     EXPECT_EQ(board->heldBlocks(), writableBlocks(FirmwareBurner::builtInPicture(2).image));
 }
@@ -191,9 +203,11 @@ TEST_F(FirmwareBurnerTest, AUsbErrorIsShownAndTheButtonComesBack) {
             throw UsbError("The USB devices could not be listed: LIBUSB_ERROR_IO");
         }
     } bus;
-    FirmwareBurner brokenBurner(bus, log, view, FirmwareBurner::builtInPicture(1), FirmwareBurner::builtInPicture(2));
+    FirmwareBurner brokenBurner(bus, log, view, FirmwareBurner::builtInPicture(1),
+                                FirmwareBurner::builtInPicture(2));
     brokenBurner.btnBurnClick();
-    EXPECT_EQ(view.errors, QStringList{QStringLiteral("The USB devices could not be listed: LIBUSB_ERROR_IO")});
+    EXPECT_EQ(view.errors,
+              QStringList{QStringLiteral("The USB devices could not be listed: LIBUSB_ERROR_IO")});
     EXPECT_TRUE(view.buttonEnabled);
     EXPECT_FALSE(view.busy);
 }

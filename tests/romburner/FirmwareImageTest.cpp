@@ -75,7 +75,8 @@ TEST(FirmwareImage, TheBuiltInPicturesAreWholeImagesOfThisVersion) {
         EXPECT_EQ(blocks.size(), 64u);
         EXPECT_EQ(blocks.begin()->first, 0xC000);
         EXPECT_EQ(blocks.rbegin()->first, 0xFF00);
-        EXPECT_EQ(FirmwareHeader::completeVersion(blocks), std::optional<uint16_t>(ROMBURNER_FIRMWARE_VERSION));
+        EXPECT_EQ(FirmwareHeader::completeVersion(blocks),
+                  std::optional<uint16_t>(ROMBURNER_FIRMWARE_VERSION));
         const auto header = FirmwareHeader::read(blocks.at(0xC000).data());
         ASSERT_TRUE(header);
         EXPECT_EQ(header->revision, which);

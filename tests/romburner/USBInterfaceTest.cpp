@@ -147,7 +147,8 @@ TEST_F(USBInterfaceTest, ABusThatCannotBeSearchedRaises) {
 TEST(BurnerLogTest, StartsWithTheLibraryLine) {
     BurnerLog log;
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("CNC.dll 0.9.0.0 at "))) << log.lines().first().toStdString();
+    EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("CNC.dll 0.9.0.0 at ")))
+        << log.lines().first().toStdString();
     EXPECT_GT(log.lines().first().size(), QStringLiteral("CNC.dll 0.9.0.0 at ").size());
 }
 

@@ -78,7 +78,8 @@ TEST_F(FirmwareUpdateTest, TheUpdaterBuiltBesideTheProgramIsStartedAndTheProgram
     EXPECT_TRUE(QFile::exists(updaterFor(2071))) << "the build places the updater there";
     EXPECT_TRUE(commands->quitApplication);
     EXPECT_EQ(commands->StatusTimer, nullptr) << "no status polling starts";
-    EXPECT_TRUE(dialogs->shown().isEmpty()) << "the operator is not asked to switch on a controller that is on";
+    EXPECT_TRUE(dialogs->shown().isEmpty())
+        << "the operator is not asked to switch on a controller that is on";
 }
 
 TEST_F(FirmwareUpdateTest, CancelStartsNothingAndTheProgramEnds) {
@@ -114,8 +115,8 @@ TEST_F(FirmwareUpdateTest, TheUpdaterIsLookedForInTheRomBurnerFolderUnderItsVers
 }
 
 TEST_F(FirmwareUpdateTest, WithoutAWindowTheQuestionGoesThroughDialogs) {
-    dialogs->expect(QStringLiteral("CNC Pikora firmware must be updated to version 2071"), DialogButton::Cancel,
-                    QStringLiteral("CNC Pikora Firmware Update Needed"));
+    dialogs->expect(QStringLiteral("CNC Pikora firmware must be updated to version 2071"),
+                    DialogButton::Cancel, QStringLiteral("CNC Pikora Firmware Update Needed"));
     startProgram(2000, 2071, nullptr);
     EXPECT_TRUE(commands->quitApplication);
 }

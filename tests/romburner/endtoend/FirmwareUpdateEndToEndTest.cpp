@@ -95,7 +95,8 @@ TEST(FirmwareUpdateEndToEnd, OldFirmwareIsUpdatedAndTheNextStartConnects) {
     kestrow.reset();
     // The updater the build placed there runs: it waits for the operator's press.
     EXPECT_FALSE(launch->updater.waitForFinished(1000));
-    EXPECT_EQ(launch->updater.state(), QProcess::Running) << launch->updater.readAllStandardError().toStdString();
+    EXPECT_EQ(launch->updater.state(), QProcess::Running)
+        << launch->updater.readAllStandardError().toStdString();
     launch->updater.kill();
     launch->updater.waitForFinished(5000);
 
