@@ -23,6 +23,10 @@ public:
     ~TfrmMain() override;
 
     void btnBurnClick();
+    // The sequence's steps, as the window's own operations.
+    int32_t connectToBoard() { return m_burner->connectToBoard(); }
+    int32_t readStatus() { return m_burner->readStatus(); }
+    bool burnRomImage() { return m_burner->burnRomImage(); }
     FirmwareBurner &burner() { return *m_burner; }
 
     QPushButton *btnBurn = nullptr;
