@@ -157,6 +157,8 @@ void TControlPanelCommands::ScanTask() {
         } catch (const SoftStopException &) {
         } catch (const HardStopException &) {
         }
+        // The request is spent: it must not brake whatever the operator starts next.
+        CommandStack->stopMovement = false;
         try {
             ResetProbePolarity();
         } catch (const std::exception &e) {
