@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,7 +62,16 @@ TScanPanelForm::~TScanPanelForm() {
 }
 
 void TScanPanelForm::build() {
-    auto *layout = new QVBoxLayout(this);
+    // In a narrow or low pane the panel scrolls rather than squeezing its boxes.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(content);
     auto *filter = new SignedNumberFilter(this);
     auto addRow = [&](QGridLayout *grid, int row, const QString &caption, ScanField field, QWidget *box) {
         grid->addWidget(new QLabel(caption, this), row, 0);
@@ -118,11 +128,14 @@ void TScanPanelForm::build() {
     m_lblProgress->setWordWrap(true);
     layout->addWidget(m_lblProgress);
     m_picture = new QLabel(this);
-    m_picture->setFixedSize(PictureSize);
+    m_picture->setMinimumSize(MinimumPictureSize);
+    m_picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_picture->setFixedHeight(MinimumPictureSize.height() * 3 / 2);
     m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->installEventFilter(this);
     m_picture->setFrameShape(QFrame::StyledPanel);
     m_picture->setToolTip(QStringLiteral("The last scan seen from above: blue is low, red is high"));
-    layout->addWidget(m_picture, 0, Qt::AlignHCenter);
+    layout->addWidget(m_picture);
     m_lblHeights = new QLabel(this);
     m_lblHeights->setWordWrap(true);
     layout->addWidget(m_lblHeights);
@@ -166,18 +179,34 @@ void TScanPanelForm::showScanProgress(const QString &text) {
 void TScanPanelForm::showScanResult(const QString &stlPath) {
     const auto read = ScanSurface::readStl(stlPath);
     if (const QString *reason = std::get_if<QString>(&read)) {
+        m_surface.reset();
         m_picture->clear();
         m_lblHeights->setText(*reason);
         return;
     }
-    const ScanSurface &surface = std::get<ScanSurface>(read);
-    m_picture->setPixmap(QPixmap::fromImage(surface.picture(PictureSize - QSize(4, 4))));
+    m_surface = std::get<ScanSurface>(read);
+    const ScanSurface &surface = *m_surface;
+    drawSurface();
     const QString unit = m_commands ? m_commands->DisplayUnits.trimmed() : QStringLiteral("mm");
     m_lblHeights->setText(QStringLiteral("%1: %2 × %3 %4, Z from %5 to %6 %4 (range %7 %4), %8 triangles")
                               .arg(QFileInfo(stlPath).fileName(), shownLength(surface.maxX() - surface.minX()),
                                    shownLength(surface.maxY() - surface.minY()), unit, shownLength(surface.minZ()),
                                    shownLength(surface.maxZ()), shownLength(surface.maxZ() - surface.minZ()))
                               .arg(surface.triangleCount()));
+}
+
+void TScanPanelForm::drawSurface() {
+    if (!m_surface)
+        return;
+    // Inside the frame, so the picture never pushes the label wider.
+    const QSize room = m_picture->contentsRect().size() - QSize(2, 2);
+    m_picture->setPixmap(QPixmap::fromImage(m_surface->picture(room.expandedTo(QSize(1, 1)))));
+}
+
+bool TScanPanelForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_picture && event->type() == QEvent::Resize)
+        drawSurface();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TScanPanelForm::StartScanClick() {

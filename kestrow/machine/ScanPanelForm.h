@@ -6,11 +6,13 @@
 // the controller object's; this window holds the settings and shows what comes back.
 
 #include "machine/ScanPanelView.h"
+#include "machine/ScanSurface.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -43,15 +45,17 @@ public:
     QLabel *pictureLabel() const { return m_picture; }
     QLabel *heightRangeLabel() const { return m_lblHeights; }
 
-    static constexpr QSize PictureSize{300, 220};
+    static constexpr QSize MinimumPictureSize{160, 120};
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();
     void StartScanClick();
+    void drawSurface();
 
     QPointer<TControlPanelCommands> m_commands;
     std::array<QLineEdit *, ScanFieldCount> m_edits{};
@@ -61,4 +65,6 @@ private:
     QLabel *m_lblProgress = nullptr;
     QLabel *m_picture = nullptr;
     QLabel *m_lblHeights = nullptr;
+    // The last scan read back, drawn again whenever the picture's room changes.
+    std::optional<ScanSurface> m_surface;
 };

@@ -127,8 +127,9 @@ QImage ScanSurface::picture(QSize size) const {
     // The light comes from the upper left and somewhat above, so slopes read as relief.
     const double lx = -0.5, ly = 0.5, lz = 0.7071;
 
-    std::vector<double> depth(static_cast<std::size_t>(size.width()) * size.height(),
-                              -std::numeric_limits<double>::infinity());
+    const auto width = static_cast<std::size_t>(size.width());
+    constexpr double none = -std::numeric_limits<double>::infinity();
+    std::vector<double> depth(width * static_cast<std::size_t>(size.height()), none);
     for (const Triangle &t : m_triangles) {
         std::array<double, 3> px{}, py{};
         for (int v = 0; v < 3; ++v) {
@@ -139,15 +140,13 @@ QImage ScanSurface::picture(QSize size) const {
         const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
         if (std::abs(area) < 1e-12)
             continue;
-        const double light = 0.35 + 0.65 * std::max(0.0, t.normal[0] * lx + t.normal[1] * ly + t.normal[2] * lz);
         const int x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(px.begin(), px.end()))));
         const int x1 =
             std::min(size.width() - 1, static_cast<int>(std::ceil(*std::max_element(px.begin(), px.end()))));
         const int y0 = std::max(0, static_cast<int>(std::floor(*std::min_element(py.begin(), py.end()))));
         const int y1 =
             std::min(size.height() - 1, static_cast<int>(std::ceil(*std::max_element(py.begin(), py.end()))));
-        for (int y = y0; y <= y1; ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const double cx = x + 0.5, cy = y + 0.5;
                 const double w0 = ((px[1] - cx) * (py[2] - cy) - (px[2] - cx) * (py[1] - cy)) / area;
@@ -157,12 +156,29 @@ QImage ScanSurface::picture(QSize size) const {
                 if (w0 < edge || w1 < edge || w2 < edge)
                     continue;
                 const double z = w0 * t.corners[0][2] + w1 * t.corners[1][2] + w2 * t.corners[2][2];
-                double &seen = depth[static_cast<std::size_t>(y) * size.width() + x];
-                if (z <= seen)
-                    continue;
-                seen = z;
-                line[x] = heightColour(spanZ > 0 ? (z - m_min[2]) / spanZ : 0.5, light);
+                double &seen = depth[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+                seen = std::max(seen, z);
             }
+    }
+    // Shaded from the slope of the drawn heights rather than each triangle's own normal, so a fine
+    // scan reads as one smooth surface instead of a field of facets.
+    auto heightAt = [&](int x, int y, double fallback) {
+        if (x < 0 || y < 0 || x >= size.width() || y >= size.height())
+            return fallback;
+        const double z = depth[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+        return z == none ? fallback : z;
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double z = heightAt(x, y, none);
+            if (z == none)
+                continue;
+            const double dzdx = (heightAt(x + 1, y, z) - heightAt(x - 1, y, z)) * scale / 2;
+            const double dzdy = -(heightAt(x, y + 1, z) - heightAt(x, y - 1, z)) * scale / 2;
+            const double length = std::sqrt(dzdx * dzdx + dzdy * dzdy + 1);
+            const double lit = (-dzdx * lx - dzdy * ly + lz) / length;
+            line[x] = heightColour(spanZ > 0 ? (z - m_min[2]) / spanZ : 0.5, 0.35 + 0.65 * std::max(0.0, lit));
         }
     }
     return image;
