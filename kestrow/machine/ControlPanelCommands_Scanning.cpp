@@ -267,18 +267,22 @@ void TControlPanelCommands::ScanTask() {
                      DialogKind::Error);
                 return;
             }
+            if (m_scanPanel)
+                m_scanPanel->showScanResult(QString());
             const ScanProgress progress(scan.limitX, scan.limitY, scan.stepX, scan.stepY, start[0], start[1],
                                         status.TimeInMilliseconds);
-            QTimer progressTimer;
-            progressTimer.setInterval(ProgressIntervalMs);
-            connect(&progressTimer, &QTimer::timeout, this, [&] {
+            auto showProgress = [&] {
                 const QString text =
                     progress.text(status.Position[0], status.Position[1], status.TimeInMilliseconds);
                 if (m_view)
                     m_view->setStatusPanel(0, text);
                 if (m_scanPanel)
                     m_scanPanel->showScanProgress(text);
-            });
+            };
+            showProgress();
+            QTimer progressTimer;
+            progressTimer.setInterval(ProgressIntervalMs);
+            connect(&progressTimer, &QTimer::timeout, this, showProgress);
             handleEvents(SettleAfterScanStartMs);
             RefreshStatusAndControls();
             CommandStack->updateStatus();

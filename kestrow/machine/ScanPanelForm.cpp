@@ -177,6 +177,12 @@ void TScanPanelForm::showScanProgress(const QString &text) {
 }
 
 void TScanPanelForm::showScanResult(const QString &stlPath) {
+    if (stlPath.isEmpty()) {
+        m_surface.reset();
+        m_picture->clear();
+        m_lblHeights->clear();
+        return;
+    }
     const auto read = ScanSurface::readStl(stlPath);
     if (const QString *reason = std::get_if<QString>(&read)) {
         m_surface.reset();

@@ -21,6 +21,7 @@ public:
     virtual void applyScanEnable(bool enabled) = 0;
     // One line while a scan runs; empty when none does.
     virtual void showScanProgress(const QString &text) = 0;
-    // A scan was saved to `stlPath`: the panel draws the surface it holds.
+    // A scan was saved to `stlPath`: the panel draws the surface it holds. An empty path: a new
+    // scan began, and the picture of the last one must not pass for it.
     virtual void showScanResult(const QString &stlPath) = 0;
 };

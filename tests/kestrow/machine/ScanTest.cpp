@@ -243,6 +243,9 @@ class ScanStopTest : public ScanTest, public ::testing::WithParamInterface<StopC
 TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     // Slow enough that the scan is still under way after the pause before it.
     commands->getPreferences().ScanVelocity = 120;
+    FakeScanPanel panel;
+    panel.texts = commands->currentScanTexts();
+    commands->setScanPanel(&panel);
     const QString part = file(QStringLiteral("part.stl"));
     dialogs->expectFile(part);
     dialogs->expect(QStringLiteral("Scan stopped"));
@@ -271,6 +274,11 @@ TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     EXPECT_EQ(stack->Status.IsScanInProgress, 0);
     EXPECT_FALSE(QFileInfo::exists(part));
     EXPECT_FALSE(QFileInfo::exists(part + QStringLiteral(".scanlog")));
+    EXPECT_EQ(panel.results, QStringList{QString()}) << "the last scan's picture is cleared, none is drawn";
+    ASSERT_FALSE(panel.progress.isEmpty());
+    EXPECT_EQ(panel.progress.first(), QStringLiteral("Scanning row 1 of 4")) << "told as the scan starts";
+    EXPECT_EQ(panel.progress.last(), QStringLiteral("Scan stopped"));
+    commands->setScanPanel(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
