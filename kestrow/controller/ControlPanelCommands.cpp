@@ -151,9 +151,10 @@ void TControlPanelCommands::UpdateUnits() {
     std::optional<UnitsDisplay> shown;
     if (m_scanPanel) {
         // The scan's sizes keep their length on the machine: only the number and its unit change.
-        ScanPanelValues values{m_scanPanel->scanText(ScanField::LimitX),   m_scanPanel->scanText(ScanField::LimitY),
-                               m_scanPanel->scanText(ScanField::LimitZ),   m_scanPanel->scanText(ScanField::StepX),
-                               m_scanPanel->scanText(ScanField::StepY),    m_scanPanel->scanText(ScanField::Velocity)};
+        ScanPanelValues values{
+            m_scanPanel->scanText(ScanField::LimitX), m_scanPanel->scanText(ScanField::LimitY),
+            m_scanPanel->scanText(ScanField::LimitZ), m_scanPanel->scanText(ScanField::StepX),
+            m_scanPanel->scanText(ScanField::StepY),  m_scanPanel->scanText(ScanField::Velocity)};
         try {
             shown = ::UpdateUnits(kvx, &values);
             m_scanPanel->setScanText(ScanField::LimitX, values.limitX);

@@ -51,7 +51,8 @@ void tell(const QString &text, DialogKind kind) {
 }
 
 QString controllerReason(const TStatusStructure &status) {
-    return QString::fromLocal8Bit(status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
+    return QString::fromLocal8Bit(status.ErrorMessage,
+                                  qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
 }
 
 // Why the STL the controller was asked to write is not there whole; empty when it is.
@@ -180,10 +181,11 @@ void TControlPanelCommands::ScanTask() {
 
         CommandStack->updateStatus();
         if (status.IsProbeInputPinOpen != 0 &&
-            Dialogs::instance().ask(QStringLiteral(" Can not detect a probe.  Please confirm that a probe is in "
-                                                   "the controller then press OK"),
-                                    applicationTitle(), DialogKind::Confirmation,
-                                    DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok)
+            Dialogs::instance().ask(
+                QStringLiteral(" Can not detect a probe.  Please confirm that a probe is in "
+                               "the controller then press OK"),
+                applicationTitle(), DialogKind::Confirmation,
+                DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok)
             return;
 
         RefreshStatusAndControls();
@@ -196,8 +198,8 @@ void TControlPanelCommands::ScanTask() {
         if (status.IsProbeInputPinOpen != 0)
             return;
 
-        const auto settings =
-            readScanSettings(currentScanTexts(), TKVX::ensureGlobal().UnitConversion, BasicConfiguration.MaxVelocity);
+        const auto settings = readScanSettings(currentScanTexts(), TKVX::ensureGlobal().UnitConversion,
+                                               BasicConfiguration.MaxVelocity);
         const std::optional<QString> &capped = std::visit(
             [](const auto &s) -> const std::optional<QString> & { return s.cappedVelocityText; }, settings);
         if (capped && m_scanPanel)
@@ -208,9 +210,10 @@ void TControlPanelCommands::ScanTask() {
         }
         const ScanRequest &scan = std::get<ScanRequest>(settings);
 
-        QString file = Dialogs::instance().saveFile(
-            QStringLiteral("Save Scan As"), ApplicationStoragePath(TPaths::App, DocumentsRoot::User, QString()),
-            QStringLiteral("STL file(*.stl);;All files (*.*)"));
+        QString file =
+            Dialogs::instance().saveFile(QStringLiteral("Save Scan As"),
+                                         ApplicationStoragePath(TPaths::App, DocumentsRoot::User, QString()),
+                                         QStringLiteral("STL file(*.stl);;All files (*.*)"));
         if (file.isEmpty())
             return;
         if (QFileInfo(file).suffix().isEmpty())

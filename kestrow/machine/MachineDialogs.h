@@ -1,8 +1,8 @@
 #pragma once
 
 // The small windows the positioning and probing operations need from the operator: the four-number
-// coordinate and offset dialogs, the touch plate test, the material size and the scan probe test. Injected into the
-// controller object, so the operations never open a window themselves and tests answer them
+// coordinate and offset dialogs, the touch plate test, the material size and the scan probe test. Injected
+// into the controller object, so the operations never open a window themselves and tests answer them
 // directly.
 
 #include <QString>

@@ -160,7 +160,8 @@ void TScanPanelForm::setScanText(ScanField field, const QString &text) {
 
 void TScanPanelForm::setScanUnits(const QString &lengthUnit, const QString &velocityUnit) {
     for (std::size_t i = 0; i < m_unitLabels.size(); ++i)
-        m_unitLabels[i]->setText(i == at(ScanField::Velocity) ? velocityUnit.trimmed() : lengthUnit.trimmed());
+        m_unitLabels[i]->setText(i == at(ScanField::Velocity) ? velocityUnit.trimmed()
+                                                              : lengthUnit.trimmed());
 }
 
 void TScanPanelForm::applyScanEnable(bool enabled) {
@@ -194,11 +195,12 @@ void TScanPanelForm::showScanResult(const QString &stlPath) {
     const ScanSurface &surface = *m_surface;
     drawSurface();
     const QString unit = m_commands ? m_commands->DisplayUnits.trimmed() : QStringLiteral("mm");
-    m_lblHeights->setText(QStringLiteral("%1: %2 × %3 %4, Z from %5 to %6 %4 (range %7 %4), %8 triangles")
-                              .arg(QFileInfo(stlPath).fileName(), shownLength(surface.maxX() - surface.minX()),
-                                   shownLength(surface.maxY() - surface.minY()), unit, shownLength(surface.minZ()),
-                                   shownLength(surface.maxZ()), shownLength(surface.maxZ() - surface.minZ()))
-                              .arg(surface.triangleCount()));
+    m_lblHeights->setText(
+        QStringLiteral("%1: %2 × %3 %4, Z from %5 to %6 %4 (range %7 %4), %8 triangles")
+            .arg(QFileInfo(stlPath).fileName(), shownLength(surface.maxX() - surface.minX()),
+                 shownLength(surface.maxY() - surface.minY()), unit, shownLength(surface.minZ()),
+                 shownLength(surface.maxZ()), shownLength(surface.maxZ() - surface.minZ()))
+            .arg(surface.triangleCount()));
 }
 
 void TScanPanelForm::drawSurface() {

@@ -15,7 +15,8 @@ TfrmScanPrompt::TfrmScanPrompt(QWidget *parent)
     setModal(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Please test scan probe by touching to activate."), this));
-    layout->addWidget(new QLabel(QStringLiteral("There will be a 1 sec pause before the scan starts."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("There will be a 1 sec pause before the scan starts."), this));
     m_btnCancel = new QPushButton(QStringLiteral("Cancel Scan"), this);
     m_btnCancel->setAutoDefault(false);
     layout->addWidget(m_btnCancel, 0, Qt::AlignHCenter);

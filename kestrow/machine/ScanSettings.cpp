@@ -38,9 +38,11 @@ std::variant<ScanRequest, ScanRefusal> readScanSettings(const ScanTexts &texts, 
         !(r.velocity > 0))
         return ScanRefusal{QStringLiteral("All values must be greater than 0"), r.cappedVelocityText};
     if (r.stepX >= r.limitX)
-        return ScanRefusal{QStringLiteral("X Resolution must be less than X scan limit"), r.cappedVelocityText};
+        return ScanRefusal{QStringLiteral("X Resolution must be less than X scan limit"),
+                           r.cappedVelocityText};
     if (r.stepY >= r.limitY)
-        return ScanRefusal{QStringLiteral("Y Resolution must be less than Y scan limit"), r.cappedVelocityText};
+        return ScanRefusal{QStringLiteral("Y Resolution must be less than Y scan limit"),
+                           r.cappedVelocityText};
     return r;
 }
 

@@ -94,7 +94,8 @@ std::variant<ScanSurface, QString> ScanSurface::fromBytes(const QByteArray &byte
         const float *numbers[] = {&t.normal[0],     &t.normal[1],     &t.normal[2],     &t.corners[0][0],
                                   &t.corners[0][1], &t.corners[0][2], &t.corners[1][0], &t.corners[1][1],
                                   &t.corners[1][2], &t.corners[2][0], &t.corners[2][1], &t.corners[2][2]};
-        if (std::any_of(std::begin(numbers), std::end(numbers), [](const float *f) { return !std::isfinite(*f); }))
+        if (std::any_of(std::begin(numbers), std::end(numbers),
+                        [](const float *f) { return !std::isfinite(*f); }))
             return QStringLiteral("%1: triangle %2 holds a number that is not finite").arg(name).arg(i + 1);
         const double length = std::hypot(t.normal[0], t.normal[1], t.normal[2]);
         if (std::abs(length - 1.0) > NormalLengthTolerance)
@@ -103,7 +104,9 @@ std::variant<ScanSurface, QString> ScanSurface::fromBytes(const QByteArray &byte
         const double area2 = std::hypot(n[0], n[1], n[2]);
         // A triangle without area has no winding to agree with; any unit normal will do for it.
         if (area2 > 1e-12 && (n[0] * t.normal[0] + n[1] * t.normal[1] + n[2] * t.normal[2]) / area2 < 0.99)
-            return QStringLiteral("%1: the normal of triangle %2 disagrees with its corners").arg(name).arg(i + 1);
+            return QStringLiteral("%1: the normal of triangle %2 disagrees with its corners")
+                .arg(name)
+                .arg(i + 1);
         for (const Vertex &v : t.corners)
             for (std::size_t k = 0; k < 3; ++k) {
                 surface.m_min[k] = std::min(surface.m_min[k], double(v[k]));
@@ -178,7 +181,8 @@ QImage ScanSurface::picture(QSize size) const {
             const double dzdy = -(heightAt(x, y + 1, z) - heightAt(x, y - 1, z)) * scale / 2;
             const double length = std::sqrt(dzdx * dzdx + dzdy * dzdy + 1);
             const double lit = (-dzdx * lx - dzdy * ly + lz) / length;
-            line[x] = heightColour(spanZ > 0 ? (z - m_min[2]) / spanZ : 0.5, 0.35 + 0.65 * std::max(0.0, lit));
+            line[x] =
+                heightColour(spanZ > 0 ? (z - m_min[2]) / spanZ : 0.5, 0.35 + 0.65 * std::max(0.0, lit));
         }
     }
     return image;

@@ -29,10 +29,12 @@
 namespace {
 
 const QByteArray ScannerIni = "[Probe]\nAccessory=scanner\n[Workpiece]\nBumps=315 208 2 1.5\n";
-const QByteArray ScanPreferences = "ScanLimitX=10\nScanLimitY=6\nScanLimitZ=10\nScanStepSizeX=2\nScanStepSizeY=2\n"
-                                   "ScanVelocity=600\n";
-constexpr std::array<ScanField, ScanFieldCount> Fields{ScanField::LimitX, ScanField::LimitY, ScanField::LimitZ,
-                                                       ScanField::StepX,  ScanField::StepY,  ScanField::Velocity};
+const QByteArray ScanPreferences =
+    "ScanLimitX=10\nScanLimitY=6\nScanLimitZ=10\nScanStepSizeX=2\nScanStepSizeY=2\n"
+    "ScanVelocity=600\n";
+constexpr std::array<ScanField, ScanFieldCount> Fields{ScanField::LimitX, ScanField::LimitY,
+                                                       ScanField::LimitZ, ScanField::StepX,
+                                                       ScanField::StepY,  ScanField::Velocity};
 
 class ScanPanelTest : public MachineFixture {
 protected:
@@ -68,7 +70,8 @@ TEST_F(ScanPanelTest, BoxesShowTheStoredSettingsAndTheUnitSwitchKeepsTheirLength
     commands->UpdateUnits();
     for (std::size_t i = 0; i < Fields.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(panel.scanText(Fields[i]), floatText(getDouble(QLatin1String(stored[i]), QStringLiteral("0")) / 25.4));
+        EXPECT_EQ(panel.scanText(Fields[i]),
+                  floatText(getDouble(QLatin1String(stored[i]), QStringLiteral("0")) / 25.4));
         EXPECT_EQ(panel.unitLabel(Fields[i])->text(),
                   Fields[i] == ScanField::Velocity ? QStringLiteral("in/min") : QStringLiteral("in"));
     }

@@ -13,7 +13,8 @@ constexpr double Inch = 25.4;
 constexpr double MaxSpeed = 100.0; // mm/s
 
 // Limit X, Y, Z, step X, Y, velocity as typed.
-ScanTexts texts(const char *lx, const char *ly, const char *lz, const char *sx, const char *sy, const char *v) {
+ScanTexts texts(const char *lx, const char *ly, const char *lz, const char *sx, const char *sy,
+                const char *v) {
     return {QString::fromLatin1(lx), QString::fromLatin1(ly), QString::fromLatin1(lz),
             QString::fromLatin1(sx), QString::fromLatin1(sy), QString::fromLatin1(v)};
 }
@@ -29,17 +30,20 @@ TEST(ScanSettingsTest, RefusesWhatTheControllerCannotScanWithTheFirstMessageThat
         {"ZeroZLimit", texts("5", "5", "0", "0.0325", "0.0325", "100"), "All values must be greater than 0"},
         {"BlankXLimit", texts("", "5", "2", "0.0325", "0.0325", "100"), "All values must be greater than 0"},
         {"NegativeStep", texts("5", "5", "2", "-0.03", "0.0325", "100"), "All values must be greater than 0"},
-        {"NegativeZLimit", texts("5", "5", "-2", "0.0325", "0.0325", "100"), "All values must be greater than 0"},
+        {"NegativeZLimit", texts("5", "5", "-2", "0.0325", "0.0325", "100"),
+         "All values must be greater than 0"},
         {"ZeroVelocity", texts("5", "5", "2", "0.0325", "0.0325", "0"), "All values must be greater than 0"},
         // Zero also wins over a step that is too large: the checks run in a fixed order.
-        {"ZeroBeforeResolution", texts("1", "5", "0", "1", "0.0325", "100"), "All values must be greater than 0"},
+        {"ZeroBeforeResolution", texts("1", "5", "0", "1", "0.0325", "100"),
+         "All values must be greater than 0"},
         {"XStepEqualsLimit", texts("0.5", "5", "2", "0.5", "0.0325", "100"),
          "X Resolution must be less than X scan limit"},
         {"XStepAboveLimit", texts("0.5", "5", "2", "0.75", "0.0325", "100"),
          "X Resolution must be less than X scan limit"},
         {"YStepEqualsLimit", texts("5", "0.25", "2", "0.0325", "0.25", "100"),
          "Y Resolution must be less than Y scan limit"},
-        {"XBeforeY", texts("0.5", "0.25", "2", "0.5", "0.25", "100"), "X Resolution must be less than X scan limit"},
+        {"XBeforeY", texts("0.5", "0.25", "2", "0.5", "0.25", "100"),
+         "X Resolution must be less than X scan limit"},
         {"Letters", texts("5", "5x", "2", "0.0325", "0.0325", "100"), "Invalid character"},
         {"TwoPoints", texts("5", "5", "2", "0.0.3", "0.0325", "100"), "Invalid character"},
     };
@@ -81,8 +85,8 @@ TEST(ScanSettingsTest, HoldsTheSpeedToTheMachinesMaximumAndShowsItInTheDisplayUn
     } cases[] = {{"Inches", Inch, "300"}, {"Millimetres", 1.0, "7000"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = readScanSettings(texts("5", "5", "2", "0.0325", "0.0325", c.velocity), c.conversion,
-                                             MaxSpeed);
+        const auto result =
+            readScanSettings(texts("5", "5", "2", "0.0325", "0.0325", c.velocity), c.conversion, MaxSpeed);
         const auto *r = std::get_if<ScanRequest>(&result);
         ASSERT_NE(r, nullptr);
         EXPECT_DOUBLE_EQ(r->velocity, MaxSpeed);
@@ -108,7 +112,8 @@ TEST(ScanProgressTest, CountsRowsFromTheReportedPositionAndEstimatesTheRestFromT
     EXPECT_EQ(progress.text(105, 52, 61000), QStringLiteral("Scanning row 2 of 4, about 2 min left"));
     // Row 2 just begun (at its far end): a quarter done after 30 s leaves 90 s.
     EXPECT_EQ(progress.text(110, 52, 31000), QStringLiteral("Scanning row 2 of 4, about 2 min left"));
-    EXPECT_EQ(progress.text(100, 56.1, 59000), QStringLiteral("Scanning row 4 of 4, less than a minute left"));
+    EXPECT_EQ(progress.text(100, 56.1, 59000),
+              QStringLiteral("Scanning row 4 of 4, less than a minute left"));
 
     EXPECT_EQ(ScanProgress::timeLeftText(30), QStringLiteral("less than a minute left"));
     EXPECT_EQ(ScanProgress::timeLeftText(3 * 60 + 10), QStringLiteral("about 3 min left"));

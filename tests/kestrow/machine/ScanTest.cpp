@@ -23,8 +23,9 @@ namespace {
 constexpr double BumpX = 315, BumpY = 208, BumpRadius = 2, BumpHeight = 1.5;
 const QByteArray ScannerIni = "[Probe]\nAccessory=scanner\n[Workpiece]\nBumps=315 208 2 1.5\n";
 // 10 by 6 mm in 2 mm steps, 10 mm deep at 600 mm/min: 6 points a row, 4 rows.
-const QByteArray ScanPreferences = "ScanLimitX=10\nScanLimitY=6\nScanLimitZ=10\nScanStepSizeX=2\nScanStepSizeY=2\n"
-                                   "ScanVelocity=600\n";
+const QByteArray ScanPreferences =
+    "ScanLimitX=10\nScanLimitY=6\nScanLimitZ=10\nScanStepSizeX=2\nScanStepSizeY=2\n"
+    "ScanVelocity=600\n";
 constexpr double TiltX = 0.02, TiltY = -0.01;
 
 double surfaceTop(double x, double y) {
@@ -37,7 +38,9 @@ double surfaceTop(double x, double y) {
 class FakeScanPanel final : public ScanPanelView {
 public:
     QString scanText(ScanField field) const override { return texts[static_cast<std::size_t>(field)]; }
-    void setScanText(ScanField field, const QString &text) override { texts[static_cast<std::size_t>(field)] = text; }
+    void setScanText(ScanField field, const QString &text) override {
+        texts[static_cast<std::size_t>(field)] = text;
+    }
     void setScanUnits(const QString &length, const QString &velocity) override {
         lengthUnit = length;
         velocityUnit = velocity;
@@ -128,7 +131,8 @@ TEST_F(ScanTest, ANameWithoutExtensionGetsStlAndAnExistingFileIsReplacedOnlyWhen
     }
     // Typed without the extension: the default one is added, and that file exists.
     dialogs->expectFile(file(QStringLiteral("part")));
-    dialogs->expect(QStringLiteral("Overwrite existing file ") + part + QStringLiteral("?"), DialogButton::Cancel);
+    dialogs->expect(QStringLiteral("Overwrite existing file ") + part + QStringLiteral("?"),
+                    DialogButton::Cancel);
     const TAxes before = position();
 
     scan();
@@ -142,7 +146,8 @@ TEST_F(ScanTest, ANameWithoutExtensionGetsStlAndAnExistingFileIsReplacedOnlyWhen
 
     // Said yes, the file is replaced by the scan.
     dialogs->expectFile(part);
-    dialogs->expect(QStringLiteral("Overwrite existing file ") + part + QStringLiteral("?"), DialogButton::Ok);
+    dialogs->expect(QStringLiteral("Overwrite existing file ") + part + QStringLiteral("?"),
+                    DialogButton::Ok);
     dialogs->expect(QStringLiteral("Scan saved to ") + part);
     touchProbeWhenAsked();
     scan();
@@ -183,17 +188,18 @@ TEST_F(ScanTest, RefusedSettingsEndBeforeTheFileIsAskedAndTheCappedSpeedShowsInT
 
     scan();
 
-    EXPECT_DOUBLE_EQ(getDouble(panel.texts[static_cast<std::size_t>(ScanField::Velocity)], QStringLiteral("0")),
-                     max * 60);
+    EXPECT_DOUBLE_EQ(
+        getDouble(panel.texts[static_cast<std::size_t>(ScanField::Velocity)], QStringLiteral("0")), max * 60);
     EXPECT_TRUE(commands->samePosition(position(), before, 1e-9, 2));
     commands->setScanPanel(nullptr);
 }
 
 TEST_F(ScanTest, NoProbeOnTheInputIsQuestionedAndCancelledWithoutMotion) {
     drovoSimSetProbeAccessory(1); // a touch plate reads open until it is touched
-    dialogs->expect(QStringLiteral(" Can not detect a probe.  Please confirm that a probe is in the controller then "
-                                   "press OK"),
-                    DialogButton::Cancel);
+    dialogs->expect(
+        QStringLiteral(" Can not detect a probe.  Please confirm that a probe is in the controller then "
+                       "press OK"),
+        DialogButton::Cancel);
     const TAxes before = position();
     scan();
     EXPECT_TRUE(commands->samePosition(position(), before, 1e-9, 2));
@@ -221,7 +227,8 @@ TEST_F(ScanTest, AnStlThatCannotBeWrittenIsToldWithItsNameAndNeverCalledSaved) {
     const QString part = file(QStringLiteral("gone/part.stl"));
     dialogs->expectFile(part);
     dialogs->expect(QStringLiteral("The scan could not be saved to ") + part);
-    dialogs->expect(QStringLiteral("The scan data could not be saved to ") + part + QStringLiteral(".scanlog"));
+    dialogs->expect(QStringLiteral("The scan data could not be saved to ") + part +
+                    QStringLiteral(".scanlog"));
     touchProbeWhenAsked();
 
     scan();
@@ -254,7 +261,8 @@ TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     bool stopped = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, commands.get(), [&] {
-        if (!stopped && stack->Status.IsScanInProgress != 0 && stack->Status.Position[1] > ScanStart[1] + 1.5) {
+        if (!stopped && stack->Status.IsScanInProgress != 0 &&
+            stack->Status.Position[1] > ScanStart[1] + 1.5) {
             stopped = true;
             GetParam().stop(*commands);
         }
@@ -281,13 +289,13 @@ TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     commands->setScanPanel(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, ScanStopTest,
-    ::testing::Values(StopCase{"EStop", [](TControlPanelCommands &c) { c.CncEStop(); }},
-                      StopCase{"SoftStop",
-                               [](TControlPanelCommands &c) {
-                                   c.CommandStack->RunCommand([&c] { c.CommandStack->RequestSoftStop(); });
-                               }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, ScanStopTest,
+                         ::testing::Values(StopCase{"EStop", [](TControlPanelCommands &c) { c.CncEStop(); }},
+                                           StopCase{"SoftStop",
+                                                    [](TControlPanelCommands &c) {
+                                                        c.CommandStack->RunCommand(
+                                                            [&c] { c.CommandStack->RequestSoftStop(); });
+                                                    }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
