@@ -148,6 +148,8 @@ void TControlPanelCommands::ScanTask() {
                 commands.StatusTimer->start();
         }
     } atEnd{*this, statusTimerRan};
+    // The STL once it is saved whole: a stop on the way back must not say nothing was saved.
+    QString savedFile;
 
     auto scanStopped = [&] {
         // A stop ends the scan where it is: the router stays there, nothing is written.
@@ -170,9 +172,14 @@ void TControlPanelCommands::ScanTask() {
             m_scanPanel->showScanProgress(stoppedStatus);
         if (m_view)
             m_view->setStatusPanel(0, stoppedStatus);
+        const QString saved = savedFile.isEmpty()
+                                  ? QStringLiteral("Nothing was saved.")
+                                  : QStringLiteral("The scan was saved to ") + savedFile +
+                                        QStringLiteral("; its scan data file was not written.");
         Dialogs::instance().tell(
-            QStringLiteral("Scan stopped. The router stays where it stopped and nothing was saved; nothing "
-                           "moves until you act."),
+            QStringLiteral("Scan stopped. The router stays where it stopped; nothing moves "
+                           "until you act. ") +
+                saved,
             QStringLiteral("Scan stopped"), DialogKind::Warning);
     };
 
@@ -190,7 +197,7 @@ void TControlPanelCommands::ScanTask() {
 
         RefreshStatusAndControls();
         CommandStack->updateStatus();
-        feedRateToRestore = status.FeedRateOverride;
+        // The operator's override comes back from the slider at the end; the scan runs at full speed.
         ResetProbePolarity();
         if (status.FeedRateOverride < FullFeedRate)
             machine::setFeedRateOverride(FullFeedRate);
@@ -307,6 +314,7 @@ void TControlPanelCommands::ScanTask() {
             }
             const QString problem = savedStlProblem(DrovoLink::scanSaveToStlFile(file), file);
             if (problem.isEmpty()) {
+                savedFile = file;
                 lastScanFile = file;
                 if (m_scanPanel) {
                     m_scanPanel->showScanProgress(QStringLiteral("Scan saved to ") + file);
