@@ -13,6 +13,7 @@
 #include "machine/MachineDialogs.h"
 #include "machine/ScanPanelView.h"
 #include "settings/FileList.h"
+#include "settings/FirmwareUpdateLaunch.h"
 #include "settings/PreferencesObject.h"
 #include "settings/UnitsUpdate.h"
 
@@ -88,6 +89,12 @@ void TControlPanelCommands::connectionLoop() {
         ConnectAndGetStatus();
         if (controllerIdValid())
             continue;
+        // A controller whose firmware is too old does not connect, so it never gives its serial
+        // number: asking the operator to switch on a controller that is on would never end.
+        if (CommandStack->Status.FirmwareIsUpdateRequired != 0) {
+            UpdateFirmware();
+            return;
+        }
         const DialogButton answer = Dialogs::instance().ask(
             QStringLiteral("Please Turn on the Controller, and connect it to the USB port on this PC!"),
             QStringLiteral("Confirm"), DialogKind::Confirmation, DialogButton::Ok | DialogButton::Abort);
@@ -318,13 +325,22 @@ QString TControlPanelCommands::GeneralMachineStatusString() const {
 void TControlPanelCommands::UpdateFirmware() {
     if (StatusTimer)
         StatusTimer->stop();
-    const TStatusStructure &status = CommandStack->Status;
-    Dialogs::instance().tell(
-        QStringLiteral(
-            "The controller's firmware (version %1) is older than this program needs (version %2). "
-            "Please update the controller's firmware with RomBurner, then start the control panel again.")
-            .arg(status.FirmwareVersionInstalled)
-            .arg(status.FirmwareVersionMinimumRequired),
-        QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
+    // The program ends whatever the operator answers: it cannot drive this controller.
     quitApplication = true;
+    const int required = CommandStack->Status.FirmwareVersionMinimumRequired;
+    std::shared_ptr<FirmwareUpdateLaunch> launch = m_environment.firmwareUpdate;
+    if (!launch)
+        launch = FirmwareUpdateLaunch::viaDialogs();
+    if (!launch->offerUpdate(required))
+        return;
+    const QString updater = FirmwareUpdateLaunch::updaterPath(m_environment.programsFolder, required);
+    // The operator asked for the update: a start that cannot happen must not pass in silence.
+    if (!QFileInfo(updater).isFile()) {
+        Dialogs::instance().tell(QStringLiteral("The firmware updater was not found: ") + updater,
+                                 QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
+        return;
+    }
+    if (!launch->startUpdater(updater))
+        Dialogs::instance().tell(QStringLiteral("The firmware updater could not be started: ") + updater,
+                                 QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
 }

@@ -37,6 +37,7 @@ class TPreferencesObject;
 class ToolpathPreview;
 class GCodeLines;
 class SleepInhibitor;
+class FirmwareUpdateLaunch;
 class ScanPanelView;
 
 class TControlPanelCommands final : public QObject, public CommandStackClient {
@@ -46,6 +47,8 @@ public:
     struct Environment {
         QString programsFolder; // the folder of the executable, ending with "/"
         QString startupFolder;  // the per-user startup folder, ending with "/"
+        // The firmware-update window and the updater's start; none: asked through Dialogs.
+        std::shared_ptr<FirmwareUpdateLaunch> firmwareUpdate;
     };
 
     // Runs the start-up connection loop; check quitApplication afterwards. Without a view the
@@ -310,7 +313,8 @@ public:
     // Shows the diagnostic window modally (Ctrl+I); while a job or another operation is under way
     // it says that the test waits for an idle machine instead.
     void LoadDiagnostics();
-    // The controller needs newer firmware: tell the operator and end the program.
+    // The controller needs newer firmware: offer the updater, start it when asked, and end the
+    // program whatever the answer (quitApplication; past start-up the caller ends the event loop).
     void UpdateFirmware();
     bool initialSetupComplete() const;
     // The starting point of the run progress: the first positive line number after a run start.

@@ -177,6 +177,8 @@ void TControlPanelCommands::RefreshPosition() {
                             status.MotionStreamIsWaitingForToolChange == 0 &&
                             bottomState != TCommandState::Paused;
         jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
+        m_view->showTimeLeft(jobClock.started() ? jobClock.statusText(QDateTime::currentDateTime())
+                                                : QString());
         journalTick();
     }
     if (running) {
@@ -196,14 +198,11 @@ void TControlPanelCommands::RefreshPosition() {
             const double span = double(NumberOfGCodeLines) - RunStartLine;
             const double percent =
                 span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
-            m_view->setStatusPanel(
-                0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
-                       QString::number(current) + QStringLiteral(" of ") +
-                       QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") + QStringLiteral(" (") +
-                       QString::number(qint64(percent)) + QStringLiteral("% complete)") +
-                       (jobClock.started()
-                            ? QStringLiteral(" \u2014 ") + jobClock.statusText(QDateTime::currentDateTime())
-                            : QString()));
+            m_view->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
+                                          QString::number(current) + QStringLiteral(" of ") +
+                                          QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") +
+                                          QStringLiteral(" (") + QString::number(qint64(percent)) +
+                                          QStringLiteral("% complete)"));
             if (bottomState != TCommandState::Paused)
                 m_view->highlightGCodeLine(current);
         }
