@@ -194,6 +194,25 @@ TEST_F(ScanTest, RefusedSettingsEndBeforeTheFileIsAskedAndTheCappedSpeedShowsInT
     commands->setScanPanel(nullptr);
 }
 
+TEST_F(ScanTest, StartScanKeepsTheBoxesAsTheNextSettingsButABoxWithoutANumberStartsNothing) {
+    FakeScanPanel panel;
+    commands->setScanPanel(&panel);
+    panel.texts = {QStringLiteral("10"), QStringLiteral("6"), QStringLiteral("1x"),
+                   QStringLiteral("2"),  QStringLiteral("2"), QStringLiteral("600")};
+    dialogs->expect(QStringLiteral("Invalid character"));
+    commands->StartScanClick(nullptr);
+    EXPECT_DOUBLE_EQ(commands->getPreferences().ScanLimitZ, 10) << "nothing stored";
+    EXPECT_EQ(hand->scanPromptWindows, 0);
+
+    // Settings the scan refuses are still the operator's latest: they are kept.
+    panel.texts[static_cast<std::size_t>(ScanField::LimitZ)] = QStringLiteral("0");
+    dialogs->expect(QStringLiteral("All values must be greater than 0"));
+    commands->StartScanClick(nullptr);
+    EXPECT_DOUBLE_EQ(commands->getPreferences().ScanLimitZ, 0);
+    EXPECT_EQ(stack->CommandStateStackPointer, 0);
+    commands->setScanPanel(nullptr);
+}
+
 TEST_F(ScanTest, NoProbeOnTheInputIsQuestionedAndCancelledWithoutMotion) {
     drovoSimSetProbeAccessory(1); // a touch plate reads open until it is touched
     dialogs->expect(
