@@ -350,6 +350,7 @@ void TControlPanelForm::buildRightPane(QWidget *pane) {
     m_tabs->setExpanding(false);
     for (const char *tab : {"GCode", "Jog", "Virtual", "Scan"})
         m_tabs->addTab(QString::fromLatin1(tab));
+    m_tabs->setTabToolTip(3, QStringLiteral("Allows copy of material to GCode file using scan probe"));
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         switch (index) {
         case 0:
@@ -499,6 +500,8 @@ void TControlPanelForm::applyEnables(uint8_t enables) {
     apply(m_btnSetOffset, enables & SetZero);
     if (m_windows && m_windows->JogPanelForm->isVisible())
         m_windows->JogPanelForm->applyJogEnable(enables & Jog);
+    if (m_windows && m_windows->ScanPanelForm->scanPanelShown())
+        m_windows->ScanPanelForm->applyScanEnable(enables & Load);
 }
 
 void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume) {

@@ -80,6 +80,7 @@ public:
     bool fourthAxisOn() const override;
     void clearVirtualView() override;
     void showJogTab() override { tabJogClick(); }
+    void showScanTab() override { tabScanClick(); }
     void setFileName(const QString &text) override;
     void highlightGCodeLine(int line) override;
     ToolpathPreview *preview() override;

@@ -9,7 +9,9 @@
 #include "core/Exceptions.h"
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
+#include "gcode/NumberFormatError.h"
 #include "machine/MachineDialogs.h"
+#include "machine/ScanPanelView.h"
 #include "settings/FileList.h"
 #include "settings/FirmwareUpdateLaunch.h"
 #include "settings/PreferencesObject.h"
@@ -152,11 +154,34 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate) {
 }
 
 void TControlPanelCommands::UpdateUnits() {
-    const UnitsDisplay shown = ::UpdateUnits(TKVX::ensureGlobal(), nullptr);
-    IsDisplayInInches = shown.isDisplayInInches;
-    DisplayUnits = shown.displayUnits;
+    TKVX &kvx = TKVX::ensureGlobal();
+    std::optional<UnitsDisplay> shown;
+    if (m_scanPanel) {
+        // The scan's sizes keep their length on the machine: only the number and its unit change.
+        ScanPanelValues values{
+            m_scanPanel->scanText(ScanField::LimitX), m_scanPanel->scanText(ScanField::LimitY),
+            m_scanPanel->scanText(ScanField::LimitZ), m_scanPanel->scanText(ScanField::StepX),
+            m_scanPanel->scanText(ScanField::StepY),  m_scanPanel->scanText(ScanField::Velocity)};
+        try {
+            shown = ::UpdateUnits(kvx, &values);
+            m_scanPanel->setScanText(ScanField::LimitX, values.limitX);
+            m_scanPanel->setScanText(ScanField::LimitY, values.limitY);
+            m_scanPanel->setScanText(ScanField::LimitZ, values.limitZ);
+            m_scanPanel->setScanText(ScanField::StepX, values.stepSizeX);
+            m_scanPanel->setScanText(ScanField::StepY, values.stepSizeY);
+            m_scanPanel->setScanText(ScanField::Velocity, values.velocity);
+        } catch (const NumberFormatError &) {
+            // A box that holds no number is left as typed; the scan refuses it when it starts.
+        }
+    }
+    if (!shown)
+        shown = ::UpdateUnits(kvx, nullptr);
+    IsDisplayInInches = shown->isDisplayInInches;
+    DisplayUnits = shown->displayUnits;
+    if (m_scanPanel)
+        m_scanPanel->setScanUnits(shown->displayUnits, shown->velocityUnits);
     if (m_view)
-        m_view->setUnitText(shown.statusText);
+        m_view->setUnitText(shown->statusText);
 }
 
 TModelKind TControlPanelCommands::WhatModelKind() const {

@@ -14,6 +14,7 @@
 #include "job/RunProgramText.h"
 #include "machine/HotKeyTable.h"
 #include "machine/JogController.h"
+#include "machine/ScanSettings.h"
 
 #include "drovoApi.h"
 
@@ -37,6 +38,7 @@ class ToolpathPreview;
 class GCodeLines;
 class SleepInhibitor;
 class FirmwareUpdateLaunch;
+class ScanPanelView;
 
 class TControlPanelCommands final : public QObject, public CommandStackClient {
     Q_OBJECT
@@ -267,6 +269,18 @@ public:
     void SetOffsetClick(QObject *sender);
     void SetCoordinatesClick();
     void ZeroButtonClick(int32_t mask);
+
+    // -- scanning (ControlPanelCommands_Scanning.cpp) --
+    // The scan panel registers itself while it lives; without one the scan reads the preferences.
+    void setScanPanel(ScanPanelView *panel) { m_scanPanel = panel; }
+    ScanPanelView *scanPanel() const { return m_scanPanel; }
+    // The scan panel's "Start Scan": keeps its boxes in the preferences, then scans as a task.
+    void StartScanClick(QObject *sender);
+    void ScanTask();
+    // The scan panel's six boxes as typed, or the stored settings in their place.
+    ScanTexts currentScanTexts() const;
+    // The STL file the last scan saved; empty until one was.
+    QString lastScanFile;
     // END machine block
 
     // ---- CommandStackClient ----
@@ -381,5 +395,6 @@ private:
 
     Environment m_environment;
     ControlPanelView *m_view;
+    ScanPanelView *m_scanPanel = nullptr;
     std::unique_ptr<MachineDialogs> m_machineDialogs;
 };

@@ -7,6 +7,7 @@
 #include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
+#include "machine/MachineDialogs.h"
 #include "gcode/KVX.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,9 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     try {
         m_view->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated")
                                                                   : QString());
+        // The probe proved itself: the scan's probe test is over.
+        if (status.IsProbeInputPinOpen != 0 && m_machineDialogs && m_machineDialogs->scanPromptShowing())
+            m_machineDialogs->closeScanPrompt();
     } catch (const std::exception &e) {
         qCWarning(lcController) << "probe text failed:" << e.what();
     }

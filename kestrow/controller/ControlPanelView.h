@@ -65,6 +65,8 @@ public:
     // Unticks the virtual table box (renaming X or Y moves the job off the collected points).
     virtual void clearVirtualView() = 0;
     virtual void showJogTab() = 0;
+    // Ctrl+S: the scan tab; a view without one ignores it.
+    virtual void showScanTab() {}
 
     // ---- the job: file name, preview, text view, waiting window ----
     // Shows the file name at once, before a long load keeps the event loop busy.
