@@ -13,6 +13,7 @@
 
 #include "controller/ControlPanelView.h"
 #include "controller/DrovoLink.h"
+#include "controller/SleepInhibitor.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
@@ -267,6 +268,9 @@ void TControlPanelCommands::ScanTask() {
             StatusTimer->stop();
 
         try {
+            // A screensaver or a suspend in the middle of a scan would lock the operator out of Stop.
+            const KeepAwake awake(sleepInhibitor.get(),
+                                  QStringLiteral("Scanning to ") + QFileInfo(file).fileName());
             if (DrovoLink::scanStart(scan.velocity, scan.limitX, scan.limitY, scan.limitZ, scan.stepX,
                                      scan.stepY) != 0) {
                 CommandStack->updateStatus();

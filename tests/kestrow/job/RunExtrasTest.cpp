@@ -3,7 +3,7 @@
 // machine's own position beside the work position.
 
 #include "controller/ControlPanelCommands.h"
-#include "controller/SleepInhibitor.h"
+#include "support/RecordingInhibitor.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "job/JobJournal.h"
@@ -187,28 +187,6 @@ TEST_F(RunExtrasTest, AFrameBeyondTheTravelEndsWithTheControllersWordAndMovesNoF
     EXPECT_EQ(position(), stoppedAt);
     EXPECT_GE(stoppedAt[2], commands->getSafeHeightUp() - 0.001);
 }
-
-namespace {
-
-class RecordingInhibitor final : public SleepInhibitor {
-public:
-    void inhibit(const QString &reason) override {
-        ++inhibits;
-        held = true;
-        lastReason = reason;
-    }
-    void release() override {
-        if (held)
-            ++releases;
-        held = false;
-    }
-    int inhibits = 0;
-    int releases = 0;
-    bool held = false;
-    QString lastReason;
-};
-
-} // namespace
 
 TEST_F(RunExtrasTest, TheDesktopIsKeptAwakeWhileTheJobRunsAndLetGoAfter) {
     startForJobs();

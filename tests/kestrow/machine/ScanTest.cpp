@@ -8,6 +8,7 @@
 #include "gcode/NumberText.h"
 #include "machine/ScanPanelView.h"
 #include "machine/ScanSurface.h"
+#include "support/RecordingInhibitor.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,8 +90,16 @@ TEST_F(ScanTest, WholeScanSavesAnStlWhoseHeightsAreTheSurfaceAndReturnsToTheStar
     dialogs->expectFile(part);
     dialogs->expect(QStringLiteral("Scan saved to ") + part);
     touchProbeWhenAsked();
+    auto inhibitor = std::make_unique<RecordingInhibitor>();
+    const RecordingInhibitor *awake = inhibitor.get();
+    commands->sleepInhibitor = std::move(inhibitor);
 
     scan();
+
+    // The desktop was kept awake for the scan, and let go after it.
+    EXPECT_EQ(awake->inhibits, 1);
+    EXPECT_EQ(awake->releases, 1);
+    EXPECT_TRUE(awake->lastReason.startsWith(QStringLiteral("Scanning")));
 
     EXPECT_EQ(hand->scanPromptWindows, 1);
     ASSERT_EQ(dialogs->pending(), 0) << dialogs->shown().join(QLatin1Char('\n')).toStdString();
