@@ -3,6 +3,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/FileMenu.h"
 #include "app/HelpMenus.h"
+#include "app/QtConfigurationDialogs.h"
 #include "app/QtFirmwareUpdateLaunch.h"
 #include "app/QtMachineDialogs.h"
 #include "gcode/GCodeLines.h"
@@ -111,7 +112,8 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
         label->clear();
 
     TControlPanelCommands::Environment environment{options.programsFolder, options.startupFolder,
-                                                   std::make_shared<QtFirmwareUpdateLaunch>(this)};
+                                                   std::make_shared<QtFirmwareUpdateLaunch>(this),
+                                                   std::make_shared<QtConfigurationDialogs>(this)};
     m_commands =
         std::make_unique<TControlPanelCommands>(environment, this, std::make_unique<QtMachineDialogs>(this));
     if (m_commands->quitApplication) {

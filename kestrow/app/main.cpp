@@ -9,6 +9,7 @@
 #include "controller/ControlPanelCommands.h"
 #include "core/Dialogs.h"
 
+#include "settings/AdminPassword.h"
 #include "settings/Files.h"
 #include "settings/InstallationFolder.h"
 
@@ -27,18 +28,41 @@ namespace {
 constexpr int HandOffTimeoutMs = 5000;
 // How long --check-controller gives a controller to answer.
 constexpr int ControllerCheckWaitMs = 5000;
+constexpr char AdminPasswordOption[] = "--admin-password-hash";
+
+// An administrator's new password for the configuration editor: read from standard input (so it is
+// in no command line a process list shows) and printed only as the record the preferences keep.
+int printAdminPasswordRecord() {
+    const QString password = QTextStream(stdin).readLine();
+    if (password.isEmpty()) {
+        QTextStream(stderr) << "No password was given on standard input." << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "AdminPasswordHash=" << AdminPassword::makeRecord(password) << Qt::endl;
+    return 0;
+}
+
+// Checks an installation: the library and a controller that answers.
+int printControllerCheck() {
+    const ControllerCheck check = checkController(ControllerCheckWaitMs);
+    QTextStream(stdout) << check.text << Qt::endl;
+    return check.connected ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // The terminal's answers need no display, no window and no question.
+    if (argc == 2) {
+        const QByteArray option(argv[1]);
+        if (option == AdminPasswordOption || option == CheckControllerOption) {
+            QCoreApplication terminal(argc, argv);
+            return option == AdminPasswordOption ? printAdminPasswordRecord() : printControllerCheck();
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CNC Pikora Control Panel"));
     Dialogs::install(std::make_unique<QtDialogs>());
-    // Checking an installation answers on the terminal only: no window, no question.
-    if (app.arguments().mid(1) == QStringList{QString::fromLatin1(CheckControllerOption)}) {
-        const ControllerCheck check = checkController(ControllerCheckWaitMs);
-        QTextStream(stdout) << check.text << Qt::endl;
-        return check.connected ? 0 : 1;
-    }
 
     // Before anything else: a program talking to the wrong library could drive the machine wrongly.
     if (const auto problem = checkLibraryVersion(reportedLibraryVersion())) {

@@ -37,6 +37,7 @@ class TPreferencesObject;
 class ToolpathPreview;
 class GCodeLines;
 class SleepInhibitor;
+class ConfigurationDialogs;
 class FirmwareUpdateLaunch;
 class ScanPanelView;
 
@@ -49,6 +50,8 @@ public:
         QString startupFolder;  // the per-user startup folder, ending with "/"
         // The firmware-update window and the updater's start; none: asked through Dialogs.
         std::shared_ptr<FirmwareUpdateLaunch> firmwareUpdate;
+        // The password prompt and the configuration editor; none: the editor cannot be opened.
+        std::shared_ptr<ConfigurationDialogs> configurationDialogs;
     };
 
     // Runs the start-up connection loop; check quitApplication afterwards. Without a view the
@@ -313,6 +316,8 @@ public:
     // Shows the diagnostic window modally (Ctrl+I); while a job or another operation is under way
     // it says that the test waits for an idle machine instead.
     void LoadDiagnostics();
+    // Ctrl+G: the administrator's password, then the editor of the controller's motion configuration.
+    void EditConfiguration();
     // The controller needs newer firmware: offer the updater, start it when asked, and end the
     // program whatever the answer (quitApplication; past start-up the caller ends the event loop).
     void UpdateFirmware();

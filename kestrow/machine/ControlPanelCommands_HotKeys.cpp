@@ -44,10 +44,8 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
         if (m_view)
             m_view->showScanTab();
         break;
-    // FIXME the configuration editor opens here once that window exists; until then its key is
-    // taken and does nothing.
     case HotKeyTable::Command::EditConfiguration:
-        qCDebug(lcJog) << "hot key for a window not built yet";
+        EditConfiguration();
         break;
     case HotKeyTable::Command::EStop:
         CncEStop();

@@ -229,6 +229,7 @@ void TPreferencesObject::Load() {
         ini.readBool(Values, QStringLiteral("StartupLastFilePrompt"), StartupLastFilePrompt);
     // Set by an administrator in the file; the program only reads it.
     WebServiceHost = ini.readString(Values, QStringLiteral("WebServiceHost"), WebServiceHost);
+    AdminPasswordHash = ini.readString(Values, QStringLiteral("AdminPasswordHash"), AdminPasswordHash);
     TouchPlateThickness = readFloat(ini, Values, QStringLiteral("TouchPlateWidth"), TouchPlateThickness);
     TouchPlateThickness = readFloat(ini, Values, QStringLiteral("TouchPlateThickness"), TouchPlateThickness);
     // 4 inches in whichever unit the lengths are stored in.

@@ -4,6 +4,7 @@
 // and offset, window geometry), kept in "CPPref.ini", plus the hot key table, kept in a file of
 // its own. Reads and writes go to the file each time; the object holds the values only.
 
+#include "settings/AdminPassword.h"
 #include "settings/HotKeysRec.h"
 #include "settings/PreferencesTypes.h"
 
@@ -75,6 +76,9 @@ public:
     // Where the maker's web service lives (update checks, help documents, announcements, the
     // diagnostic upload); empty: none, and nothing is sent.
     QString WebServiceHost;
+    // The salted hash of the administrator's password in front of the configuration editor
+    // (AdminPassword); set by an administrator in the file, never the password itself.
+    QString AdminPasswordHash = QString::fromLatin1(AdminPassword::DeliveredRecord);
     double TouchPlateThickness = 0.375;
     // The furthest a probing move may travel, in the default unit: a plate whose wire is off
     // must not let the bit be driven into the table.

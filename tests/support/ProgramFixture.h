@@ -7,6 +7,7 @@
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
+#include "settings/ConfigurationDialogs.h"
 #include "settings/PreferencesObject.h"
 #include "support/RecordingView.h"
 #include "support/ScriptedDialogs.h"
@@ -39,6 +40,7 @@ protected:
         TControlPanelCommands::Environment e;
         e.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
         e.startupFolder = storage.path() + QLatin1Char('/');
+        e.configurationDialogs = makeConfigurationDialogs();
         commands = std::make_unique<TControlPanelCommands>(
             e, viewKind == ViewKind::Recording ? &view : nullptr, makeMachineDialogs());
         ASSERT_FALSE(commands->quitApplication);
@@ -69,6 +71,8 @@ protected:
         hand = nullptr;
         sim.reset();
     }
+    // None by default: the configuration editor's tests give their scripted prompt and editor.
+    virtual std::shared_ptr<ConfigurationDialogs> makeConfigurationDialogs() { return nullptr; }
     // Scripted answers by default; a test of the windows themselves gives the real ones.
     virtual std::unique_ptr<MachineDialogs> makeMachineDialogs() {
         auto scripted = std::make_unique<ScriptedMachineDialogs>();

@@ -1,0 +1,21 @@
+#pragma once
+
+// The administrator's password in front of the configuration editor, kept only as a salted,
+// stretched hash ("pbkdf2-sha256$ROUNDS$SALT$KEY", hex): the preferences file never holds the
+// password itself, and nothing logs it.
+
+#include <QString>
+
+class AdminPassword {
+public:
+    // The record of the password the machines are delivered with, so that nothing changes for
+    // the operator until an administrator sets another one.
+    static constexpr char DeliveredRecord[] =
+        "pbkdf2-sha256$20000$6b6573747230772d61646d696e2d3539$"
+        "560c7c2548a2475fbd765c54d977f648fe830bcd83f65ecebdb005ae91b31d5d";
+
+    // A new record for `password` with a fresh random salt.
+    static QString makeRecord(const QString &password);
+    // True when `typed` is the password of `record`; a record that cannot be read matches nothing.
+    static bool matches(const QString &record, const QString &typed);
+};

@@ -1,0 +1,38 @@
+// The administrator's way to the controller's motion configuration: the password, the editor, and
+// the controller taking what was saved.
+
+#include "controller/ControlPanelCommands.h"
+
+#include "core/CommandStack.h"
+#include "core/Dialogs.h"
+#include "settings/AdminPassword.h"
+#include "settings/ConfigurationDialogs.h"
+#include "settings/ConfigurationEditor.h"
+#include "settings/PreferencesObject.h"
+
+void TControlPanelCommands::EditConfiguration() {
+    ConfigurationDialogs *dialogs = m_environment.configurationDialogs.get();
+    if (dialogs == nullptr)
+        return;
+    // Saving reconnects the controller: never under a job or another operation.
+    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0) {
+        Dialogs::instance().tell(
+            QStringLiteral("The configuration can be edited when the machine is idle: a job "
+                           "or another operation is under way."),
+            QString::fromLatin1(ConfigurationEditor::Title), DialogKind::Information);
+        return;
+    }
+    const std::optional<QString> typed = dialogs->askAdminPassword();
+    // A wrong password is not answered: the prompt tells nobody what it guards.
+    if (!typed || !AdminPassword::matches(getPreferences().AdminPasswordHash, *typed))
+        return;
+    ConfigurationEditor editor(BasicConfiguration, {configurationFilePath(), [this] {
+                                                        ConnectAndSetConfiguration(true);
+                                                        PromptToLoadFile = true;
+                                                    }});
+    dialogs->editConfiguration(editor);
+    if (editor.isSaved()) {
+        BasicConfiguration = editor.configuration();
+        setDrovoConfig();
+    }
+}
