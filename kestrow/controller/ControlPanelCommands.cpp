@@ -13,6 +13,7 @@
 #include "settings/FileList.h"
 #include "settings/PreferencesObject.h"
 #include "settings/UnitsUpdate.h"
+#include "transforms/LineTransforms.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,7 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPan
     TKVX::ensureGlobal().UnitSize = Preferences->DefaultUnit;
     UpdateUnits();
     CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
+    createLineTransforms();
     connectionLoop();
 }
 
