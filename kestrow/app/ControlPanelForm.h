@@ -79,6 +79,10 @@ public:
     bool fourthAxisOn() const override;
     void clearVirtualView() override;
     void showJogTab() override { tabJogClick(); }
+    bool virtualViewAvailable() const override { return true; }
+    void tickVirtualViewQuietly() override;
+    void showVirtualTab() override { tabVirtualClick(); }
+    void showGCodeTab() override { tabGCodeClick(); }
     void setFileName(const QString &text) override;
     void highlightGCodeLine(int line) override;
     ToolpathPreview *preview() override;
@@ -143,6 +147,11 @@ public:
     void tabJogClick();
     void tabScanClick();
     void tabVirtualClick();
+    // The virtual table: the "Virtual" box clicked by the operator, "Run Virtual Setup", and
+    // "View Virtual GCode".
+    void ckVirtualViewClick();
+    void actRunVirtualSetupExecute();
+    void actViewVirtualGCodeExecute();
 
     // Asks before closing; false keeps the window open.
     bool FormCloseQuery();

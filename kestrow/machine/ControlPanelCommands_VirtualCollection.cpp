@@ -351,7 +351,8 @@ bool TControlPanelCommands::virtualAreaCoversJob() {
     if (!job)
         return true;
     const TVirtualAxes &m = Triangles.VirtualAxes();
-    const double b = Preferences->CollectionArea == TheMaterial ? getBorderSize() : 0.0;
+    // The collection keeps its border inside the job whichever area it covers.
+    const double b = getBorderSize();
     const struct {
         double beyond;
         const char *side;
