@@ -13,12 +13,16 @@
 //                   deletes the virtual-table working file and, when the passes completed, the
 //                   virtual view holds every line of the file, VirtualZeroOn and
 //                   VirtualSetupComplete, writes it anew
+//   virtualMesh     the virtual table's five points (millimetres, TAxesLocation order) while its
+//                   transform is on and the mesh is ready: drawn over the toolpath; none otherwise
 //   transforms      where the later passes send each line (VirtualZeroOn / AAxisOn, AddVirtualLine,
 //                   AddFourthAxisLine); not owned, may be null
 
 #include "gcode/ToolpathPreferences.h"
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class GCodeLineTransforms;
 class GCodeLines;
@@ -29,5 +33,6 @@ struct ToolpathHooks {
     std::function<void()> checkVirtual;
     std::function<void()> UpdateUnits;
     std::function<void(bool passesCompleted)> writeWorkingFiles;
+    std::function<std::optional<std::array<std::array<double, 2>, 5>>()> virtualMesh;
     GCodeLineTransforms *transforms = nullptr;
 };

@@ -107,6 +107,15 @@ void ToolpathPreview::FastDisplay() {
         PrefixedError::rethrow(QStringLiteral("Error in FastDisplay. "));
     }
     m_renderer.finishDrawing();
+    if (drawing && m_hooks.virtualMesh) {
+        if (const auto mesh = m_hooks.virtualMesh()) {
+            const double unit = m_reader.path().displayUnitMm;
+            std::array<QPointF, 5> points;
+            for (std::size_t i = 0; i < 5; ++i)
+                points[i] = QPointF((*mesh)[i][0] / unit, (*mesh)[i][1] / unit);
+            m_renderer.drawMesh(points);
+        }
+    }
     scrcX = m_renderer.scrcX;
     scrcY = m_renderer.scrcY;
     try {

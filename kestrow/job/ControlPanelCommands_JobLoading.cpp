@@ -211,8 +211,11 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
             m_view->rememberLoadedFile(path);
         }
     } catch (...) {
-        // A refused file leaves nothing armed: no run file, and no picture of another job.
+        // A refused file leaves nothing armed: no run file, no corrected copy of an earlier job,
+        // and no picture of another job.
         RunFileWithPath.clear();
+        if (VirtualZeroOn)
+            QFile::remove(virtualWorkingFile());
         NumberOfGCodeLines = 0;
         if (m_view) {
             m_view->setFileIsLoaded(false);

@@ -84,11 +84,14 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
         l = maxY - minY;
     const bool cutX = extentSet(cur.MinCut[0], cur.MaxCut[0]);
     const bool cutY = extentSet(cur.MinCut[1], cur.MaxCut[1]);
-    if (!cutX && !cutY && !travelX && !travelY && (w == 0 || l == 0)) {
+    const auto refuse = [] {
         Dialogs::instance().tell(QStringLiteral("/!\\ System is unable to read the header and values of this "
                                                 "file. Please update your postprocessor, kick out a new .tap "
                                                 "file and try again."),
                                  QStringLiteral("/!\\ Unable to do Virtual Collection"), DialogKind::Warning);
+    };
+    if (!cutX && !cutY && !travelX && !travelY && (w == 0 || l == 0)) {
+        refuse();
         return;
     }
     if (zone == TheImage) {
@@ -106,6 +109,13 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
         } else if (cur.MaxTravel[1] != TGValue::NoExtentMax || cur.MinTravel[1] != TGValue::NoExtentMin) {
             l = maxY - minY;
         }
+    }
+    // The preview writes extents it never saw back as small numbers when it sizes the picture, so
+    // the markers alone do not tell a job without an area: one without width or depth has none to
+    // probe, and five probes would only end in a failed mesh.
+    if (!(w > 0) || !(l > 0) || !(maxX > minX) || !(maxY > minY)) {
+        refuse();
+        return;
     }
     const double u = TKVX::ensureGlobal().UnitConversion;
     minX *= u, maxX *= u, minY *= u, maxY *= u, w *= u, l *= u;

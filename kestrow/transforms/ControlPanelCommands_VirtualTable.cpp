@@ -42,6 +42,15 @@ void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
     hooks.checkVirtual = [this] { checkVirtual(); };
     hooks.writeWorkingFiles = [this](bool completed) { writeVirtualWorkingFile(completed); };
     hooks.transforms = m_lineTransforms.get();
+    hooks.virtualMesh = [this]() -> std::optional<std::array<std::array<double, 2>, 5>> {
+        const ToolpathPreview *view = preview();
+        if (!VirtualZeroOn || !view || !view->VirtualSetupComplete)
+            return std::nullopt;
+        std::array<std::array<double, 2>, 5> points;
+        for (std::size_t i = 0; i < 5; ++i)
+            points[i] = {Triangles.VirtualAxes()[i][0], Triangles.VirtualAxes()[i][1]};
+        return points;
+    };
 }
 
 QString TControlPanelCommands::virtualPointsFile() const {
