@@ -434,6 +434,8 @@ private:
     void showVirtualPoint(TAxesLocation location, const TAxes &point);
     std::unique_ptr<LineTransforms> m_lineTransforms;
     void createLineTransforms();
+    // The border the last collection kept inside the job on X and on Y (millimetres).
+    std::array<double, 2> m_collectionBorder{};
 
     Environment m_environment;
     ControlPanelView *m_view;

@@ -136,6 +136,7 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
     }
     if (!borderX && !borderY)
         b = 0;
+    m_collectionBorder = {borderX ? b : 0.0, borderY ? b : 0.0};
     const double cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
     qCDebug(lcVirtual) << "collecting over" << minX << maxX << minY << maxY << "border" << b;
 
@@ -338,12 +339,12 @@ void TControlPanelCommands::VirtualImageClick() {
     }
     case Status::Adjusted: {
         virtualPanel.setStatus(Status::WithoutBorder);
-        const double b = borderText() == QStringLiteral("Borders = 0.0") ? 0.0 : getBorderSize();
+        // Outward by the border the collection kept, on each axis where it kept one.
         static constexpr std::array<std::array<double, 2>, 4> outward{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
         for (int i = PointFrontLeft; i <= PointTopLeft; ++i) {
             TAxes p = m[static_cast<std::size_t>(i)];
-            p[0] += outward[static_cast<std::size_t>(i)][0] * b;
-            p[1] += outward[static_cast<std::size_t>(i)][1] * b;
+            p[0] += outward[static_cast<std::size_t>(i)][0] * m_collectionBorder[0];
+            p[1] += outward[static_cast<std::size_t>(i)][1] * m_collectionBorder[1];
             p[2] = Triangles.heightAt(p[0], p[1]);
             showVirtualPoint(static_cast<TAxesLocation>(i), p);
         }
