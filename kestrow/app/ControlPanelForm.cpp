@@ -263,8 +263,8 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
                    QStringLiteral("Guides user to set zero or starting point at top of material"), pane);
     m_btnCenter = makeButton(QStringLiteral("Center"),
                              QStringLiteral("Find center of material by tapping off four sides"), pane);
-    m_btnVirtualSetup =
-        makeButton(QStringLiteral("Virtual Setup"), QStringLiteral("Automated virtual point collection"), pane);
+    m_btnVirtualSetup = makeButton(QStringLiteral("Virtual Setup"),
+                                   QStringLiteral("Automated virtual point collection"), pane);
     for (QPushButton *button :
          {m_btnLoad, m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup})
         layout->addWidget(button);

@@ -64,7 +64,8 @@ TfrmVirtualTableAutoDialog::TfrmVirtualTableAutoDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("Auto Virtual Table"));
     auto *layout = new QVBoxLayout(this);
 
-    layout->addWidget(smallLabel(QStringLiteral("The router will automatically move to the lower left corner."), this));
+    layout->addWidget(
+        smallLabel(QStringLiteral("The router will automatically move to the lower left corner."), this));
 
     m_picture = new WorkPiecePicture(this);
     m_picture->setObjectName(QStringLiteral("Image1"));
@@ -90,10 +91,10 @@ TfrmVirtualTableAutoDialog::TfrmVirtualTableAutoDialog(QWidget *parent)
         m_labels[i]->setFont(font);
         row->addWidget(m_indicators[i]);
         row->addWidget(m_labels[i], 1);
-        const Qt::Alignment align = (cells[i].second == 0 ? Qt::AlignLeft
+        const Qt::Alignment align = (cells[i].second == 0   ? Qt::AlignLeft
                                      : cells[i].second == 2 ? Qt::AlignRight
                                                             : Qt::AlignHCenter) |
-                                    (cells[i].first == 0 ? Qt::AlignTop
+                                    (cells[i].first == 0   ? Qt::AlignTop
                                      : cells[i].first == 2 ? Qt::AlignBottom
                                                            : Qt::AlignVCenter);
         grid->addWidget(cell, cells[i].first, cells[i].second, align);

@@ -94,7 +94,8 @@ TEST_F(VirtualTableWindowsTest, TickingVirtualSetsTheJobUpAndTheViewerShowsTheCo
     // The collection window: the point nearest the origin marked and black, the others maroon.
     TfrmVirtualTableAutoDialog &collection = *windows->VirtualTableAutoDialog;
     EXPECT_TRUE(collection.pointLabel(PointFrontLeft)->text().startsWith(QStringLiteral("*X=5.000")));
-    EXPECT_EQ(collection.pointLabel(PointFrontLeft)->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(collection.pointLabel(PointFrontLeft)->palette().color(QPalette::WindowText),
+              QColor(Qt::black));
     EXPECT_EQ(collection.pointLabel(PointCenter)->palette().color(QPalette::WindowText), QColor(128, 0, 0));
     EXPECT_EQ(collection.LablBorders()->text(), QStringLiteral("Borders = 0.0"));
     EXPECT_FALSE(collection.LabelStatus()->isVisibleTo(&collection));

@@ -145,8 +145,9 @@ TEST_F(VirtualRunTest, TheCollectionAreaKeepsABorderOnlyWhereItFits) {
         // The material: every move counts, the rapids to (-10, -10) too.
         {"the material", "BorderSize=0\nCollectionArea=1\n", {-10, -10, 600, 400}},
     };
-    const QByteArray job = "G0 Z5\nG0 X-10 Y-10\nG0 X0 Y0\nG1 Z-1 F600\nG1 X600 Y0\nG1 X600 Y400\nG1 X0 Y400\n"
-                           "G1 X0 Y0\nG0 Z5\n";
+    const QByteArray job =
+        "G0 Z5\nG0 X-10 Y-10\nG0 X0 Y0\nG1 Z-1 F600\nG1 X600 Y0\nG1 X600 Y400\nG1 X0 Y400\n"
+        "G1 X0 Y0\nG0 Z5\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         start(c.values);
@@ -178,9 +179,10 @@ TEST_F(VirtualRunTest, ZeroCornerIsAskedWhenTheFileDoesNotSayIt) {
     EXPECT_EQ(commands->Origin, QStringLiteral("Center"));
     EXPECT_TRUE(view.virtualView);
 
-    for (const char *corner : {"front left corner", "center", "front right corner", "rear left corner",
-                               "rear right corner"})
-        dialogs->expect(QStringLiteral("Is the Zero point in the %1?").arg(QLatin1String(corner)), DialogButton::No);
+    for (const char *corner :
+         {"front left corner", "center", "front right corner", "rear left corner", "rear right corner"})
+        dialogs->expect(QStringLiteral("Is the Zero point in the %1?").arg(QLatin1String(corner)),
+                        DialogButton::No);
     dialogs->expect(QStringLiteral("Your Zero point is not compatible with this code."), DialogButton::Abort);
     commands->setVirtualAxes();
     EXPECT_FALSE(view.virtualView) << "the Virtual box is cleared";
@@ -198,7 +200,8 @@ TEST_F(VirtualRunTest, AJobBeyondTheProbedAreaIsToldBeforeTheRun) {
     commands->fiveAxes[PointTopRight][0] = 83;
     commands->UpdateTriangles();
     dialogs->expect(
-        QStringLiteral("The job reaches 17.0 mm beyond the probed area on the right. Probe again over the whole job?"),
+        QStringLiteral(
+            "The job reaches 17.0 mm beyond the probed area on the right. Probe again over the whole job?"),
         DialogButton::No);
     EXPECT_TRUE(commands->virtualAreaCoversJob()) << "the operator chose to run as it is";
 }

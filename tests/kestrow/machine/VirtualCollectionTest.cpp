@@ -32,8 +32,9 @@ struct Surface {
         return z;
     }
     QByteArray ini() const {
-        QByteArray text = "[Workpiece]\nTop=" + QByteArray::number(top) + "\nTiltX=" + QByteArray::number(tiltX) +
-                          "\nTiltY=" + QByteArray::number(tiltY) + "\n";
+        QByteArray text = "[Workpiece]\nTop=" + QByteArray::number(top) +
+                          "\nTiltX=" + QByteArray::number(tiltX) + "\nTiltY=" + QByteArray::number(tiltY) +
+                          "\n";
         if (bumpHeight != 0)
             text += "Bumps=" + QByteArray::number(bumpX) + " " + QByteArray::number(bumpY) + " " +
                     QByteArray::number(bumpRadius) + " " + QByteArray::number(bumpHeight) + "\n";
@@ -105,7 +106,10 @@ protected:
                 continue;
             TAxes to = at;
             for (const QString &word : line.split(u' ')) {
-                const int axis = word.startsWith(u'X') ? 0 : word.startsWith(u'Y') ? 1 : word.startsWith(u'Z') ? 2 : -1;
+                const int axis = word.startsWith(u'X')   ? 0
+                                 : word.startsWith(u'Y') ? 1
+                                 : word.startsWith(u'Z') ? 2
+                                                         : -1;
                 if (axis >= 0)
                     to[static_cast<std::size_t>(axis)] = word.mid(1).toDouble();
             }
@@ -194,10 +198,12 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
     commands->actRunFileExecute();
     sampler.stop();
     EXPECT_EQ(commands->RunState, 0);
-    EXPECT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualWorkingFile()) << "the corrected copy ran";
+    EXPECT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualWorkingFile())
+        << "the corrected copy ran";
     EXPECT_GT(cuttingSamples, 20) << "the sampler saw the cut";
     EXPECT_LT(worstSeen, 0.05);
-    RecordProperty("tilted_depth_error_mm", QString::number(std::max(worstSeen, fileError), 'g', 3).toStdString());
+    RecordProperty("tilted_depth_error_mm",
+                   QString::number(std::max(worstSeen, fileError), 'g', 3).toStdString());
 }
 
 TEST_F(VirtualCollectionTest, OverABumpTheFivePointsCannotFollowTheSurface) {
@@ -249,7 +255,8 @@ TEST_F(VirtualCollectionTest, StoredPointsThatFitTheAreaAreOfferedAgain) {
     dialogs->expect(QStringLiteral("Would you like to use existing File Preferences Virtual settings?"),
                     DialogButton::Yes);
     hand->answerTouchPlate(TouchPlateAnswer::Yes);
-    dialogs->expect(QStringLiteral("Please Remove Touchplate!"), DialogButton::Ok, QStringLiteral("Remove Touchplate"));
+    dialogs->expect(QStringLiteral("Please Remove Touchplate!"), DialogButton::Ok,
+                    QStringLiteral("Remove Touchplate"));
     commands->LoadGCodeFile(writeJob(QStringLiteral("pocket.tap"), Job));
     EXPECT_EQ(hand->touchPlateWindows, 6);
     EXPECT_TRUE(view.preview()->VirtualSetupComplete);
