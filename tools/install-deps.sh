@@ -3,7 +3,8 @@
 # With --fuzz it installs instead the optional ones the fuzzing needs (tools/fuzz.sh).
 set -euo pipefail
 packages=(qt6-base-dev libqscintilla2-qt6-dev libusb-1.0-0-dev libgtest-dev libgmock-dev
-          libbenchmark-dev cmake ninja-build pkg-config g++ xvfb xauth clang-format-14 dbus-daemon)
+          libbenchmark-dev cmake ninja-build pkg-config g++ xvfb xauth clang-format-14 dbus-daemon
+          desktop-file-utils appstream shared-mime-info)
 # Only for tools/fuzz.sh (the fuzz preset): clang and its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 if [ "${1:-}" = "--fuzz" ]; then

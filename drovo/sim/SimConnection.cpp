@@ -16,6 +16,16 @@ SimConnection::SimConnection(const SimSettings &settings, MachineLog &log)
 int SimConnection::connect() {
     if (!m_plugged)
         return 1;
+    // A board whose firmware is older than the library needs stays in its loader: it reports
+    // its identity and the version it needs, but it does not take the connection.
+    if (m_settings.firmwareInstalled < m_settings.firmwareRequired) {
+        if (!m_toldFirmwareTooOld)
+            m_log.add("Firmware " + std::to_string(m_settings.firmwareInstalled) +
+                      " is older than the required " + std::to_string(m_settings.firmwareRequired));
+        m_toldFirmwareTooOld = true;
+        m_connected = false;
+        return kErrorFirmwareTooOld;
+    }
     if (!m_connected)
         m_log.add("Connected to controller " + std::to_string(m_settings.serialNumber) + ", model " +
                   std::to_string(m_settings.modelNumber));

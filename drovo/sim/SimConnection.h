@@ -19,6 +19,7 @@ public:
     static constexpr int kErrorSoftLimit = 3;
     static constexpr int kErrorScanNoSurface = 5;
     static constexpr int kErrorConnectionLost = 7;
+    static constexpr int kErrorFirmwareTooOld = 8;
 
     // Losing the link is a fault only when it interrupts work.
     enum class Activity { Idle, Working };
@@ -43,6 +44,7 @@ private:
     MachineLog &m_log;
     bool m_plugged;
     bool m_connected = false;
+    bool m_toldFirmwareTooOld = false;
     int m_errorNumber = 0;
     std::string m_errorMessage;
 };

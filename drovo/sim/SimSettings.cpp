@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace drovo {
@@ -32,6 +34,16 @@ std::vector<SurfaceBump> parseBumps(const std::string &text) {
     return bumps;
 }
 
+std::optional<int> firmwareFromStateFile(const std::string &path) {
+    if (path.empty())
+        return std::nullopt;
+    std::ifstream file(path);
+    int version = 0;
+    if (file >> version && version > 0)
+        return version;
+    return std::nullopt;
+}
+
 SimSettings fromReader(const IniReader &ini) {
     SimSettings s;
     s.versionText = ini.text("Identity", "VersionText", s.versionText);
@@ -39,6 +51,9 @@ SimSettings fromReader(const IniReader &ini) {
     s.modelNumber = ini.integer("Identity", "ModelNumber", s.modelNumber);
     s.firmwareInstalled = ini.integer("Identity", "FirmwareInstalled", s.firmwareInstalled);
     s.firmwareRequired = ini.integer("Identity", "FirmwareRequired", s.firmwareRequired);
+    // The firmware the board runs after an update: the simulated board writes it there.
+    if (const auto installed = firmwareFromStateFile(ini.text("Identity", "FirmwareStateFile", "")))
+        s.firmwareInstalled = *installed;
     s.plugged = ini.integer("Machine", "Plugged", 1) != 0;
     s.sdCardPresent = ini.integer("Machine", "SdCardPresent", 1) != 0;
 

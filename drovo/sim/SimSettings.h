@@ -24,8 +24,8 @@ struct SimSettings {
     std::string versionText = "drovoApi.dll 0.9.2065.0";
     int serialNumber = 4127;
     int modelNumber = 8303;
-    int firmwareInstalled = 1130;
-    int firmwareRequired = 1130;
+    int firmwareInstalled = 2071;
+    int firmwareRequired = 2071;
     bool plugged = true;
     bool sdCardPresent = true;
 

@@ -62,7 +62,7 @@ ApplicationWindows::ApplicationWindows(TControlPanelForm *mainWindow) {
     ReleaseNotesForm = std::make_unique<TReleaseNotesForm>();
     WaitingForm = std::make_unique<TWaitingForm>();
     DiagnosticForm = std::make_unique<TDiagnosticForm>(commands, mainWindow->helpMenus()->webClient());
-    ScanPanelForm = std::make_unique<TScanPanelForm>();
+    ScanPanelForm = std::make_unique<TScanPanelForm>(commands);
     JogPanelForm = std::make_unique<TJogPanelForm>(commands);
     SetOffsetForm = std::make_unique<TSetOffsetForm>();
     VirtualTableAutoDialog = std::make_unique<TfrmVirtualTableAutoDialog>();

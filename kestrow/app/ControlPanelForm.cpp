@@ -3,6 +3,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/FileMenu.h"
 #include "app/HelpMenus.h"
+#include "app/QtFirmwareUpdateLaunch.h"
 #include "app/QtMachineDialogs.h"
 #include "gcode/GCodeLines.h"
 #include "gcode/SynHighlighterGCode.h"
@@ -110,7 +111,8 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     for (QLabel *label : m_coordinateLabels)
         label->clear();
 
-    TControlPanelCommands::Environment environment{options.programsFolder, options.startupFolder};
+    TControlPanelCommands::Environment environment{options.programsFolder, options.startupFolder,
+                                                   std::make_shared<QtFirmwareUpdateLaunch>(this)};
     m_commands =
         std::make_unique<TControlPanelCommands>(environment, this, std::make_unique<QtMachineDialogs>(this));
     if (m_commands->quitApplication) {
@@ -351,6 +353,7 @@ void TControlPanelForm::buildRightPane(QWidget *pane) {
     m_tabs->setExpanding(false);
     for (const char *tab : {"GCode", "Jog", "Virtual", "Scan"})
         m_tabs->addTab(QString::fromLatin1(tab));
+    m_tabs->setTabToolTip(3, QStringLiteral("Allows copy of material to GCode file using scan probe"));
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         switch (index) {
         case 0:
@@ -428,12 +431,24 @@ void TControlPanelForm::buildStatusBar() {
         if (i == 2)
             m_statusPanels[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(m_statusPanels[i], i == 0 ? 1 : 0);
+        if (i == 0) {
+            m_timeLeft = new QLabel(this);
+            m_timeLeft->setObjectName(QStringLiteral("timeLeft"));
+            m_timeLeft->setVisible(false);
+            statusBar()->addWidget(m_timeLeft);
+        }
     }
     m_helpMenus->buildStatusLinks(statusBar());
 }
 
 void TControlPanelForm::setChecks() {
     setWindowTitle(QStringLiteral("CNC Pikora Control Panel v2.1 Build 25 f"));
+}
+
+void TControlPanelForm::showTimeLeft(const QString &text) {
+    if (m_timeLeft->text() != text)
+        m_timeLeft->setText(text);
+    m_timeLeft->setVisible(!text.isEmpty());
 }
 
 void TControlPanelForm::setStatusPanel(int index, const QString &text) {
@@ -492,6 +507,8 @@ void TControlPanelForm::applyEnables(uint8_t enables) {
     apply(m_btnSetOffset, enables & SetZero);
     if (m_windows && m_windows->JogPanelForm->isVisible())
         m_windows->JogPanelForm->applyJogEnable(enables & Jog);
+    if (m_windows && m_windows->ScanPanelForm->scanPanelShown())
+        m_windows->ScanPanelForm->applyScanEnable(enables & Load);
 }
 
 void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume) {

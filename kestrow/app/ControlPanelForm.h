@@ -57,6 +57,7 @@ public:
     void setUnitText(const QString &text) override;
     void showCoordinates(const std::array<QString, 4> &texts) override;
     void showMachinePosition(const std::array<QString, 4> &texts) override;
+    void showTimeLeft(const QString &text) override;
     QString coordinateText(int axis) const override;
     void showRouterLocation(double xMillimetres, double yMillimetres) override;
     void applyEnables(uint8_t enables) override;
@@ -83,6 +84,7 @@ public:
     void tickVirtualViewQuietly() override;
     void showVirtualTab() override { tabVirtualClick(); }
     void showGCodeTab() override { tabGCodeClick(); }
+    void showScanTab() override { tabScanClick(); }
     void setFileName(const QString &text) override;
     void highlightGCodeLine(int line) override;
     ToolpathPreview *preview() override;
@@ -187,6 +189,7 @@ private:
     void actFrameExecute();
     void actRunFromLineExecute();
     std::array<QLabel *, 4> m_statusPanels{};
+    QLabel *m_timeLeft = nullptr;
     QLabel *m_unitLabel = nullptr;
     QLabel *m_fileNameLabel = nullptr;
     QLabel *m_froLabel = nullptr;

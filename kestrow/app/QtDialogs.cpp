@@ -77,5 +77,7 @@ QString QtDialogs::openFile(const QString &title, const QString &directory, cons
 }
 
 QString QtDialogs::saveFile(const QString &title, const QString &directory, const QString &filter) {
-    return QFileDialog::getSaveFileName(dialogParent(), title, directory, filter);
+    // The caller asks before an existing file is replaced, in its own words: not twice.
+    return QFileDialog::getSaveFileName(dialogParent(), title, directory, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }

@@ -2,6 +2,7 @@
 
 #include "machine/AxesEntryDialog.h"
 #include "machine/MaterialSize.h"
+#include "machine/ScanPrompt.h"
 #include "machine/SetCoordinatesForm.h"
 #include "machine/SetOffsetForm.h"
 #include "machine/TouchPlateTest.h"
@@ -29,6 +30,23 @@ MachineDialogs::AxesAnswer askAxes(AxesEntryDialog &dialog, const MachineDialogs
 
 QtMachineDialogs::QtMachineDialogs(QWidget *parent)
     : m_parent(parent) {}
+
+QtMachineDialogs::~QtMachineDialogs() = default;
+
+void QtMachineDialogs::showScanPrompt(TControlPanelCommands &commands) {
+    if (!m_scanPrompt)
+        m_scanPrompt = std::make_unique<TfrmScanPrompt>(m_parent);
+    m_scanPrompt->showFor(commands, m_parent);
+}
+
+bool QtMachineDialogs::scanPromptShowing() const {
+    return m_scanPrompt && m_scanPrompt->isVisible();
+}
+
+void QtMachineDialogs::closeScanPrompt() {
+    if (m_scanPrompt)
+        m_scanPrompt->hide();
+}
 
 MachineDialogs::AxesAnswer QtMachineDialogs::askOffset(const AxesQuestion &question) {
     TSetOffsetForm dialog(m_parent);

@@ -6,7 +6,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QWidget;
+class TfrmScanPrompt;
 
 class QtMachineDialogs final : public MachineDialogs {
 public:
@@ -17,7 +20,12 @@ public:
     TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override;
     std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) override;
     std::optional<int> askRunFromLine(int lineCount, int suggested) override;
+    void showScanPrompt(TControlPanelCommands &commands) override;
+    bool scanPromptShowing() const override;
+    void closeScanPrompt() override;
+    ~QtMachineDialogs() override;
 
 private:
     QPointer<QWidget> m_parent;
+    std::unique_ptr<TfrmScanPrompt> m_scanPrompt;
 };

@@ -1,6 +1,10 @@
 #include "app/ReleaseNotesForm.h"
 
+#include "settings/AtomicFile.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -18,6 +22,27 @@ TReleaseNotesForm::TReleaseNotesForm(QWidget *parent)
 void TReleaseNotesForm::showFile(const QString &path) {
     QFile file(path);
     m_text->setPlainText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+}
+
+bool TReleaseNotesForm::provideFile(const QString &path, QString *why) {
+    if (QFileInfo::exists(path))
+        return true;
+    QFile own(QStringLiteral(":/app/ReleaseNotes.txt"));
+    if (!own.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = QStringLiteral("the program carries no release notes");
+        return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (why)
+            *why = QStringLiteral("cannot create the folder ") + folder;
+        return false;
+    }
+    const QString failure = AtomicFile::tryWrite(path, own.readAll());
+    if (!failure.isEmpty() && why)
+        *why = failure;
+    return failure.isEmpty();
 }
 
 QString TReleaseNotesForm::text() const {

@@ -3,6 +3,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
 #include "app/QtDialogs.h"
+#include "app/ReleaseNotesForm.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "controller/ControlPanelCommands.h"
@@ -12,6 +13,7 @@
 #include "settings/InstallationFolder.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <memory>
 
@@ -23,12 +25,20 @@
 namespace {
 // How long a later instance waits for the running one to take its file before giving up.
 constexpr int HandOffTimeoutMs = 5000;
+// How long --check-controller gives a controller to answer.
+constexpr int ControllerCheckWaitMs = 5000;
 } // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CNC Pikora Control Panel"));
     Dialogs::install(std::make_unique<QtDialogs>());
+    // Checking an installation answers on the terminal only: no window, no question.
+    if (app.arguments().mid(1) == QStringList{QString::fromLatin1(CheckControllerOption)}) {
+        const ControllerCheck check = checkController(ControllerCheckWaitMs);
+        QTextStream(stdout) << check.text << Qt::endl;
+        return check.connected ? 0 : 1;
+    }
 
     // Before anything else: a program talking to the wrong library could drive the machine wrongly.
     if (const auto problem = checkLibraryVersion(reportedLibraryVersion())) {
@@ -55,6 +65,11 @@ int main(int argc, char *argv[]) {
     }
 
     checkFolders(TPaths::App);
+    // The release notes window reads the storage folder's copy; a fresh install has none yet.
+    QString notesProblem;
+    if (!TReleaseNotesForm::provideFile(ReleaseNotesFileWithPath(TPaths::App, DocumentsRoot::Shared),
+                                        &notesProblem))
+        qWarning().noquote() << "The release notes could not be written:" << notesProblem;
     TControlPanelForm::Options options;
     options.programsFolder = installationProgramsPath();
     options.startupFolder = StartupPath(TPaths::App, DocumentsRoot::User);

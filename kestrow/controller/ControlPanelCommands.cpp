@@ -9,8 +9,11 @@
 #include "core/Exceptions.h"
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
+#include "gcode/NumberFormatError.h"
 #include "machine/MachineDialogs.h"
+#include "machine/ScanPanelView.h"
 #include "settings/FileList.h"
+#include "settings/FirmwareUpdateLaunch.h"
 #include "settings/PreferencesObject.h"
 #include "settings/UnitsUpdate.h"
 #include "transforms/LineTransforms.h"
@@ -88,6 +91,12 @@ void TControlPanelCommands::connectionLoop() {
         ConnectAndGetStatus();
         if (controllerIdValid())
             continue;
+        // A controller whose firmware is too old does not connect, so it never gives its serial
+        // number: asking the operator to switch on a controller that is on would never end.
+        if (CommandStack->Status.FirmwareIsUpdateRequired != 0) {
+            UpdateFirmware();
+            return;
+        }
         const DialogButton answer = Dialogs::instance().ask(
             QStringLiteral("Please Turn on the Controller, and connect it to the USB port on this PC!"),
             QStringLiteral("Confirm"), DialogKind::Confirmation, DialogButton::Ok | DialogButton::Abort);
@@ -147,11 +156,34 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate) {
 }
 
 void TControlPanelCommands::UpdateUnits() {
-    const UnitsDisplay shown = ::UpdateUnits(TKVX::ensureGlobal(), nullptr);
-    IsDisplayInInches = shown.isDisplayInInches;
-    DisplayUnits = shown.displayUnits;
+    TKVX &kvx = TKVX::ensureGlobal();
+    std::optional<UnitsDisplay> shown;
+    if (m_scanPanel) {
+        // The scan's sizes keep their length on the machine: only the number and its unit change.
+        ScanPanelValues values{
+            m_scanPanel->scanText(ScanField::LimitX), m_scanPanel->scanText(ScanField::LimitY),
+            m_scanPanel->scanText(ScanField::LimitZ), m_scanPanel->scanText(ScanField::StepX),
+            m_scanPanel->scanText(ScanField::StepY),  m_scanPanel->scanText(ScanField::Velocity)};
+        try {
+            shown = ::UpdateUnits(kvx, &values);
+            m_scanPanel->setScanText(ScanField::LimitX, values.limitX);
+            m_scanPanel->setScanText(ScanField::LimitY, values.limitY);
+            m_scanPanel->setScanText(ScanField::LimitZ, values.limitZ);
+            m_scanPanel->setScanText(ScanField::StepX, values.stepSizeX);
+            m_scanPanel->setScanText(ScanField::StepY, values.stepSizeY);
+            m_scanPanel->setScanText(ScanField::Velocity, values.velocity);
+        } catch (const NumberFormatError &) {
+            // A box that holds no number is left as typed; the scan refuses it when it starts.
+        }
+    }
+    if (!shown)
+        shown = ::UpdateUnits(kvx, nullptr);
+    IsDisplayInInches = shown->isDisplayInInches;
+    DisplayUnits = shown->displayUnits;
+    if (m_scanPanel)
+        m_scanPanel->setScanUnits(shown->displayUnits, shown->velocityUnits);
     if (m_view)
-        m_view->setUnitText(shown.statusText);
+        m_view->setUnitText(shown->statusText);
 }
 
 TModelKind TControlPanelCommands::WhatModelKind() const {
@@ -295,13 +327,22 @@ QString TControlPanelCommands::GeneralMachineStatusString() const {
 void TControlPanelCommands::UpdateFirmware() {
     if (StatusTimer)
         StatusTimer->stop();
-    const TStatusStructure &status = CommandStack->Status;
-    Dialogs::instance().tell(
-        QStringLiteral(
-            "The controller's firmware (version %1) is older than this program needs (version %2). "
-            "Please update the controller's firmware with RomBurner, then start the control panel again.")
-            .arg(status.FirmwareVersionInstalled)
-            .arg(status.FirmwareVersionMinimumRequired),
-        QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
+    // The program ends whatever the operator answers: it cannot drive this controller.
     quitApplication = true;
+    const int required = CommandStack->Status.FirmwareVersionMinimumRequired;
+    std::shared_ptr<FirmwareUpdateLaunch> launch = m_environment.firmwareUpdate;
+    if (!launch)
+        launch = FirmwareUpdateLaunch::viaDialogs();
+    if (!launch->offerUpdate(required))
+        return;
+    const QString updater = FirmwareUpdateLaunch::updaterPath(m_environment.programsFolder, required);
+    // The operator asked for the update: a start that cannot happen must not pass in silence.
+    if (!QFileInfo(updater).isFile()) {
+        Dialogs::instance().tell(QStringLiteral("The firmware updater was not found: ") + updater,
+                                 QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
+        return;
+    }
+    if (!launch->startUpdater(updater))
+        Dialogs::instance().tell(QStringLiteral("The firmware updater could not be started: ") + updater,
+                                 QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
 }

@@ -18,6 +18,7 @@
 #include "settings/PreferencesTypes.h"
 #include "transforms/TransformedLines.h"
 #include "transforms/Triangles.h"
+#include "machine/ScanSettings.h"
 
 #include "drovoApi.h"
 
@@ -42,6 +43,8 @@ class GCodeLines;
 class SleepInhibitor;
 class LineTransforms;
 struct ToolpathHooks;
+class FirmwareUpdateLaunch;
+class ScanPanelView;
 
 class TControlPanelCommands final : public QObject, public CommandStackClient {
     Q_OBJECT
@@ -50,6 +53,8 @@ public:
     struct Environment {
         QString programsFolder; // the folder of the executable, ending with "/"
         QString startupFolder;  // the per-user startup folder, ending with "/"
+        // The firmware-update window and the updater's start; none: asked through Dialogs.
+        std::shared_ptr<FirmwareUpdateLaunch> firmwareUpdate;
     };
 
     // Runs the start-up connection loop; check quitApplication afterwards. Without a view the
@@ -270,6 +275,18 @@ public:
     void SetOffsetClick(QObject *sender);
     void SetCoordinatesClick();
     void ZeroButtonClick(int32_t mask);
+
+    // -- scanning (ControlPanelCommands_Scanning.cpp) --
+    // The scan panel registers itself while it lives; without one the scan reads the preferences.
+    void setScanPanel(ScanPanelView *panel) { m_scanPanel = panel; }
+    ScanPanelView *scanPanel() const { return m_scanPanel; }
+    // The scan panel's "Start Scan": keeps its boxes in the preferences, then scans as a task.
+    void StartScanClick(QObject *sender);
+    void ScanTask();
+    // The scan panel's six boxes as typed, or the stored settings in their place.
+    ScanTexts currentScanTexts() const;
+    // The STL file the last scan saved; empty until one was.
+    QString lastScanFile;
     // END machine block
 
     // ---- CommandStackClient ----
@@ -302,7 +319,8 @@ public:
     // Shows the diagnostic window modally (Ctrl+I); while a job or another operation is under way
     // it says that the test waits for an idle machine instead.
     void LoadDiagnostics();
-    // The controller needs newer firmware: tell the operator and end the program.
+    // The controller needs newer firmware: offer the updater, start it when asked, and end the
+    // program whatever the answer (quitApplication; past start-up the caller ends the event loop).
     void UpdateFirmware();
     bool initialSetupComplete() const;
     // The starting point of the run progress: the first positive line number after a run start.
@@ -439,5 +457,6 @@ private:
 
     Environment m_environment;
     ControlPanelView *m_view;
+    ScanPanelView *m_scanPanel = nullptr;
     std::unique_ptr<MachineDialogs> m_machineDialogs;
 };

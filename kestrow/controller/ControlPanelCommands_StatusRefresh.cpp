@@ -7,6 +7,7 @@
 #include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
+#include "machine/MachineDialogs.h"
 #include "gcode/KVX.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,9 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     try {
         m_view->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated")
                                                                   : QString());
+        // The probe proved itself: the scan's probe test is over.
+        if (status.IsProbeInputPinOpen != 0 && m_machineDialogs && m_machineDialogs->scanPromptShowing())
+            m_machineDialogs->closeScanPrompt();
     } catch (const std::exception &e) {
         qCWarning(lcController) << "probe text failed:" << e.what();
     }
@@ -173,6 +177,8 @@ void TControlPanelCommands::RefreshPosition() {
                             status.MotionStreamIsWaitingForToolChange == 0 &&
                             bottomState != TCommandState::Paused;
         jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
+        m_view->showTimeLeft(jobClock.started() ? jobClock.statusText(QDateTime::currentDateTime())
+                                                : QString());
         journalTick();
     }
     if (running) {
@@ -192,14 +198,11 @@ void TControlPanelCommands::RefreshPosition() {
             const double span = double(NumberOfGCodeLines) - RunStartLine;
             const double percent =
                 span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
-            m_view->setStatusPanel(
-                0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
-                       QString::number(current) + QStringLiteral(" of ") +
-                       QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") + QStringLiteral(" (") +
-                       QString::number(qint64(percent)) + QStringLiteral("% complete)") +
-                       (jobClock.started()
-                            ? QStringLiteral(" \u2014 ") + jobClock.statusText(QDateTime::currentDateTime())
-                            : QString()));
+            m_view->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
+                                          QString::number(current) + QStringLiteral(" of ") +
+                                          QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") +
+                                          QStringLiteral(" (") + QString::number(qint64(percent)) +
+                                          QStringLiteral("% complete)"));
             if (bottomState != TCommandState::Paused)
                 m_view->highlightGCodeLine(current);
         }

@@ -23,6 +23,9 @@ public:
     // The machine's own position (its step counters) beside the work position; a view that has
     // no place for it ignores it.
     virtual void showMachinePosition(const std::array<QString, 4> &texts) { (void)texts; }
+    // The running job's times ("00:01:00 run, 00:02:00 left, done at 10:42"), in a field of their
+    // own so that a long status line never hides them; empty when no job runs.
+    virtual void showTimeLeft(const QString &text) { (void)text; }
     // The coordinate readout as the operator sees it, trimmed.
     virtual QString coordinateText(int axis) const = 0;
     // The preview's crosshair to the router's place, in millimetres.
@@ -69,6 +72,8 @@ public:
     virtual void tickVirtualViewQuietly() {}
     virtual void showVirtualTab() {}
     virtual void showGCodeTab() {}
+    // Ctrl+S: the scan tab; a view without one ignores it.
+    virtual void showScanTab() {}
 
     // ---- the job: file name, preview, text view, waiting window ----
     // Shows the file name at once, before a long load keeps the event loop busy.

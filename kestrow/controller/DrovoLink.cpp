@@ -145,6 +145,29 @@ int32_t DrovoLink::motionStreamStartLoad(const QString &path) {
                     [&] { return drovoApiMotionStreamStartLoad(buffer.data()); });
 }
 
+int32_t DrovoLink::axesSetToZero(const TGCodeAxes &axes) {
+    return sendTwice("drovoApiAxesSetToZero", [&] { return drovoApiAxesSetToZero(axes.data()); });
+}
+
+int32_t DrovoLink::scanStart(double velocity, double limitX, double limitY, double limitZ, double stepX,
+                             double stepY) {
+    return sendOnce("drovoApiScanStart",
+                    [=] { return drovoApiScanStart(velocity, limitX, limitY, limitZ, 0.0, stepX, stepY); });
+}
+
+int32_t DrovoLink::scanSaveToStlFile(const QString &path) {
+    DrovoPathBuffer buffer;
+    StringToStringStructure(path, buffer);
+    return sendTwice("drovoApiScanSaveToStlFile", [&] { return drovoApiScanSaveToStlFile(buffer.data()); });
+}
+
+int32_t DrovoLink::scanSaveToScanDataFile(const QString &path) {
+    DrovoPathBuffer buffer;
+    StringToStringStructure(path, buffer);
+    return sendTwice("drovoApiScanSaveToScanDataFile",
+                     [&] { return drovoApiScanSaveToScanDataFile(buffer.data()); });
+}
+
 int32_t DrovoLink::motionStreamStartRun() {
     return sendOnce("drovoApiMotionStreamStartRunLoadedProgram",
                     [] { return drovoApiMotionStreamStartRunLoadedProgram(0); });

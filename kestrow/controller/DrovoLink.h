@@ -56,6 +56,17 @@ public:
     static int32_t motionStreamContinueFromPause(double rampSeconds);
     static int32_t motionStreamContinueFromToolChange(double rampSeconds);
 
+    // ---- the scan ----
+    // Where the scan's measurements count from; moves nothing.
+    static int32_t axesSetToZero(const TGCodeAxes &axes);
+    // mm/s and mm; the Z limit is the depth below the start (negative). Judged by the status
+    // that follows, so it is sent once.
+    static int32_t scanStart(double velocity, double limitX, double limitY, double limitZ, double stepX,
+                             double stepY);
+    // A path the file system's encoding cannot fit in the library's buffer raises Exception.
+    static int32_t scanSaveToStlFile(const QString &path);
+    static int32_t scanSaveToScanDataFile(const QString &path);
+
     // ---- the controller's log ----
     // Adds one entry; the caller cuts long texts into pieces that fit.
     static int32_t logAdd(const QString &piece);

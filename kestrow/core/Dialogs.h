@@ -32,7 +32,8 @@ public:
     // A modal message; returns the button the operator chose (Cancel/No when the box is closed).
     virtual DialogButton ask(const QString &text, const QString &title, DialogKind kind,
                              DialogButtons buttons) = 0;
-    // Empty text when the operator cancels.
+    // Empty text when the operator cancels. saveFile does not ask whether to replace an existing
+    // file: the caller asks, in words that say what the file holds.
     virtual QString openFile(const QString &title, const QString &directory, const QString &filter) = 0;
     virtual QString saveFile(const QString &title, const QString &directory, const QString &filter) = 0;
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -440,6 +441,8 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     m_lineIsMotion = m_interpreter.lineIsMotion();
     for (std::size_t a = 0; a < 4; ++a)
         m_axisKnown[a] = m_axisKnown[a] || words.hasAxis[a];
+    if (m_path->moves[i].kind == PathMove::Kind::Arc) [[unlikely]]
+        widenByArc(m_lineStart, m_path->moves[i]);
 
     if (carriesCoordinate) {
         widenLimits(CurPos, 0, CurPos.X, 0);
@@ -574,6 +577,52 @@ void GCodeReader::switchUnits(int gNumber) {
         qCInfo(lcGCode) << "file switches the display unit to millimetres";
         if (m_updateUnits)
             m_updateUnits();
+    }
+}
+
+void GCodeReader::widenByArc(const PathInterpreter::Position &start, const PathMove &move) {
+    // The picture is fitted to the extents of the coordinate words, but an arc bulges past its
+    // ends: a slot's rounded end at X120 reaches X135. Fit what the controller will cut, so no
+    // part of the path falls off the picture. Relative coordinates have no extents to widen.
+    if (!m_interpreter.absolute())
+        return;
+    const PathArc arc = PathInterpreter::arcOf(start, move);
+    const double radius = std::max(arc.r0, arc.r1);
+    if (!(radius > 0) || !std::isfinite(radius))
+        return;
+    const double unit = m_interpreter.fileUnitMm();
+    const std::array<double, 3> wordEnd{CurPos.X, CurPos.Y, CurPos.Z};
+    const auto widen = [&](int axis, double centre, double direction) {
+        if (axis > 1)
+            return; // only X and Y frame the picture
+        const auto a = static_cast<std::size_t>(axis);
+        const double extreme = centre + direction * radius;
+        const double inFileUnits = wordEnd[a] + (extreme - move.end[a]) / unit;
+        // The travel extents frame the picture and its size; the cut extents stay the words'.
+        if (inFileUnits > 0 && inFileUnits > CurPos.MaxTravel[a])
+            CurPos.MaxTravel[a] = inFileUnits;
+        if (inFileUnits < CurPos.MinTravel[a])
+            CurPos.MinTravel[a] = inFileUnits;
+    };
+    // The arc passes an axis' extreme where its angle crosses a multiple of a quarter turn.
+    const double low = std::min(arc.a0, arc.a0 + arc.sweep);
+    const double high = std::max(arc.a0, arc.a0 + arc.sweep);
+    const double quarter = std::numbers::pi / 2;
+    for (double k = std::ceil(low / quarter); k * quarter <= high && k - std::ceil(low / quarter) < 8; ++k) {
+        switch (static_cast<int>(std::fmod(std::fmod(k, 4) + 4, 4))) {
+        case 0:
+            widen(arc.u, arc.cu, 1);
+            break;
+        case 1:
+            widen(arc.v, arc.cv, 1);
+            break;
+        case 2:
+            widen(arc.u, arc.cu, -1);
+            break;
+        default:
+            widen(arc.v, arc.cv, -1);
+            break;
+        }
     }
 }
 

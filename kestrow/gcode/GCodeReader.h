@@ -63,6 +63,7 @@ public:
     void ProcessGCodeHeader(const QString &line);
     // Widens the extents of `axis` (0 X, 1 Y, 2 Z) by `value` with `margin`.
     void findGCodeLimits(int axis, double value, double margin);
+    void widenByArc(const PathInterpreter::Position &start, const PathMove &move);
 
     // One reading pass as the display runs it: the table cleared, then every block in order, each
     // prepared (no feed, no G number) and read; `afterBlock(first, last)` runs after each block,

@@ -414,8 +414,10 @@ void TControlPanelCommands::finishRun(AfterRun after) {
             handleEvents(3);
         }
     } idle{*this};
-    if (m_view)
+    if (m_view) {
         m_view->stopJobStopwatch();
+        m_view->showTimeLeft(QString());
+    }
     jobClock.stop();
     endJournal();
     // A controller that is gone cannot move; a stop means nothing moves until the operator acts.

@@ -40,10 +40,13 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
     case HotKeyTable::Command::Diagnostics:
         LoadDiagnostics();
         break;
-    // FIXME the configuration editor and the scan tab open here once those windows exist; until
-    // then their keys are taken and do nothing.
-    case HotKeyTable::Command::EditConfiguration:
     case HotKeyTable::Command::ScanTab:
+        if (m_view)
+            m_view->showScanTab();
+        break;
+    // FIXME the configuration editor opens here once that window exists; until then its key is
+    // taken and does nothing.
+    case HotKeyTable::Command::EditConfiguration:
         qCDebug(lcJog) << "hot key for a window not built yet";
         break;
     case HotKeyTable::Command::EStop:

@@ -1,8 +1,8 @@
 #pragma once
 
 // The small windows the positioning and probing operations need from the operator: the four-number
-// coordinate and offset dialogs, the touch plate test and the material size. Injected into the
-// controller object, so the operations never open a window themselves and tests answer them
+// coordinate and offset dialogs, the touch plate test, the material size and the scan probe test. Injected
+// into the controller object, so the operations never open a window themselves and tests answer them
 // directly.
 
 #include <QString>
@@ -37,4 +37,11 @@ public:
     // The line (from 1) to run a job from, 1 .. lineCount, offered at `suggested`; std::nullopt
     // when cancelled.
     virtual std::optional<int> askRunFromLine(int lineCount, int suggested) = 0;
+
+    // The "Scan Probe Test" window, shown without blocking: the scan waits while it shows. The scan
+    // closes it once the probe reads activated; its "Cancel Scan" sets `commands.CancelScan` and
+    // closes it. A program without windows cannot confirm a probe: the scan is then cancelled.
+    virtual void showScanPrompt(TControlPanelCommands &commands);
+    virtual bool scanPromptShowing() const { return false; }
+    virtual void closeScanPrompt() {}
 };

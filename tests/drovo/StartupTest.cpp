@@ -43,24 +43,48 @@ TEST(Startup, DefaultsDescribeAHealthyPluggedInMachine) {
 TEST(Startup, SettingsFileOverridesIdentity) {
     SimEnvironment sim(
         "[Identity]\nVersionText=drovoApi.dll 0.9.2065.1\nserialnumber=2851\nModelNumber=8301\n"
-        "FirmwareInstalled=90\nFirmwareRequired=95\n[Machine]\nSdCardPresent=0\n");
+        "FirmwareInstalled=96\nFirmwareRequired=95\n[Machine]\nSdCardPresent=0\n");
     EXPECT_EQ(versionText(), "drovoApi.dll 0.9.2065.1");
     ASSERT_EQ(drovoApiConnect(), 0);
     const auto &s = sim.read();
     EXPECT_EQ(s.HardwareSerialNumber, 2851);
     EXPECT_EQ(s.ModelNumber, 8301);
-    EXPECT_EQ(s.FirmwareVersionInstalled, 90);
+    EXPECT_EQ(s.FirmwareVersionInstalled, 96);
     EXPECT_EQ(s.FirmwareVersionMinimumRequired, 95);
-    EXPECT_EQ(s.FirmwareIsUpdateRequired, 1);
+    EXPECT_EQ(s.FirmwareIsUpdateRequired, 0);
     EXPECT_EQ(s.MotionStreamIsSdCardPresent, 0);
 }
 
-TEST(Startup, FirmwareTooOldFaultRequiresAnUpdate) {
-    SimEnvironment sim("[Faults]\nFirmwareTooOld=1\n");
-    drovoApiConnect();
-    const auto &s = sim.read();
-    EXPECT_EQ(s.FirmwareIsUpdateRequired, 1);
-    EXPECT_LT(s.FirmwareVersionInstalled, s.FirmwareVersionMinimumRequired);
+// As a real board in its loader: it does not connect, and says which firmware it needs.
+TEST(Startup, FirmwareTooOldRefusesTheConnectionAndRequiresAnUpdate) {
+    struct Case {
+        const char *name;
+        std::string ini;
+        int required;
+    };
+    for (const Case &c : {Case{"fault", "[Faults]\nFirmwareTooOld=1\n", 2071},
+                          Case{"versions", "[Identity]\nFirmwareInstalled=90\nFirmwareRequired=95\n", 95}}) {
+        SCOPED_TRACE(c.name);
+        SimEnvironment sim(c.ini);
+        EXPECT_NE(drovoApiConnect(), 0);
+        const auto &s = sim.read();
+        EXPECT_EQ(s.IsConnected, 0);
+        EXPECT_EQ(s.FirmwareIsUpdateRequired, 1);
+        EXPECT_EQ(s.FirmwareVersionMinimumRequired, c.required);
+        EXPECT_LT(s.FirmwareVersionInstalled, s.FirmwareVersionMinimumRequired);
+    }
+}
+
+TEST(Startup, TheFirmwareStateFileNamesTheInstalledFirmware) {
+    SimEnvironment sim("");
+    const auto state = sim.dir() / "firmware";
+    std::ofstream(state) << "2071\n";
+    SimEnvironment updated("[Identity]\nFirmwareInstalled=2000\nFirmwareRequired=2071\nFirmwareStateFile=" +
+                           state.string() + "\n");
+    EXPECT_EQ(drovoApiConnect(), 0);
+    EXPECT_EQ(updated.read().IsConnected, 1);
+    EXPECT_EQ(updated.read().FirmwareVersionInstalled, 2071);
+    EXPECT_EQ(updated.read().FirmwareIsUpdateRequired, 0);
 }
 
 TEST(Startup, UnpluggedMachineRefusesToConnect) {

@@ -46,8 +46,8 @@ protected:
     }
     // A program ready for metric jobs: millimetres shown (loading asks nothing), the pointer left
     // alone, and the zero set where the router stands (no touch plate due).
-    void startForJobs(const QByteArray &simIni = {}) {
-        startProgram(simIni);
+    void startForJobs(const QByteArray &simIni = {}, int timeScale = 60) {
+        startProgram(simIni, {}, timeScale);
         commands->getPreferences().MouseMovesOn = false;
         TKVX::ensureGlobal().UnitSize = EuMillimeter;
         commands->UpdateUnits();

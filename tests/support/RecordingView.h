@@ -27,6 +27,7 @@ public:
     void setUnitText(const QString &text) override { unitText = text; }
     void showCoordinates(const std::array<QString, 4> &texts) override { coordinates = texts; }
     void showMachinePosition(const std::array<QString, 4> &texts) override { machinePosition = texts; }
+    void showTimeLeft(const QString &text) override { timeLeft = text; }
     QString coordinateText(int axis) const override {
         return coordinates[static_cast<size_t>(axis)].trimmed();
     }
@@ -81,6 +82,7 @@ public:
     QString unitText;
     std::array<QString, 4> coordinates;
     std::array<QString, 4> machinePosition;
+    QString timeLeft;
     std::pair<double, double> routerLocation{};
     uint8_t enables = 0;
     bool pauseEnabled = false;

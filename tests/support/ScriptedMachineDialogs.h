@@ -28,6 +28,31 @@ public:
         m_materialSize.push_back(std::move(typed));
     }
 
+    // The scan's probe test window: `whileOpen` runs once as it shows, standing for the operator
+    // (touching the probe, or pressing "Cancel Scan" with pressCancelScan). The window stays open
+    // until the scan closes it or the plan does.
+    using ScanPromptPlan = std::function<void(TControlPanelCommands &, ScriptedMachineDialogs &)>;
+    void answerScanPrompt(ScanPromptPlan whileOpen) { m_scanPrompt.push_back(std::move(whileOpen)); }
+    // What "Cancel Scan" does.
+    void pressCancelScan(TControlPanelCommands &commands);
+
+    void showScanPrompt(TControlPanelCommands &commands) override {
+        ++scanPromptWindows;
+        if (m_scanPrompt.empty()) {
+            ADD_FAILURE() << "unplanned scan probe test window";
+            pressCancelScan(commands);
+            return;
+        }
+        ScanPromptPlan plan = std::move(m_scanPrompt.front());
+        m_scanPrompt.pop_front();
+        m_scanPromptOpen = true;
+        if (plan)
+            plan(commands, *this);
+    }
+    bool scanPromptShowing() const override { return m_scanPromptOpen; }
+    void closeScanPrompt() override { m_scanPromptOpen = false; }
+    int scanPromptWindows = 0;
+
     // The "Run from line" window answered with `line` (from 1), or cancelled.
     void answerRunFromLine(std::optional<int> line) { m_runFromLine.push_back(line); }
 
@@ -75,7 +100,7 @@ public:
 
     int pending() const {
         return static_cast<int>(m_offset.size() + m_coordinates.size() + m_touchPlate.size() +
-                                m_materialSize.size() + m_runFromLine.size());
+                                m_materialSize.size() + m_runFromLine.size() + m_scanPrompt.size());
     }
 
     int touchPlateWindows = 0;
@@ -99,4 +124,13 @@ private:
     std::deque<std::pair<TouchPlateAnswer, std::function<void(TControlPanelCommands &)>>> m_touchPlate;
     std::deque<std::optional<std::array<QString, 3>>> m_materialSize;
     std::deque<std::optional<int>> m_runFromLine;
+    std::deque<ScanPromptPlan> m_scanPrompt;
+    bool m_scanPromptOpen = false;
 };
+
+#include "controller/ControlPanelCommands.h"
+
+inline void ScriptedMachineDialogs::pressCancelScan(TControlPanelCommands &commands) {
+    commands.CancelScan = true;
+    m_scanPromptOpen = false;
+}

@@ -123,4 +123,29 @@ TEST_F(HelpMenusTest, ReleaseNotesShowTheFileOrNothing) {
     EXPECT_EQ(notes.text(), QStringLiteral("v2.1 Build 25 f\nFaster loading.\n"));
 }
 
+TEST_F(HelpMenusTest, AFreshInstallGetsTheProgramsReleaseNotesAndAnOperatorsCopyIsKept) {
+    // A fresh storage folder: the notes are written, folders and all.
+    const QString fresh = documents.filePath(QStringLiteral("fresh/Documents/ReleaseNotes.txt"));
+    QString why;
+    ASSERT_TRUE(TReleaseNotesForm::provideFile(fresh, &why)) << why.toStdString();
+    TReleaseNotesForm notes;
+    notes.showFile(fresh);
+    EXPECT_TRUE(notes.text().startsWith(QStringLiteral("Kestrow control panel v2.1 Build 25 f")));
+    // A file already there is never replaced.
+    QFile kept(documents.filePath(QStringLiteral("ReleaseNotes.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept\n");
+    kept.close();
+    ASSERT_TRUE(TReleaseNotesForm::provideFile(kept.fileName()));
+    notes.showFile(kept.fileName());
+    EXPECT_EQ(notes.text(), QStringLiteral("kept\n"));
+    // A folder that cannot be made says why.
+    QFile blocker(documents.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(TReleaseNotesForm::provideFile(
+        blocker.fileName() + QStringLiteral("/Documents/ReleaseNotes.txt"), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("cannot create the folder"))) << why.toStdString();
+}
+
 } // namespace

@@ -200,8 +200,38 @@ TEST_F(GCodeReaderTest, anArcWidensTheExtentsAroundTheTableEntryBeforeIt) {
     EXPECT_DOUBLE_EQ(h.reader.CurPos.MinTravel[1], -margin);
     EXPECT_EQ(h.reader.CurPos.MaxTravel[0], 16);
     // Without J on the entry before, nothing widens.
-    h.load("G1 X10 Y10\nG1 X1 Y1\nG2 X16 Y18 J1\n");
+    h.load("G1 X10 Y10\nG1 X1 Y1\nG1 X16 Y18 J1\n");
     EXPECT_EQ(h.reader.CurPos.MinTravel[0], 1);
+}
+
+TEST_F(GCodeReaderTest, thePictureHoldsTheBulgeOfEveryArc) {
+    // The coordinate words of a slot end at X120, but its rounded end reaches X135: a picture
+    // fitted to the words alone would cut it off. The cut extents stay what the words say.
+    const struct {
+        const char *name;
+        const char *text;
+        std::array<double, 2> min, max;
+        double maxCutX;
+    } cases[] = {
+        {"slot end", "G0 X20 Y10\nG1 X120\nG3 X120 Y40 I0 J15\n", {20, 10}, {135, 40}, 120},
+        {"full circle", "G0 X10 Y0\nG2 X10 Y0 I-10 J0\n", {-10, -10}, {10, 10}, 10},
+        {"inches", "G20\nG0 X1 Y0\nG3 X1 Y1 I0 J0.5\n", {1, 0}, {1.5, 1}, 1},
+        {"quarter inside its ends", "G0 X10 Y0\nG3 X0 Y10 I-10 J0\n", {0, 0}, {10, 10}, 0},
+        {"relative moves are left alone", "G91\nG0 X10 Y0\nG3 X0 Y10 I-10 J0\n", {0, 0}, {10, 10}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.text).startsWith("G20"))
+            m_dialogs->expect(QStringLiteral(
+                "Your Unit Size has been changed to Inches to match the tap file being loaded."));
+        h.load(c.text);
+        const TGValue &p = h.reader.CurPos;
+        for (int a = 0; a < 2; ++a) {
+            EXPECT_NEAR(p.MinTravel[std::size_t(a)], c.min[std::size_t(a)], 1e-9) << "axis " << a;
+            EXPECT_NEAR(p.MaxTravel[std::size_t(a)], c.max[std::size_t(a)], 1e-9) << "axis " << a;
+        }
+        EXPECT_NEAR(p.MaxCut[0], c.maxCutX, 1e-9);
+    }
 }
 
 TEST_F(GCodeReaderTest, headerCommentsGiveMaterialSizeCornerAndDiameter) {

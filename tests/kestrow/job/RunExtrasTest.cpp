@@ -3,7 +3,7 @@
 // machine's own position beside the work position.
 
 #include "controller/ControlPanelCommands.h"
-#include "controller/SleepInhibitor.h"
+#include "support/RecordingInhibitor.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "job/JobJournal.h"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -44,7 +45,7 @@ protected:
     TAxes position() const { return commands->CommandStack->getPosition(); }
 };
 
-// Rapids, feeds, arcs both ways and a dwell: four passes round a slot, about three minutes of
+// Rapids, feeds, arcs both ways and a dwell: four passes round a slot, about six minutes of
 // machine time.
 QByteArray timedJob() {
     QByteArray job = "G21 G90 G17\nG0 Z5\n";
@@ -60,7 +61,12 @@ QByteArray timedJob() {
 } // namespace
 
 TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
-    startForJobs();
+    // Measured on the simulated clock, so any time scale gives the same figures; setting
+    // KESTROW_TIME_LEFT_SCALE=1 runs it in real time (about four minutes).
+    const int scale = qEnvironmentVariableIsSet("KESTROW_TIME_LEFT_SCALE")
+                          ? qEnvironmentVariableIntValue("KESTROW_TIME_LEFT_SCALE")
+                          : 60;
+    startForJobs({}, std::max(1, scale));
     load(timedJob());
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
     struct Sample {
@@ -71,6 +77,7 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
     double startT = -1, endT = -1, pausedAt = -1, continuedAt = -1;
     // The last moment the stream was seen running: the run ends with it (the move back is no part).
     bool paused = false;
+    bool shownWhileRunning = false;
     every([&] {
         if (commands->RunState != 4 || !commands->jobClock.started())
             return;
@@ -91,6 +98,8 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
             commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); });
         } else if (continuedAt >= 0 && streaming) {
             samples.push_back({t, commands->jobClock.remainingSeconds()});
+            shownWhileRunning =
+                shownWhileRunning || view.timeLeft.contains(QStringLiteral(" left, done at "));
         }
     });
     commands->actRunFileExecute();
@@ -108,8 +117,12 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
         ASSERT_NE(at, samples.end());
         const double truth = endT - at->t;
         EXPECT_NEAR(at->remaining, truth, 0.05 * truth) << "at " << fraction * 100 << " %";
+        std::printf("time left at %.0f %%: shown %.1f s, truth %.1f s (%+.2f %%)\n", fraction * 100,
+                    at->remaining, truth, 100.0 * (at->remaining - truth) / truth);
     }
     EXPECT_FALSE(commands->jobClock.started()) << "the clock stops with the run";
+    EXPECT_TRUE(shownWhileRunning) << "the operator sees the times while the job runs";
+    EXPECT_TRUE(view.timeLeft.isEmpty()) << "no time left is shown once the job has ended";
 }
 
 namespace {
@@ -174,28 +187,6 @@ TEST_F(RunExtrasTest, AFrameBeyondTheTravelEndsWithTheControllersWordAndMovesNoF
     EXPECT_EQ(position(), stoppedAt);
     EXPECT_GE(stoppedAt[2], commands->getSafeHeightUp() - 0.001);
 }
-
-namespace {
-
-class RecordingInhibitor final : public SleepInhibitor {
-public:
-    void inhibit(const QString &reason) override {
-        ++inhibits;
-        held = true;
-        lastReason = reason;
-    }
-    void release() override {
-        if (held)
-            ++releases;
-        held = false;
-    }
-    int inhibits = 0;
-    int releases = 0;
-    bool held = false;
-    QString lastReason;
-};
-
-} // namespace
 
 TEST_F(RunExtrasTest, TheDesktopIsKeptAwakeWhileTheJobRunsAndLetGoAfter) {
     startForJobs();
