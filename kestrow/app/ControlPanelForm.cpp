@@ -1091,3 +1091,13 @@ void TControlPanelForm::actViewVirtualGCodeExecute() {
     viewer->show();
     viewer->raise();
 }
+
+void TControlPanelForm::showVirtualTab() {
+    m_tabs->setCurrentIndex(2);
+    tabVirtualClick();
+}
+
+void TControlPanelForm::showGCodeTab() {
+    m_tabs->setCurrentIndex(0);
+    tabGCodeClick();
+}

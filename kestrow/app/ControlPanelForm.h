@@ -82,8 +82,8 @@ public:
     void showJogTab() override { tabJogClick(); }
     bool virtualViewAvailable() const override { return true; }
     void tickVirtualViewQuietly() override;
-    void showVirtualTab() override { tabVirtualClick(); }
-    void showGCodeTab() override { tabGCodeClick(); }
+    void showVirtualTab() override;
+    void showGCodeTab() override;
     void showScanTab() override { tabScanClick(); }
     void setFileName(const QString &text) override;
     void highlightGCodeLine(int line) override;

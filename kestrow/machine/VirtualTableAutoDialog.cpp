@@ -69,7 +69,7 @@ TfrmVirtualTableAutoDialog::TfrmVirtualTableAutoDialog(QWidget *parent)
 
     m_picture = new WorkPiecePicture(this);
     m_picture->setObjectName(QStringLiteral("Image1"));
-    m_picture->setMinimumSize(250, 190);
+    m_picture->setMinimumSize(250, 230);
     m_picture->setCursor(Qt::PointingHandCursor);
     m_picture->installEventFilter(this);
     auto *grid = new QGridLayout(m_picture);
@@ -85,6 +85,9 @@ TfrmVirtualTableAutoDialog::TfrmVirtualTableAutoDialog(QWidget *parent)
         m_indicators[i]->setObjectName(QStringLiteral("LED") + QString::fromLatin1(names[i]));
         m_indicators[i]->setPixmap(indicator(false));
         m_labels[i] = new QLabel(cell);
+        // A point's text is long for a corner of the picture: it wraps at its blanks.
+        m_labels[i]->setWordWrap(true);
+        m_labels[i]->setMaximumWidth(80);
         m_labels[i]->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(names[i]));
         QFont font = m_labels[i]->font();
         font.setPointSizeF(font.pointSizeF() * 0.85);
@@ -108,6 +111,7 @@ TfrmVirtualTableAutoDialog::TfrmVirtualTableAutoDialog(QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("------------------->"), this));
 
     m_originNote = new QLabel(QStringLiteral("*(0,0,0) Origin for Run  Click image to see more"), this);
+    m_originNote->setWordWrap(true);
     m_originNote->setCursor(Qt::PointingHandCursor);
     m_originNote->installEventFilter(this);
     layout->addWidget(m_originNote);
