@@ -251,10 +251,10 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     }
 
     m_path->moves[static_cast<std::size_t>(index)].kind = PathMove::Kind::None;
-    m_lineIsMotion = false;
     // After the program's end (M2, M30) the controller reads nothing: what a post-processor writes
     // there is no G-code, and must not stop the pass.
-    if (hasText && first != u'(' && first != u'S' && !m_interpreter.ended()) {
+    const bool read = hasText && first != u'(' && first != u'S' && !m_interpreter.ended();
+    if (read) {
         try {
             if (ascii)
                 readWords(line, index, separator);
@@ -268,6 +268,9 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     if (ScanSetupComplete && m_transforms) {
         if (ascii)
             wide = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        // A line the reader skipped moves nothing, whatever the line before it did.
+        if (!read)
+            m_lineIsMotion = false;
         handToTransforms(wide, index);
     }
 }
@@ -436,13 +439,18 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     }
     if (words.mayBeBeyondReach) [[unlikely]]
         refuseCoordinatesBeyondReach(m_blockFirstLine + index);
-    m_lineStart = m_interpreter.position();
+    const PathInterpreter::Position start = m_interpreter.position();
     m_interpreter.execute(words, m_path->moves[i]);
-    m_lineIsMotion = m_interpreter.lineIsMotion();
-    for (std::size_t a = 0; a < 4; ++a)
-        m_axisKnown[a] = m_axisKnown[a] || words.hasAxis[a];
+    // What the transforms read of the line, kept only while one is wired: the plain reading of a
+    // million-line job does without.
+    if (m_transforms) {
+        m_lineStart = start;
+        m_lineIsMotion = m_interpreter.lineIsMotion();
+        for (std::size_t a = 0; a < 4; ++a)
+            m_axisKnown[a] = m_axisKnown[a] || words.hasAxis[a];
+    }
     if (m_path->moves[i].kind == PathMove::Kind::Arc) [[unlikely]]
-        widenByArc(m_lineStart, m_path->moves[i]);
+        widenByArc(start, m_path->moves[i]);
 
     if (carriesCoordinate) {
         widenLimits(CurPos, 0, CurPos.X, 0);

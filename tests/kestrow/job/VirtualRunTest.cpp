@@ -88,6 +88,36 @@ TEST_F(VirtualRunTest, AHundredLineJobGivesAHundredLineViewAndWorkingFile) {
     EXPECT_EQ(commands->RunFileWithPath, job);
 }
 
+TEST_F(VirtualRunTest, TickingAgainOffersTheWorkingFileUntilTheRunLimitAsksForANewCollection) {
+    start();
+    storePoints(5, 0, 95, 50);
+    const QString job = loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
+    ASSERT_TRUE(view.preview()->VirtualFileCreated);
+    view.virtualView = false;
+    commands->VirtualViewClick();
+    ASSERT_EQ(commands->RunFileWithPath, job);
+
+    // No limit: the working file of this job is offered again, and "No" runs it as it is.
+    view.virtualView = true;
+    dialogs->expect(QStringLiteral("Do you want to reload the file?"), DialogButton::No,
+                    QStringLiteral("Virtual"));
+    commands->VirtualViewClick();
+    EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
+    EXPECT_TRUE(view.preview()->VirtualSetupComplete);
+
+    // A limit of one run, reached: the job is loaded and set up again without a question.
+    view.virtualView = false;
+    commands->VirtualViewClick();
+    view.virtualView = true;
+    commands->getPreferences().VirtualLimit = 1;
+    commands->getPreferences().VirtualCounter = 1;
+    commands->RunWithLastFivePoints = true;
+    commands->VirtualViewClick();
+    commands->RunWithLastFivePoints = false;
+    EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
+    EXPECT_EQ(commands->getPreferences().VirtualCounter, 0) << "a new set-up starts the count again";
+}
+
 TEST_F(VirtualRunTest, WithoutAReadyMeshNoWorkingFileIsWrittenAndTheJobDoesNotRunInItsPlace) {
     start("CollectionArea=-1\n");
     const QString job = writeJob(QStringLiteral("outline.tap"), hundredLineJob());
