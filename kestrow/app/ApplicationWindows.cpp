@@ -66,8 +66,10 @@ ApplicationWindows::ApplicationWindows(TControlPanelForm *mainWindow) {
     JogPanelForm = std::make_unique<TJogPanelForm>(commands);
     SetOffsetForm = std::make_unique<TSetOffsetForm>();
     VirtualTableAutoDialog = std::make_unique<TfrmVirtualTableAutoDialog>();
+    VirtualTableAutoDialog->attach(commands);
     MaterialSize = std::make_unique<TfrmMaterialSize>();
     GCodeVirtual = std::make_unique<TfrmGCodeVirtual>();
+    GCodeVirtual->setLines(&commands.virtualLines);
     GCode4thAxis = std::make_unique<TfrmGCode4thAxis>();
     EditConfigurationForm = std::make_unique<TEditConfigurationForm>();
     DebugPanel = std::make_unique<TDebugPanel>();

@@ -22,6 +22,7 @@
 #include "machine/JogPanelForm.h"
 #include "machine/ScanPanelForm.h"
 #include "machine/VirtualTableAutoDialog.h"
+#include "transforms/GCodeVirtual.h"
 #include "settings/PreferencesObject.h"
 #include "controller/ControlPanelCommands.h"
 #include "controller/DebugPanel.h"
@@ -266,12 +267,12 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
                    QStringLiteral("Guides user to set zero or starting point at top of material"), pane);
     m_btnCenter = makeButton(QStringLiteral("Center"),
                              QStringLiteral("Find center of material by tapping off four sides"), pane);
-    m_btnVirtualSetup =
-        makeButton(QStringLiteral("Virtual Setup"), QStringLiteral("Set up the virtual table"), pane);
+    m_btnVirtualSetup = makeButton(QStringLiteral("Virtual Setup"),
+                                   QStringLiteral("Automated virtual point collection"), pane);
     for (QPushButton *button :
          {m_btnLoad, m_btnMoveToZero, m_btnDetectTouchPlate, m_btnCenter, m_btnVirtualSetup})
         layout->addWidget(button);
-    notYetAvailable(m_btnVirtualSetup);
+    connect(m_btnVirtualSetup, &QPushButton::clicked, this, &TControlPanelForm::actRunVirtualSetupExecute);
     connect(m_btnMoveToZero, &QPushButton::clicked, this,
             [this] { guarded([&] { m_commands->MoveToZeroExecute(m_btnMoveToZero); }); });
     connect(m_btnDetectTouchPlate, &QPushButton::clicked, this,
@@ -286,8 +287,10 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
     m_ckAAxis->setToolTip(QStringLiteral("AAxis offset is being used, view altered GCode through menu"));
     m_ckVirtual = new QCheckBox(QStringLiteral("Virtual"), pane);
     m_ckVirtual->setObjectName(QStringLiteral("ckVirtualView"));
+    m_ckVirtual->setToolTip(QStringLiteral("Virtual offset is being used, view altered GCode through menu"));
+    // Only the operator's click runs the box's handling; the program ticks it with setChecked.
+    connect(m_ckVirtual, &QCheckBox::clicked, this, &TControlPanelForm::ckVirtualViewClick);
     notYetAvailable(m_ckAAxis);
-    notYetAvailable(m_ckVirtual);
     layout->addWidget(m_ckAAxis);
     layout->addWidget(m_ckVirtual);
     layout->addStretch(1);
@@ -396,8 +399,8 @@ void TControlPanelForm::buildMenus() {
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    for (QAction *action : {m_actRunVirtualSetup, m_actPreferences})
-        notYetAvailable(action);
+    notYetAvailable(m_actPreferences);
+    connect(m_actRunVirtualSetup, &QAction::triggered, this, &TControlPanelForm::actRunVirtualSetupExecute);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     m_actGridLines = view->addAction(QStringLiteral("Grid Lines"));
@@ -406,8 +409,9 @@ void TControlPanelForm::buildMenus() {
         if (m_windows)
             m_windows->GCodeDisplay->DrawGridLines(shown);
     });
-    for (const char *entry : {"View Virtual GCode", "View AAxis GCode"})
-        notYetAvailable(view->addAction(QString::fromLatin1(entry)));
+    connect(view->addAction(QStringLiteral("View Virtual GCode")), &QAction::triggered, this,
+            &TControlPanelForm::actViewVirtualGCodeExecute);
+    notYetAvailable(view->addAction(QStringLiteral("View AAxis GCode")));
 
     m_helpMenus = new HelpMenus(*this);
     m_helpMenus->buildMenus(menuBar());
@@ -499,6 +503,9 @@ void TControlPanelForm::applyEnables(uint8_t enables) {
         apply(button, enables & SetZero);
     apply(m_btnDetectTouchPlate, enables & Load);
     apply(m_btnCenter, enables & Load);
+    apply(m_ckVirtual, enables & Load);
+    apply(m_btnVirtualSetup, enables & Load);
+    m_actRunVirtualSetup->setEnabled((enables & Load) && (enables & Run));
     apply(m_btnSetOffset, enables & SetZero);
     if (m_windows && m_windows->JogPanelForm->isVisible())
         m_windows->JogPanelForm->applyJogEnable(enables & Jog);
@@ -514,8 +521,12 @@ void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume) {
 }
 
 void TControlPanelForm::highlightGCodeLine(int line) {
-    if (m_windows)
-        m_windows->GCode->HighlightGCodeLine(line);
+    if (!m_windows)
+        return;
+    m_windows->GCode->HighlightGCodeLine(line);
+    // The virtual viewer follows the run too: its lines are the ones the controller runs.
+    if (m_commands->VirtualZeroOn)
+        m_windows->GCodeVirtual->HighlightGCodeLine(line);
 }
 
 void TControlPanelForm::showRouterLocation(double xMillimetres, double yMillimetres) {
@@ -552,6 +563,7 @@ void TControlPanelForm::attachWindows(ApplicationWindows *windows) {
     };
     hooks.showLines = [this](const GCodeLines &lines) { m_windows->GCode->setLines(lines); };
     hooks.UpdateUnits = [this] { m_commands->UpdateUnits(); };
+    m_commands->addTransformHooks(hooks);
     display->setHooks(std::move(hooks));
 }
 
@@ -1047,4 +1059,47 @@ void TControlPanelForm::actRunFromLineExecute() {
     guarded([this] { m_commands->RunFromLineClick(); });
     EnableRun = true;
     m_commands->RefreshStatusAndControls();
+}
+
+void TControlPanelForm::tickVirtualViewQuietly() {
+    // setChecked sends no click: the box's handling does not run for the program's own tick.
+    m_ckVirtual->setChecked(true);
+    m_commands->VirtualZeroOn = virtualViewOn();
+}
+
+void TControlPanelForm::ckVirtualViewClick() {
+    EnableRun = false;
+    m_commands->RefreshStatusAndControls();
+    guarded([this] { m_commands->VirtualViewClick(); });
+    EnableRun = true;
+    m_commands->RefreshStatusAndControls();
+}
+
+void TControlPanelForm::actRunVirtualSetupExecute() {
+    m_btnVirtualSetup->setEnabled(false);
+    m_actRunVirtualSetup->setEnabled(false);
+    EnableRun = false;
+    m_commands->RefreshStatusAndControls();
+    guarded([this] { m_commands->RunVirtualSetupExecute(); });
+    EnableRun = true;
+    m_commands->RefreshStatusAndControls();
+}
+
+void TControlPanelForm::actViewVirtualGCodeExecute() {
+    if (!m_windows)
+        return;
+    QWidget *viewer = m_windows->GCodeVirtual.get();
+    viewer->move(geometry().center() - viewer->rect().center());
+    viewer->show();
+    viewer->raise();
+}
+
+void TControlPanelForm::showVirtualTab() {
+    m_tabs->setCurrentIndex(2);
+    tabVirtualClick();
+}
+
+void TControlPanelForm::showGCodeTab() {
+    m_tabs->setCurrentIndex(0);
+    tabGCodeClick();
 }

@@ -80,6 +80,10 @@ public:
     bool fourthAxisOn() const override;
     void clearVirtualView() override;
     void showJogTab() override { tabJogClick(); }
+    bool virtualViewAvailable() const override { return true; }
+    void tickVirtualViewQuietly() override;
+    void showVirtualTab() override;
+    void showGCodeTab() override;
     void showScanTab() override { tabScanClick(); }
     void setFileName(const QString &text) override;
     void highlightGCodeLine(int line) override;
@@ -145,6 +149,11 @@ public:
     void tabJogClick();
     void tabScanClick();
     void tabVirtualClick();
+    // The virtual table: the "Virtual" box clicked by the operator, "Run Virtual Setup", and
+    // "View Virtual GCode".
+    void ckVirtualViewClick();
+    void actRunVirtualSetupExecute();
+    void actViewVirtualGCodeExecute();
 
     // Asks before closing; false keeps the window open.
     bool FormCloseQuery();

@@ -16,6 +16,7 @@
 #include "settings/FirmwareUpdateLaunch.h"
 #include "settings/PreferencesObject.h"
 #include "settings/UnitsUpdate.h"
+#include "transforms/LineTransforms.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,7 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPan
     TKVX::ensureGlobal().UnitSize = Preferences->DefaultUnit;
     UpdateUnits();
     CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
+    createLineTransforms();
     connectionLoop();
 }
 

@@ -45,7 +45,7 @@ void ToolpathPreview::DisplayController(const QString &pFile) {
     // The working files follow the file just read, whether or not its drawing got through.
     try {
         if (m_hooks.writeWorkingFiles)
-            m_hooks.writeWorkingFiles();
+            m_hooks.writeWorkingFiles(!failure);
     } catch (...) {
         if (!failure)
             throw;
@@ -107,6 +107,15 @@ void ToolpathPreview::FastDisplay() {
         PrefixedError::rethrow(QStringLiteral("Error in FastDisplay. "));
     }
     m_renderer.finishDrawing();
+    if (drawing && m_hooks.virtualMesh) {
+        if (const auto mesh = m_hooks.virtualMesh()) {
+            const double unit = m_reader.path().displayUnitMm;
+            std::array<QPointF, 5> points;
+            for (std::size_t i = 0; i < 5; ++i)
+                points[i] = QPointF((*mesh)[i][0] / unit, (*mesh)[i][1] / unit);
+            m_renderer.drawMesh(points);
+        }
+    }
     scrcX = m_renderer.scrcX;
     scrcY = m_renderer.scrcY;
     try {

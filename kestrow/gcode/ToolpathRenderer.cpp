@@ -6,6 +6,8 @@
 #include "gcode/PrefixedError.h"
 #include "gcode/Utils.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -167,6 +169,26 @@ PenCanvas &ToolpathRenderer::canvas() {
     if (!m_canvas)
         m_canvas = std::make_unique<PenCanvas>(m_bitmap);
     return *m_canvas;
+}
+
+void ToolpathRenderer::drawMesh(const std::array<QPointF, 5> &points) {
+    if (m_bitmap.isNull())
+        return;
+    finishDrawing();
+    QPainter painter(&m_bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    std::array<QPointF, 5> at;
+    for (std::size_t i = 0; i < 5; ++i)
+        at[i] = QPointF(CalcX(points[i].x()), CalcY(points[i].y()));
+    painter.setPen(QPen(MeshColor, 1, Qt::DashLine));
+    for (std::size_t i = 0; i < 4; ++i) {
+        painter.drawLine(at[i], at[(i + 1) % 4]);
+        painter.drawLine(at[i], at[4]);
+    }
+    painter.setPen(QPen(MeshColor, 1));
+    painter.setBrush(MeshColor);
+    for (const QPointF &p : at)
+        painter.drawEllipse(p, 3, 3);
 }
 
 void ToolpathRenderer::finishDrawing() {

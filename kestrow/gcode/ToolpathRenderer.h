@@ -14,6 +14,7 @@
 #include <QPointF>
 #include <QSize>
 
+#include <array>
 #include <memory>
 
 class TGValue;
@@ -78,6 +79,10 @@ public:
     // Grey lines every `spacing` G-code units over the whole picture. A spacing that is not
     // positive, or so fine that the lines would fill the picture, is refused: returns false.
     bool DrawGridLines(double spacing);
+    // The virtual table's five points (X, Y in the picture's unit, in TAxesLocation order) over the
+    // toolpath: the area's outline, the four triangles' edges to the centre, and each point.
+    static inline const QColor MeshColor{0, 110, 255};
+    void drawMesh(const std::array<QPointF, 5> &points);
     // Ends the drawing of a pass so the picture can be shown.
     void finishDrawing();
 

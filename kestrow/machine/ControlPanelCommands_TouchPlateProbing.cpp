@@ -66,9 +66,11 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
 
     auto finalCleanUp = [&] {
         if (answer == TouchPlateAnswer::Cancel && VirtualZeroOn && !RunWithLastFivePoints) {
-            if (m_view)
+            if (m_view) {
                 m_view->clearVirtualView();
-            // FIXME the point collection window is hidden here once it exists (virtual point collection).
+                // The collection window gives its place back to the text view.
+                m_view->showGCodeTab();
+            }
         }
         if (answer == TouchPlateAnswer::Cancel && rise == RiseFirst::Yes) {
             Dialogs::instance().tell(

@@ -114,6 +114,8 @@ TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes) {
     dialogs->expect(QStringLiteral("Would you like to load the last file used? (") + job +
                         QStringLiteral(")"),
                     DialogButton::Yes, QStringLiteral("Load File?"));
+    // Every load may be set up on the virtual table; at the first showing the question always comes.
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     TControlPanelForm form(options());
     form.show();
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
@@ -127,6 +129,7 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineIsLoadedAtFirstShowingWithoutAQ
     TControlPanelForm form(o);
     EXPECT_EQ(form.commands()->getPreferences().CurrentFileTap, job) << "remembered at once";
     EXPECT_TRUE(form.commands()->GCodeFileNameWithPath.isEmpty()) << "but not loaded before the window shows";
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     form.show();
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
 }
@@ -154,6 +157,7 @@ TEST_F(MainWindowTest, LoadActionAsksForAFileAndRemembersItAsRecent) {
     TControlPanelForm form(options());
     form.show();
     dialogs->expectFile(job);
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     form.actLoadGCodeExecute();
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
     EXPECT_EQ(form.commands()->recentFiles, QStringList{job});
@@ -273,6 +277,7 @@ TEST_F(MainWindowTest, ClosingAndTearingDownInTheProgramsOrderLeavesNothingBehin
     // The job is metric and the display starts in inches: loading it says so once.
     TKVX::ensureGlobal().UnitSize = UsInches;
     form->commands()->UpdateUnits();
+    form->commands()->getPreferences().VirtualPrompt = false;
     dialogs->expect(QStringLiteral("Your Unit Size has been changed to Millimeters"));
     form->commands()->LoadGCodeFile(job);
     ASSERT_TRUE(form->FileIsLoaded);
