@@ -100,6 +100,10 @@ TEditConfigurationForm::TEditConfigurationForm(QWidget *parent)
     buttons->addWidget(SaveButton);
     buttons->addWidget(CancelButton);
     layout->addLayout(buttons);
+    // Enter in a box saves; it must never land on the button that throws the settings away.
+    SaveButton->setDefault(true);
+    ResetToDefaultButton->setAutoDefault(false);
+    CancelButton->setAutoDefault(false);
     SaveButton->setEnabled(false);
     ResetToDefaultButton->setEnabled(false);
     connect(SaveButton, &QPushButton::clicked, this, &TEditConfigurationForm::SaveClick);
