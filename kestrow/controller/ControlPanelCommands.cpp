@@ -14,6 +14,7 @@
 #include "settings/FirmwareUpdateLaunch.h"
 #include "settings/PreferencesObject.h"
 #include "settings/UnitsUpdate.h"
+#include "transforms/LineTransforms.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPan
     TKVX::ensureGlobal().UnitSize = Preferences->DefaultUnit;
     UpdateUnits();
     CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
+    createLineTransforms();
     connectionLoop();
 }
 

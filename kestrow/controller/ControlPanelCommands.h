@@ -14,6 +14,10 @@
 #include "job/RunProgramText.h"
 #include "machine/HotKeyTable.h"
 #include "machine/JogController.h"
+#include "machine/VirtualCollectionPanel.h"
+#include "settings/PreferencesTypes.h"
+#include "transforms/TransformedLines.h"
+#include "transforms/Triangles.h"
 
 #include "drovoApi.h"
 
@@ -37,6 +41,8 @@ class ToolpathPreview;
 class GCodeLines;
 class SleepInhibitor;
 class FirmwareUpdateLaunch;
+class LineTransforms;
+struct ToolpathHooks;
 
 class TControlPanelCommands final : public QObject, public CommandStackClient {
     Q_OBJECT
@@ -349,6 +355,55 @@ public:
     // What the frame and a resume could not do, told once.
     QString frameStopText;
 
+    // ---- the virtual table (transforms/ControlPanelCommands_VirtualTable.cpp) ----
+    // The mesh over the five points; the clearance of every positioning move rises above its
+    // high point while the table is on.
+    TTriangles Triangles;
+    // The "Virtual GCode Viewer"'s lines, from which "vTemp.tap" is written.
+    TransformedLines virtualLines;
+    // What the "Auto Virtual Table" window shows.
+    VirtualCollectionPanel virtualPanel;
+    // Wires the load's virtual set-up, the working file and the line rewrite into a preview's hooks.
+    void addTransformHooks(ToolpathHooks &hooks);
+    // Startup folder + "vtc.kvx" / "vTemp.tap".
+    QString virtualPointsFile() const;
+    QString virtualWorkingFile() const;
+    double UpdateTriangles();
+    void setVirtualCoordinates(const TVirtualAxes &pAxes);
+    void setVirtualAxes(const QString &psXyz, int idx);
+    static TAxes getGCode(const QString &pXyz);
+    double getVirtualDepthOffset() const;
+    // The virtual set-up of a freshly loaded file, between the two drawn passes.
+    void checkVirtual();
+    void setVirtualAxes();
+    // Reads a points file of the startup folder into fiveAxes and rebuilds the mesh; the list of
+    // "Reading n : point" lines the preferences dialog shows.
+    QStringList LoadVirtualReadings(const QString &pFileName = QStringLiteral("vtc.kvx"));
+    // After the drawn passes of a load: "vTemp.tap" from the virtual lines, when the passes
+    // completed and the virtual view holds every line of the file.
+    void writeVirtualWorkingFile(bool passesCompleted);
+    // The "Virtual" box was clicked by the operator (not by the program).
+    void VirtualViewClick();
+    // The box was unticked: the collection window cleared, the operator's file runs again.
+    void leaveVirtualTable();
+
+    // ---- virtual point collection (machine/ControlPanelCommands_VirtualCollection.cpp) ----
+    void setTheImage(TVirtualZone zone);
+    bool setPoint(TAxesLocation location, TAxes &reference, double x, double y, bool centre);
+    TAxes getVirtualAxes(const TAxes &target, TAxesLocation location, bool centre);
+    static bool xyMatches(const TAxes &a, const TAxes &b);
+    double getBorderSize() const;
+    void updateBorders();
+    QString borderText() const;
+    // The collection window's "Start" and the "Run Virtual Setup" command.
+    void VirtualStartClick();
+    void RunVirtualSetupExecute();
+    // A click on the collection window's picture: the status line's next turn.
+    void VirtualImageClick();
+    // Before a virtual run: a job that reaches beyond the probed area by more than the border is
+    // told, and the operator may probe again; false when the run must not go on as it is.
+    bool virtualAreaCoversJob();
+
     const Environment &environment() const { return m_environment; }
     ControlPanelView *view() const { return m_view; }
     MachineDialogs &machineDialogs() const;
@@ -378,6 +433,11 @@ private:
     void finishRun(AfterRun after);
     void connectionLoop();
     bool controllerIdValid() const;
+
+    // Shows the five points in the collection window, the zero point marked.
+    void showVirtualPoint(TAxesLocation location, const TAxes &point);
+    std::unique_ptr<LineTransforms> m_lineTransforms;
+    void createLineTransforms();
 
     Environment m_environment;
     ControlPanelView *m_view;

@@ -65,6 +65,13 @@ public:
     // Unticks the virtual table box (renaming X or Y moves the job off the collected points).
     virtual void clearVirtualView() = 0;
     virtual void showJogTab() = 0;
+    // The virtual table: its box can be used (a view without one never offers the table), the
+    // box ticked by the program without running its click handling, and the tabs of the
+    // collection window and of the text view.
+    virtual bool virtualViewAvailable() const { return false; }
+    virtual void tickVirtualViewQuietly() {}
+    virtual void showVirtualTab() {}
+    virtual void showGCodeTab() {}
 
     // ---- the job: file name, preview, text view, waiting window ----
     // Shows the file name at once, before a long load keeps the event loop busy.

@@ -112,6 +112,7 @@ void GCodeReader::readPass(const std::function<void(int first, int last)> &after
     // Until the file names its unit, its numbers are in the unit it is shown in.
     m_path->displayUnitMm = m_kvx.UnitSize == UsInches ? 25.4 : 1.0;
     m_interpreter.reset(m_path->displayUnitMm);
+    m_axisKnown = {};
     if (!m_lines)
         return;
     const int count = m_lines->count();
@@ -250,6 +251,7 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     }
 
     m_path->moves[static_cast<std::size_t>(index)].kind = PathMove::Kind::None;
+    m_lineIsMotion = false;
     // After the program's end (M2, M30) the controller reads nothing: what a post-processor writes
     // there is no G-code, and must not stop the pass.
     if (hasText && first != u'(' && first != u'S' && !m_interpreter.ended()) {
@@ -271,19 +273,42 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
 }
 
 void GCodeReader::handToTransforms(const QString &normalisedLine, int index) {
-    const bool isMove = !normalisedLine.trimmed().isEmpty() && normalisedLine.front() == u'G';
-    if (m_transforms->virtualTableActive()) {
-        if (isMove)
-            m_transforms->AddVirtualLine(index);
-        else
+    // Every line on which the machine moves is rewritten, whether it is written in lower case,
+    // after blanks or without a G word: left as it stands it would cut uncorrected.
+    const bool virtualOn = m_transforms->virtualTableActive();
+    const bool aAxisOn = m_transforms->aAxisActive();
+    if (!virtualOn && !aAxisOn)
+        return;
+    if (!m_lineIsMotion) {
+        if (virtualOn)
             m_transforms->appendVirtualLine(normalisedLine);
-    }
-    if (m_transforms->aAxisActive()) {
-        if (isMove)
-            m_transforms->AddFourthAxisLine(index);
-        else
+        if (aAxisOn)
             m_transforms->appendAAxisLine(normalisedLine);
+        return;
     }
+    const MotionLine line = motionLine(normalisedLine, index);
+    if (virtualOn)
+        m_transforms->AddVirtualLine(line);
+    if (aAxisOn)
+        m_transforms->AddFourthAxisLine(line);
+}
+
+MotionLine GCodeReader::motionLine(const QString &normalisedLine, int index) const {
+    MotionLine line;
+    line.index = index;
+    line.text = normalisedLine;
+    line.motion = m_interpreter.motion();
+    line.absolute = m_interpreter.absolute();
+    line.unitMm = m_interpreter.fileUnitMm();
+    line.offset = m_interpreter.offset();
+    line.start = m_lineStart;
+    line.end = m_interpreter.position();
+    line.known = m_axisKnown;
+    line.ijk = m_words.ijk;
+    line.hasIjk = m_words.hasIjk;
+    line.r = m_words.r;
+    line.hasR = m_words.hasR;
+    return line;
 }
 
 void GCodeReader::ProcessGCode(const QString &line, int index) {
@@ -411,10 +436,13 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     }
     if (words.mayBeBeyondReach) [[unlikely]]
         refuseCoordinatesBeyondReach(m_blockFirstLine + index);
-    const PathInterpreter::Position start = m_interpreter.position();
+    m_lineStart = m_interpreter.position();
     m_interpreter.execute(words, m_path->moves[i]);
     if (m_path->moves[i].kind == PathMove::Kind::Arc) [[unlikely]]
-        widenByArc(start, m_path->moves[i]);
+        widenByArc(m_lineStart, m_path->moves[i]);
+    m_lineIsMotion = m_interpreter.lineIsMotion();
+    for (std::size_t a = 0; a < 4; ++a)
+        m_axisKnown[a] = m_axisKnown[a] || words.hasAxis[a];
 
     if (carriesCoordinate) {
         widenLimits(CurPos, 0, CurPos.X, 0);

@@ -7,6 +7,7 @@
 // Beside the table, every line read also goes through the modal path interpreter, which puts the
 // line's move where the machine really goes into the path table (see PathInterpreter.h).
 
+#include "gcode/GCodeLineTransforms.h"
 #include "gcode/GValue.h"
 #include "gcode/LineTable.h"
 #include "gcode/PathInterpreter.h"
@@ -14,6 +15,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +96,7 @@ private:
     // Once per load, after the pass that switched the unit: the message naming the unit now shown.
     void tellUnitSwitch();
     void handToTransforms(const QString &normalisedLine, int index);
+    MotionLine motionLine(const QString &normalisedLine, int index) const;
     double headerNumber(const QString &text) const;
 
     TKVX &m_kvx;
@@ -104,6 +107,11 @@ private:
     std::unique_ptr<PathTable> m_path;
     PathInterpreter m_interpreter;
     PathWords m_words;
+    // For the transforms: where the line just read started, whether it was a motion line, and
+    // which axes the file has named since the pass began.
+    PathInterpreter::Position m_lineStart{};
+    bool m_lineIsMotion = false;
+    std::array<bool, 4> m_axisKnown{};
     // The file line (1-based) of table entry 0 in the block being read, for error texts.
     int m_blockFirstLine = 1;
     // The file line (1-based) whose header is being read; 0 outside a pass.

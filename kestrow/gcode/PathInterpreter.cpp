@@ -31,6 +31,7 @@ void PathInterpreter::reset(double fileUnitMm) {
 
 void PathInterpreter::execute(const PathWords &words, PathMove &move) {
     move.kind = PathMove::Kind::None;
+    m_lineIsMotion = false;
     if (m_ended)
         return;
     bool dwell = false, setOffset = false, motionGiven = false;
@@ -85,6 +86,7 @@ void PathInterpreter::execute(const PathWords &words, PathMove &move) {
     } else if (!dwell &&
                (words.anyAxis() || (motionGiven && m_motion >= 2 &&
                                     (words.hasIjk[0] || words.hasIjk[1] || words.hasIjk[2] || words.hasR)))) {
+        m_lineIsMotion = true;
         // Axis by axis in scalars: the line's words were just stored one by one, and reading them
         // back as a whole array would stall on every line.
         const auto axisTarget = [&](std::size_t a) {

@@ -111,6 +111,12 @@ public:
     int motion() const { return m_motion; }
     int plane() const { return m_plane; }
     bool ended() const { return m_ended; }
+    // The G92 shift of every axis (millimetres, A in degrees).
+    const Position &offset() const { return m_offset; }
+    // The last line read was a motion line: it named a target for the motion in force, even one
+    // where the machine already stands. A transform must rewrite such a line, or its target
+    // would be reached uncorrected.
+    bool lineIsMotion() const { return m_lineIsMotion; }
 
     // The arc of `move` (Kind::Arc) from `start`.
     static PathArc arcOf(const Position &start, const PathMove &move);
@@ -130,4 +136,5 @@ private:
     Position m_position{};
     Position m_offset{};
     bool m_ended = false;
+    bool m_lineIsMotion = false;
 };

@@ -9,10 +9,10 @@
 //   checkVirtual    TControlPanelCommands.checkVirtual, between the two drawn passes of a load
 //   UpdateUnits     TControlPanelCommands.UpdateUnits, after the drawn passes and whenever a file
 //                   switches the unit with G20/G21
-//   writeWorkingFiles  runs after the drawn passes of every load, also when they failed: deletes and
-//                   rewrites the virtual-table working file when the text view and the virtual view
-//                   hold the same number of lines, VirtualZeroOn and VirtualSetupComplete; the A-axis
-//                   working file when AAxisOn
+//   writeWorkingFiles  runs after the drawn passes of every load, told whether they completed:
+//                   deletes the virtual-table working file and, when the passes completed, the
+//                   virtual view holds every line of the file, VirtualZeroOn and
+//                   VirtualSetupComplete, writes it anew
 //   transforms      where the later passes send each line (VirtualZeroOn / AAxisOn, AddVirtualLine,
 //                   AddFourthAxisLine); not owned, may be null
 
@@ -28,6 +28,6 @@ struct ToolpathHooks {
     std::function<void(const GCodeLines &)> showLines;
     std::function<void()> checkVirtual;
     std::function<void()> UpdateUnits;
-    std::function<void()> writeWorkingFiles;
+    std::function<void(bool passesCompleted)> writeWorkingFiles;
     GCodeLineTransforms *transforms = nullptr;
 };

@@ -45,7 +45,7 @@ void ToolpathPreview::DisplayController(const QString &pFile) {
     // The working files follow the file just read, whether or not its drawing got through.
     try {
         if (m_hooks.writeWorkingFiles)
-            m_hooks.writeWorkingFiles();
+            m_hooks.writeWorkingFiles(!failure);
     } catch (...) {
         if (!failure)
             throw;

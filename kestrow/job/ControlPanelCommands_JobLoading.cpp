@@ -170,6 +170,14 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
     }
     CommandStack->stopMovement = false;
     recomputeModeFlags();
+    if (!VirtualZeroOn && !AAxisOn && m_view && m_view->virtualViewAvailable() &&
+        (!m_view->initialSetupComplete() || Preferences->VirtualPrompt) && !RunWithLastFivePoints &&
+        Dialogs::instance().ask(QStringLiteral("Do you want to setup this file using virtual zero?"),
+                                QStringLiteral("Confirm"), DialogKind::Confirmation,
+                                DialogButton::Yes | DialogButton::No) == DialogButton::Yes) {
+        m_view->tickVirtualViewQuietly();
+        VirtualZeroOn = true;
+    }
     if (m_view)
         m_view->resetJobStopwatch();
 
@@ -179,6 +187,7 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
         if (ToolpathPreview *view = preview()) {
             view->VirtualSetupComplete = false;
             view->VirtualFileLoaded = false;
+            view->VirtualFileCreated = false;
             // The preview reads and draws the file in its passes and fills the text view with its lines.
             m_view->displayJob(path);
             NumberOfGCodeLines = view->GCodeList().count();
@@ -191,7 +200,12 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
             lines.loadFromFile(path);
             NumberOfGCodeLines = lines.count();
         }
-        RunFileWithPath = path;
+        // The corrected copy runs only when the mesh is ready and its working file was written
+        // whole for this very load; otherwise the job as loaded.
+        const ToolpathPreview *view = preview();
+        RunFileWithPath = VirtualZeroOn && view && view->VirtualSetupComplete && view->VirtualFileCreated
+                              ? virtualWorkingFile()
+                              : path;
         if (m_view) {
             m_view->setFileIsLoaded(true);
             m_view->rememberLoadedFile(path);

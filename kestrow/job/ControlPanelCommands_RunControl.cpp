@@ -201,6 +201,17 @@ void TControlPanelCommands::PerformRun() {
             LoadGCodeTask(GCodeFileNameWithPath);
             if (RunFileWithPath.isEmpty())
                 throw SoftStopException(QStringLiteral("load failed"));
+            // A virtual run whose corrected copy could not be made never falls back to the job as
+            // it stands: that would cut at the uncorrected depth.
+            if (VirtualZeroOn && RunFileWithPath != virtualWorkingFile()) {
+                Dialogs::instance().tell(
+                    QStringLiteral("The virtual table is not set up for ") + GCodeFileName +
+                        QStringLiteral(", so the job was not started. Collect the points again, or untick "
+                                       "Virtual to run the job as it is."),
+                    QStringLiteral("Virtual Warning"), DialogKind::Warning);
+                after = AfterRun::StayPut;
+                throw SoftStopException(QStringLiteral("virtual set-up incomplete"));
+            }
             MoveToPosition(runOffset);
             if (!LoadGCodeToDLL(RunFileWithPath))
                 throw SoftStopException(QStringLiteral("load failed"));
@@ -428,13 +439,13 @@ void TControlPanelCommands::actRunFileExecute() {
         Dialogs::instance().tell(QStringLiteral("A Axis Setup did not complete correctly. You must set your "
                                                 "chuck points before you can run."),
                                  QStringLiteral("A Axis Warning"), DialogKind::Warning);
-    } else if (VirtualZeroOn) {
+    } else if (VirtualZeroOn && Triangles.getZeroPoint() < 0) {
         Dialogs::instance().tell(
             QStringLiteral("Virtual Setup did not complete correctly. You must uncheck and run without "
                            "virtual or try again to record your points. It is only correct, if the "
                            "Recorded point near origin is set to Z=0.0"),
             QStringLiteral("Virtual Warning"), DialogKind::Warning);
-    } else {
+    } else if (!VirtualZeroOn || virtualAreaCoversJob()) {
         CommandStack->RunCommand([this] { PerformRun(); });
     }
     if (AppMustClose)

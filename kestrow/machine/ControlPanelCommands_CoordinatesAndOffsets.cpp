@@ -100,8 +100,10 @@ void TControlPanelCommands::setAxisToZero(int axis, TAxes probed) {
     CommandStack->RunCommand([this] { CommandStack->updateStatus(); });
     waitWhileMoving();
     TAxes c = CommandStack->getPosition();
-    // FIXME in virtual mode the surface height under the probed point (the mesh) is taken off
-    // probed Z; the mesh arrives with the virtual table, and until then no surface is set.
+    // Over the virtual table the mesh's height under the probed point is taken off: the surface
+    // at the job's origin, where the mesh is 0, becomes the reference.
+    if (VirtualZeroOn)
+        probed[2] -= Triangles.getVirtualGCode(probed[0], probed[1]);
     // The probed point becomes 0.2999, not 0: a job's first cut at Z 0 then just clears the surface.
     c[axis] = c[axis] + ProbedOriginCoordinate - probed[axis];
     setPosition(c);

@@ -207,10 +207,8 @@ void TControlPanelCommands::setClearancePosition(TAxes &rise, TAxes &travel, Cle
         rise[s] = travel[s] = std::min(rise[s], travel[s]);
         return;
     }
-    // FIXME in virtual mode the clearance is the mesh's high point plus h; the mesh arrives with
-    // the virtual table, and until then its high point is 0.
-    const double highPoint = 0.0;
-    const double c = VirtualZeroOn && allowance == WorkAllowance::With ? highPoint + h : h;
+    // Over the virtual table the surface may rise above the origin's: clear its highest point.
+    const double c = VirtualZeroOn && allowance == WorkAllowance::With ? Triangles.getHighPoint() + h : h;
     rise[s] = std::max(rise[s], c);
     travel[s] = std::max(travel[s], c);
     rise[s] = travel[s] = std::max(rise[s], travel[s]);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace DisplayTest;
 
 namespace {
@@ -87,32 +89,35 @@ TEST(DisplayPreviewTest, loadRunsTheHooksInOrder) {
         calls << QStringLiteral("checkVirtual viewable=%1").arg(h.preview->FileIsViewable);
     };
     hooks.UpdateUnits = [&] { calls << QStringLiteral("UpdateUnits"); };
-    hooks.writeWorkingFiles = [&] { calls << QStringLiteral("writeWorkingFiles"); };
+    hooks.writeWorkingFiles = [&](bool completed) {
+        calls << QStringLiteral("writeWorkingFiles completed=%1").arg(completed);
+    };
     h.preview->setHooks(hooks);
     h.preview->DisplayController(dataFile(QStringLiteral("square.tap")));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("showLines 6"), QStringLiteral("checkVirtual viewable=1"),
-                                  QStringLiteral("UpdateUnits"), QStringLiteral("writeWorkingFiles")}));
+                                  QStringLiteral("UpdateUnits"), QStringLiteral("writeWorkingFiles completed=1")}));
     EXPECT_TRUE(h.preview->ScanSetupComplete());
     EXPECT_TRUE(h.preview->FileIsViewable);
 }
 
-// An error in the drawn passes still lets the working files be written, then travels on.
-TEST(DisplayPreviewTest, workingFilesAreWrittenWhenADrawnPassFails) {
+// An error in the drawn passes still reaches the working files, told that the passes failed (so
+// that no working file of a failed pass is written), then travels on.
+TEST(DisplayPreviewTest, workingFilesHearOfAFailedDrawnPass) {
     PreviewHarness h;
-    bool written = false;
+    std::optional<bool> completed;
     ToolpathHooks hooks;
     hooks.checkVirtual = [] { throw Exception(QStringLiteral("virtual table broken")); };
-    hooks.writeWorkingFiles = [&] { written = true; };
+    hooks.writeWorkingFiles = [&](bool passesCompleted) { completed = passesCompleted; };
     h.preview->setHooks(hooks);
     EXPECT_EQ(errorOf(h, dataFile(QStringLiteral("square.tap"))), QStringLiteral("virtual table broken"));
-    EXPECT_TRUE(written);
+    EXPECT_EQ(completed, std::optional<bool>(false));
 }
 
 TEST(DisplayPreviewTest, badNumberIsRefusedWithTheChainOfPrefixes) {
     PreviewHarness h;
     bool written = false;
     ToolpathHooks hooks;
-    hooks.writeWorkingFiles = [&] { written = true; };
+    hooks.writeWorkingFiles = [&](bool) { written = true; };
     h.preview->setHooks(hooks);
     const QString error = errorOf(h, dataFile(QStringLiteral("bad_number.tap")));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Error in FastDisplay. Error in ProcessFile. ")))

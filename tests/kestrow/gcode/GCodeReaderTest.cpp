@@ -495,12 +495,13 @@ public:
     bool virtualTableActive() const override { return virtualOn; }
     bool aAxisActive() const override { return aAxisOn; }
     void appendVirtualLine(const QString &line) override { events << QStringLiteral("v text ") + line; }
-    void AddVirtualLine(int index) override {
-        events << QStringLiteral("v %1 X=%2 %3").arg(index).arg(m_reader.CurPos.X).arg(m_reader.CurPos.Text);
+    void AddVirtualLine(const MotionLine &line) override {
+        events << QStringLiteral("v %1 X=%2 %3").arg(line.index).arg(line.end[0]).arg(line.text);
+        EXPECT_EQ(line.end[0], m_reader.pathState().position()[0]) << "the line ends where the path stands";
     }
     void appendAAxisLine(const QString &line) override { events << QStringLiteral("a text ") + line; }
-    void AddFourthAxisLine(int index) override {
-        events << QStringLiteral("a %1 X=%2 %3").arg(index).arg(m_reader.CurPos.X).arg(m_reader.CurPos.Text);
+    void AddFourthAxisLine(const MotionLine &line) override {
+        events << QStringLiteral("a %1 X=%2 %3").arg(line.index).arg(line.end[0]).arg(line.text);
     }
 
     bool virtualOn = false;
@@ -519,10 +520,12 @@ TEST_F(GCodeReaderTest, laterPassesHandEachLineToTheTransforms) {
     EXPECT_TRUE(transforms.events.isEmpty()) << "the header pass feeds no transform";
 
     h.displayPass();
-    // A move is read first (normalised: G0 became G00), then handed over by its table entry.
+    // A move is read first (normalised: G0 became G00), then handed over with what the modal reading
+    // knows of it. A motion line in lower case after a blank moves the machine like any other: it is
+    // handed to the rewrite too, not copied as it stands (that would cut it uncorrected).
     EXPECT_EQ(transforms.events,
               (QStringList{QStringLiteral("v 0 X=1 G00 X1 Y2"), QStringLiteral("v text M3 S1000"),
-                           QStringLiteral("v text  g1 X3"), QStringLiteral("v text "),
+                           QStringLiteral("v 2 X=3  g1 X3"), QStringLiteral("v text "),
                            QStringLiteral("v 4 X=4 G1 X4")}));
 
     transforms.events.clear();

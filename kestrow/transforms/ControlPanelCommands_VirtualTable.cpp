@@ -1,0 +1,243 @@
+// The virtual table on the controller object: the mesh and its points file, the set-up of a freshly
+// loaded job, the working file the run takes, and the "Virtual" box.
+
+#include "controller/ControlPanelCommands.h"
+
+#include "controller/ControlPanelView.h"
+#include "core/CommandStack.h"
+#include "core/Dialogs.h"
+#include "core/Exceptions.h"
+#include "gcode/KVX.h"
+#include "gcode/ToolpathHooks.h"
+#include "gcode/ToolpathPreview.h"
+#include "settings/PreferencesObject.h"
+#include "transforms/LineTransforms.h"
+#include "transforms/VirtualPointsFile.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcVirtual, "kestrow.transforms")
+
+namespace {
+// Names this short are no loaded job.
+constexpr int ShortestJobName = 4;
+} // namespace
+
+void TControlPanelCommands::createLineTransforms() {
+    LineTransforms::Hooks hooks;
+    hooks.virtualTableOn = [this] {
+        const ToolpathPreview *view = preview();
+        return VirtualZeroOn && view && view->VirtualSetupComplete;
+    };
+    hooks.depthOffsetMm = [this] { return getVirtualDepthOffset(); };
+    hooks.lineCount = [this] {
+        const ToolpathPreview *view = preview();
+        return view ? view->GCodeList().count() : 0;
+    };
+    m_lineTransforms = std::make_unique<LineTransforms>(Triangles, virtualLines, std::move(hooks));
+}
+
+void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
+    hooks.checkVirtual = [this] { checkVirtual(); };
+    hooks.writeWorkingFiles = [this](bool completed) { writeVirtualWorkingFile(completed); };
+    hooks.transforms = m_lineTransforms.get();
+}
+
+QString TControlPanelCommands::virtualPointsFile() const {
+    return m_environment.startupFolder + QStringLiteral("vtc.kvx");
+}
+
+QString TControlPanelCommands::virtualWorkingFile() const {
+    return m_environment.startupFolder + QStringLiteral("vTemp.tap");
+}
+
+double TControlPanelCommands::UpdateTriangles() {
+    if (Triangles.virtualAxesMatch(fiveAxes))
+        return 0;
+    double offset = 0;
+    std::exception_ptr failure;
+    try {
+        offset = Triangles.Update(fiveAxes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The points shown and stored are the mesh's, whether or not the new ones made one.
+    fiveAxes = Triangles.VirtualAxes();
+    setVirtualCoordinates(fiveAxes);
+    if (failure)
+        std::rethrow_exception(failure);
+    return offset;
+}
+
+void TControlPanelCommands::showVirtualPoint(TAxesLocation location, const TAxes &point) {
+    virtualPanel.UpdateForm(location, TKVX::ensureGlobal().FormatXyz(point, AxisText::Display),
+                            Triangles.getZeroPoint() == location, borderText());
+}
+
+void TControlPanelCommands::setVirtualCoordinates(const TVirtualAxes &pAxes) {
+    VirtualPointsFile::write(virtualPointsFile(), pAxes);
+    for (int i = PointFrontLeft; i <= PointCenter; ++i)
+        showVirtualPoint(static_cast<TAxesLocation>(i), pAxes[static_cast<std::size_t>(i)]);
+}
+
+TAxes TControlPanelCommands::getGCode(const QString &pXyz) {
+    return VirtualPointsFile::readPoint(pXyz);
+}
+
+void TControlPanelCommands::setVirtualAxes(const QString &psXyz, int idx) {
+    if (idx < PointFrontLeft || idx > PointCenter)
+        return;
+    fiveAxes[static_cast<std::size_t>(idx)] = getGCode(psXyz);
+}
+
+double TControlPanelCommands::getVirtualDepthOffset() const {
+    const double offset = Preferences->VirtualCutDepthOffset;
+    return Preferences->DefaultUnit == UsInches ? offset * 25.4 : offset;
+}
+
+QStringList TControlPanelCommands::LoadVirtualReadings(const QString &pFileName) {
+    QStringList readings;
+    const QString path = m_environment.startupFolder + pFileName;
+    const VirtualPointsFile::Outcome outcome = VirtualPointsFile::load(path, [&](const QString &line, int n) {
+        setVirtualAxes(line, n);
+        readings << QStringLiteral("Reading %1 : ").arg(n + 1) +
+                        TKVX::ensureGlobal().FormatXyz(fiveAxes[static_cast<std::size_t>(n)], AxisText::Display);
+    });
+    if (outcome == VirtualPointsFile::Outcome::Missing || outcome == VirtualPointsFile::Outcome::DeletedShortFirstLine)
+        return readings;
+    if (outcome == VirtualPointsFile::Outcome::DeletedLineWithoutEquals)
+        qCWarning(lcVirtual) << "deleted" << path << "at a line without '='";
+    UpdateTriangles();
+    return readings;
+}
+
+void TControlPanelCommands::checkVirtual() {
+    if (!VirtualZeroOn)
+        return;
+    if (ToolpathPreview *view = preview()) {
+        view->VirtualSetupComplete = false;
+        view->VirtualFileLoaded = false;
+    }
+    Preferences->VirtualCounter = 0;
+    virtualLines.ClearText();
+    if (m_view)
+        m_view->showVirtualTab();
+    virtualPanel.resetForm(borderText());
+    setVirtualAxes();
+}
+
+void TControlPanelCommands::setVirtualAxes() {
+    if (TouchPlateTestFailed()) {
+        if (m_view)
+            m_view->clearVirtualView();
+        return;
+    }
+    const ToolpathPreview *view = preview();
+    ZeroLocation = view ? view->ZeroLocation : NoZero;
+    if (ZeroLocation == NoZero) {
+        static const struct {
+            const char *question;
+            const char *origin;
+            TZeroLocation location;
+        } corners[] = {
+            {"Is the Zero point in the front left corner?", "Bottom Left Corner", ZeroFrontLeft},
+            {"Is the Zero point in the center?", "Center", ZeroCenter},
+            {"Is the Zero point in the front right corner?", "Bottom Right Corner", ZeroFrontRight},
+            {"Is the Zero point in the rear left corner?", "Top Left Corner", ZeroTopLeft},
+            {"Is the Zero point in the rear right corner?", "Top Right Corner", ZeroTopRight},
+        };
+        for (const auto &corner : corners) {
+            if (Dialogs::instance().ask(QString::fromLatin1(corner.question), QStringLiteral("Confirm"),
+                                        DialogKind::Confirmation,
+                                        DialogButton::Yes | DialogButton::No) == DialogButton::Yes) {
+                Origin = QString::fromLatin1(corner.origin);
+                ZeroLocation = corner.location;
+                break;
+            }
+        }
+    }
+    if (ZeroLocation == NoZero) {
+        Dialogs::instance().ask(QStringLiteral("Your Zero point is not compatible with this code. No virtual "
+                                               "points can be autoconfigured at this time."),
+                                QStringLiteral("Virtual"), DialogKind::Warning, DialogButton::Abort);
+        if (m_view)
+            m_view->clearVirtualView();
+        return;
+    }
+    const TVirtualZone zone = Preferences->CollectionArea;
+    if (zone != TheMaterial && zone != TheImage)
+        return;
+    // The collection moves the machine: it runs as a task, nested in the load's when there is one.
+    CommandStack->RunCommand([this, zone] { setTheImage(zone); });
+}
+
+void TControlPanelCommands::writeVirtualWorkingFile(bool passesCompleted) {
+    if (!VirtualZeroOn)
+        return;
+    ToolpathPreview *view = preview();
+    const QString path = virtualWorkingFile();
+    // A working file of an earlier load must never stand in for this one.
+    TransformedLines::deleteFile(path);
+    if (view)
+        view->VirtualFileCreated = false;
+    const bool complete = view && view->VirtualSetupComplete && virtualLines.count() == view->GCodeList().count();
+    if (passesCompleted && complete) {
+        virtualLines.writeFile(path);
+        view->VirtualFileCreated = virtualLines.count() > 0;
+    } else if (!passesCompleted) {
+        qCWarning(lcVirtual) << "no virtual working file: the display passes failed";
+    }
+    virtualLines.announce();
+}
+
+void TControlPanelCommands::VirtualViewClick() {
+    recomputeModeFlags();
+    if (!VirtualZeroOn) {
+        leaveVirtualTable();
+        RefreshStatusAndControls();
+        return;
+    }
+    struct RunEnable {
+        ControlPanelView *view;
+        ~RunEnable() {
+            if (view)
+                view->setRunEnabled(true);
+        }
+    } restore{m_view};
+    if (m_view)
+        m_view->setRunEnabled(false);
+    if (GCodeFileName.size() > ShortestJobName) {
+        if (m_view)
+            m_view->showVirtualTab();
+        ToolpathPreview *view = preview();
+        const bool workingFileReady = view && view->VirtualFileCreated && QFileInfo::exists(virtualWorkingFile());
+        const int32_t limit = Preferences->VirtualLimit;
+        bool reload = true;
+        if (workingFileReady && !(limit != 0 && (limit <= 0 || Preferences->VirtualCounter >= limit))) {
+            reload = Dialogs::instance().ask(QStringLiteral("Do you want to reload the file?"),
+                                             QStringLiteral("Virtual"), DialogKind::Confirmation,
+                                             DialogButton::Yes | DialogButton::No) == DialogButton::Yes;
+        }
+        if (reload) {
+            LoadGCodeTask(GCodeFileNameWithPath);
+        } else {
+            // The mesh and its working file still belong to the loaded job: they run as they are.
+            fiveAxes = Triangles.VirtualAxes();
+            for (int i = PointFrontLeft; i <= PointCenter; ++i)
+                showVirtualPoint(static_cast<TAxesLocation>(i), fiveAxes[static_cast<std::size_t>(i)]);
+            view->VirtualSetupComplete = true;
+            RunFileWithPath = virtualWorkingFile();
+        }
+    }
+    RefreshStatusAndControls();
+}
+
+void TControlPanelCommands::leaveVirtualTable() {
+    virtualPanel.resetForm(borderText());
+    if (m_view)
+        m_view->showGCodeTab();
+    // What runs is what the operator now sees: the job itself, not its corrected copy.
+    if (!RunFileWithPath.isEmpty() && RunFileWithPath == virtualWorkingFile())
+        RunFileWithPath = GCodeFileNameWithPath;
+}
