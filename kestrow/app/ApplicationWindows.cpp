@@ -69,6 +69,7 @@ ApplicationWindows::ApplicationWindows(TControlPanelForm *mainWindow) {
     MaterialSize = std::make_unique<TfrmMaterialSize>();
     GCodeVirtual = std::make_unique<TfrmGCodeVirtual>();
     GCode4thAxis = std::make_unique<TfrmGCode4thAxis>();
+    GCode4thAxis->setLines(&commands.aAxisLines);
     EditConfigurationForm = std::make_unique<TEditConfigurationForm>();
     DebugPanel = std::make_unique<TDebugPanel>();
     GCodeDisplay = std::make_unique<TfrmGCodeDisplay>();

@@ -144,6 +144,11 @@ public:
     void tabJogClick();
     void tabScanClick();
     void tabVirtualClick();
+    // The A axis: the "A Axis" box clicked by the operator, the controls that follow it, and
+    // "View AAxis GCode".
+    void ckEnable4AxisClick();
+    void showAAxisMode();
+    void actViewAAxisGCodeExecute();
 
     // Asks before closing; false keeps the window open.
     bool FormCloseQuery();
@@ -189,6 +194,7 @@ private:
     QSplitter *m_rightDockSite = nullptr;
     QWidget *m_previewSite = nullptr;
     QCheckBox *m_ckAAxis = nullptr;
+    QLabel *m_lblAName = nullptr;
     QCheckBox *m_ckVirtual = nullptr;
     std::array<QPushButton *, 6> m_zeroButtons{};
     QPushButton *m_btnSetOffset = nullptr;

@@ -44,8 +44,9 @@ double TControlPanelCommands::getBorderSize() const {
 }
 
 QString TControlPanelCommands::borderText() const {
-    return Preferences->CollectionArea == TheMaterial ? QStringLiteral("Borders = ") + floatText(Preferences->BorderSize)
-                                                      : QStringLiteral("Borders = 0.0");
+    return Preferences->CollectionArea == TheMaterial
+               ? QStringLiteral("Borders = ") + floatText(Preferences->BorderSize)
+               : QStringLiteral("Borders = 0.0");
 }
 
 void TControlPanelCommands::updateBorders() {
@@ -137,11 +138,12 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
                           std::abs(m[PointFrontLeft][1] - minY) < ReuseTolerance &&
                           std::abs(m[PointTopLeft][1] - maxY) < ReuseTolerance;
         if (fits) {
-            const bool reuse = RunWithLastFivePoints ||
-                               Dialogs::instance().ask(
-                                   QStringLiteral("Would you like to use existing File Preferences Virtual settings?"),
-                                   QStringLiteral("Virtual"), DialogKind::Confirmation,
-                                   DialogButton::Yes | DialogButton::No) == DialogButton::Yes;
+            const bool reuse =
+                RunWithLastFivePoints ||
+                Dialogs::instance().ask(
+                    QStringLiteral("Would you like to use existing File Preferences Virtual settings?"),
+                    QStringLiteral("Virtual"), DialogKind::Confirmation,
+                    DialogButton::Yes | DialogButton::No) == DialogButton::Yes;
             if (reuse) {
                 fiveAxes = Triangles.VirtualAxes();
                 view->VirtualSetupComplete = true;
@@ -216,7 +218,8 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
         std::rethrow_exception(interrupted);
 }
 
-bool TControlPanelCommands::setPoint(TAxesLocation location, TAxes &reference, double x, double y, bool centre) {
+bool TControlPanelCommands::setPoint(TAxesLocation location, TAxes &reference, double x, double y,
+                                     bool centre) {
     if (CommandStack->Status.FeedRateOverride < FullFeedRate)
         setFeedRateOverride(FullFeedRate);
     const int32_t jogPercent = JogVelocityPercentage;
@@ -277,8 +280,8 @@ TAxes TControlPanelCommands::getVirtualAxes(const TAxes &target, TAxesLocation l
     if (StopTouchPlate) {
         StopTouchPlate = false;
     } else if ((centre || xyMatches(p, fiveAxes[PointCenter])) && useTouchplate) {
-        Dialogs::instance().tell(QStringLiteral("Please remove the Touch Plate."), QStringLiteral("Remove Touchplate"),
-                                 DialogKind::Information);
+        Dialogs::instance().tell(QStringLiteral("Please remove the Touch Plate."),
+                                 QStringLiteral("Remove Touchplate"), DialogKind::Information);
     }
     return result;
 }
@@ -297,8 +300,9 @@ void TControlPanelCommands::VirtualStartClick() {
     const bool ticked = m_view && m_view->virtualViewOn();
     const bool jobLoaded = GCodeFileName.size() >= 5;
     if (!jobLoaded) {
-        Dialogs::instance().tell(QStringLiteral("A file must be loaded before you can set the virtual points!"),
-                                 QStringLiteral("Virtual"), DialogKind::Information);
+        Dialogs::instance().tell(
+            QStringLiteral("A file must be loaded before you can set the virtual points!"),
+            QStringLiteral("Virtual"), DialogKind::Information);
         return;
     }
     // "Start" starts: an unticked box is ticked quietly, then the job is set up as a tick would.
@@ -370,10 +374,11 @@ bool TControlPanelCommands::virtualAreaCoversJob() {
     if (worst->beyond <= b + 0.001)
         return true;
     const double u = TKVX::ensureGlobal().UnitConversion;
-    const QString text = QStringLiteral("The job reaches %1%2 beyond the probed area %3. Probe again over the whole job?")
-                             .arg(worst->beyond / u, 0, 'f', u == 1.0 ? 1 : 3)
-                             .arg(DisplayUnits)
-                             .arg(QString::fromLatin1(worst->side));
+    const QString text =
+        QStringLiteral("The job reaches %1%2 beyond the probed area %3. Probe again over the whole job?")
+            .arg(worst->beyond / u, 0, 'f', u == 1.0 ? 1 : 3)
+            .arg(DisplayUnits)
+            .arg(QString::fromLatin1(worst->side));
     if (Dialogs::instance().ask(text, QStringLiteral("Virtual"), DialogKind::Confirmation,
                                 DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
         return true;

@@ -39,8 +39,14 @@ void TControlPanelCommands::createLineTransforms() {
 }
 
 void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
-    hooks.checkVirtual = [this] { checkVirtual(); };
-    hooks.writeWorkingFiles = [this](bool completed) { writeVirtualWorkingFile(completed); };
+    hooks.checkVirtual = [this] {
+        checkVirtual();
+        checkAAxis();
+    };
+    hooks.writeWorkingFiles = [this](bool completed) {
+        writeVirtualWorkingFile(completed);
+        writeAAxisWorkingFile(completed);
+    };
     hooks.transforms = m_lineTransforms.get();
 }
 
@@ -102,9 +108,11 @@ QStringList TControlPanelCommands::LoadVirtualReadings(const QString &pFileName)
     const VirtualPointsFile::Outcome outcome = VirtualPointsFile::load(path, [&](const QString &line, int n) {
         setVirtualAxes(line, n);
         readings << QStringLiteral("Reading %1 : ").arg(n + 1) +
-                        TKVX::ensureGlobal().FormatXyz(fiveAxes[static_cast<std::size_t>(n)], AxisText::Display);
+                        TKVX::ensureGlobal().FormatXyz(fiveAxes[static_cast<std::size_t>(n)],
+                                                       AxisText::Display);
     });
-    if (outcome == VirtualPointsFile::Outcome::Missing || outcome == VirtualPointsFile::Outcome::DeletedShortFirstLine)
+    if (outcome == VirtualPointsFile::Outcome::Missing ||
+        outcome == VirtualPointsFile::Outcome::DeletedShortFirstLine)
         return readings;
     if (outcome == VirtualPointsFile::Outcome::DeletedLineWithoutEquals)
         qCWarning(lcVirtual) << "deleted" << path << "at a line without '='";
@@ -181,7 +189,8 @@ void TControlPanelCommands::writeVirtualWorkingFile(bool passesCompleted) {
     TransformedLines::deleteFile(path);
     if (view)
         view->VirtualFileCreated = false;
-    const bool complete = view && view->VirtualSetupComplete && virtualLines.count() == view->GCodeList().count();
+    const bool complete =
+        view && view->VirtualSetupComplete && virtualLines.count() == view->GCodeList().count();
     if (passesCompleted && complete) {
         virtualLines.writeFile(path);
         view->VirtualFileCreated = virtualLines.count() > 0;
@@ -211,7 +220,8 @@ void TControlPanelCommands::VirtualViewClick() {
         if (m_view)
             m_view->showVirtualTab();
         ToolpathPreview *view = preview();
-        const bool workingFileReady = view && view->VirtualFileCreated && QFileInfo::exists(virtualWorkingFile());
+        const bool workingFileReady =
+            view && view->VirtualFileCreated && QFileInfo::exists(virtualWorkingFile());
         const int32_t limit = Preferences->VirtualLimit;
         bool reload = true;
         if (workingFileReady && !(limit != 0 && (limit <= 0 || Preferences->VirtualCounter >= limit))) {

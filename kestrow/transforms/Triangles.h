@@ -38,7 +38,9 @@ public:
     int getZeroPoint() const { return getZeroPoint(FVirtualAxes); }
     // X, Y and Z of all five points equal the stored ones exactly.
     bool virtualAxesMatch(const TVirtualAxes &pVirtualAxes) const;
-    bool virtualAxesDoNotMatch(const TVirtualAxes &pVirtualAxes) const { return !virtualAxesMatch(pVirtualAxes); }
+    bool virtualAxesDoNotMatch(const TVirtualAxes &pVirtualAxes) const {
+        return !virtualAxesMatch(pVirtualAxes);
+    }
     // Five copies of (0, 0, 0, A of `axes`).
     static TVirtualAxes getVirtualAxesOfZero(const TAxes &axes);
     static TAxes getAxesOfZero(const TAxes &axes) { return {0, 0, 0, axes[3]}; }

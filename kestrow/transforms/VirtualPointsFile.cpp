@@ -35,7 +35,11 @@ TAxes VirtualPointsFile::readPoint(const QString &line) {
         if (name.isEmpty())
             continue;
         const QChar letter = name.front();
-        const int axis = letter == u'X' ? 0 : letter == u'Y' ? 1 : letter == u'Z' ? 2 : letter == u'A' ? 3 : -1;
+        const int axis = letter == u'X'   ? 0
+                         : letter == u'Y' ? 1
+                         : letter == u'Z' ? 2
+                         : letter == u'A' ? 3
+                                          : -1;
         if (axis >= 0)
             point[static_cast<std::size_t>(axis)] = getDouble(value, QStringLiteral("0"));
     }

@@ -16,8 +16,8 @@ public:
     static constexpr int ShortestLine = 38;
 
     enum class Outcome {
-        Missing,                 // no file: nothing changed
-        DeletedShortFirstLine,   // deleted, nothing read
+        Missing,                  // no file: nothing changed
+        DeletedShortFirstLine,    // deleted, nothing read
         DeletedLineWithoutEquals, // deleted; the lines before it were read
         Read,
     };
