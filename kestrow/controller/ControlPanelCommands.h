@@ -428,6 +428,9 @@ public:
     // The stored ends (AAxisFrontEnd, AAxisRearEnd) back into the line at start, and out again.
     void restoreLatheEnds();
     void storeLatheEnds();
+    // While the A axis is on, the diameter the preview unrolls the job on (twice the larger lathe
+    // radius, mm); 0 otherwise.
+    double unrolledDiameterMm() const;
     // The "A Axis" box was clicked by the operator.
     void AAxisClick();
     // Above the lathe's other end / pivot at clearance height (the jog panel's "Move to" buttons).

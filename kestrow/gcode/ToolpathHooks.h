@@ -30,4 +30,7 @@ struct ToolpathHooks {
     std::function<void()> UpdateUnits;
     std::function<void(bool passesCompleted)> writeWorkingFiles;
     GCodeLineTransforms *transforms = nullptr;
+    // While the A axis is on: the cylinder's diameter (mm) to unroll the picture on when the file's
+    // header names none; 0 draws the flat top view.
+    std::function<double()> unrolledDiameterMm;
 };

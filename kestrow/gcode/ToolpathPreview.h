@@ -68,6 +68,13 @@ public:
     GCodeReader &reader() { return m_reader; }
     const GCodeReader &reader() const { return m_reader; }
     TGValue &CurPos() { return m_reader.CurPos; }
+    // The file's own travel extents from the header pass (file units, 500 / -500 where unseen),
+    // kept apart from the picture's, which are the unrolled ones while the picture is unrolled.
+    struct FileTravel {
+        std::array<double, 3> min{TGValue::NoExtentMin, TGValue::NoExtentMin, TGValue::NoExtentMin};
+        std::array<double, 3> max{TGValue::NoExtentMax, TGValue::NoExtentMax, TGValue::NoExtentMax};
+    };
+    const FileTravel &fileTravel() const { return m_fileTravel; }
     ToolpathRenderer &renderer() { return m_renderer; }
     const ToolpathRenderer &renderer() const { return m_renderer; }
     const QImage &Bitmap() const { return m_renderer.Bitmap(); }
@@ -91,6 +98,9 @@ public:
     int yCrosshairTop = -1;
 
 private:
+    // After the header pass: the picture unrolled off the cylinder while the A axis is on.
+    void applyUnroll();
+    FileTravel m_fileTravel;
     ToolpathPreferences preferences() const;
     double gridSpacing() const;
 

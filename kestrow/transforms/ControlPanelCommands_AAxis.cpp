@@ -71,6 +71,12 @@ double TControlPanelCommands::getAAxisLatheDepthOffset() const {
     return inMillimetresOf(*Preferences, Preferences->LatheCutDepthOffset);
 }
 
+double TControlPanelCommands::unrolledDiameterMm() const {
+    if (!AAxisOn || VirtualZeroOn)
+        return 0;
+    return 2 * std::max(getAAxisLatheRadius(), getAAxisLatheRadius2());
+}
+
 void TControlPanelCommands::checkAAxis() {
     if (!AAxisOn || VirtualZeroOn)
         return;
@@ -217,5 +223,8 @@ void TControlPanelCommands::AAxisClick() {
     PromptToLoadFile = true;
     // The controller drives three axes or four.
     setDrovoConfig();
+    // The picture and the viewer show the job as it will now run: bent and unrolled, or flat.
+    if (!GCodeFileNameWithPath.isEmpty() && (!AAxisOn || LineAAxis.ReadyToRun) && preview())
+        LoadGCodeTask(GCodeFileNameWithPath);
     RefreshStatusAndControls();
 }

@@ -48,6 +48,7 @@ void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
         writeAAxisWorkingFile(completed);
     };
     hooks.transforms = m_lineTransforms.get();
+    hooks.unrolledDiameterMm = [this] { return unrolledDiameterMm(); };
 }
 
 QString TControlPanelCommands::virtualPointsFile() const {
