@@ -421,6 +421,8 @@ public:
     void checkAAxis();
     // After the drawn passes of a load with the A axis on: "wTemp.tap" anew, from completed passes only.
     void writeAAxisWorkingFile(bool passesCompleted);
+    // A load that failed leaves no A-axis working file of an earlier job behind.
+    void forgetAAxisWorkingFile();
     // Probes one lathe end with the touch plate; the end's point as text, "!No Data" without one.
     QString setLatheOffset(_EndPoint pEnd);
     // Probes the pivot end again to reset the zero; "!No Data" when nothing was set.

@@ -223,6 +223,7 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
     } catch (...) {
         // A refused file leaves nothing armed: no run file, and no picture of another job.
         RunFileWithPath.clear();
+        forgetAAxisWorkingFile();
         NumberOfGCodeLines = 0;
         if (m_view) {
             m_view->setFileIsLoaded(false);

@@ -101,6 +101,13 @@ void TControlPanelCommands::writeAAxisWorkingFile(bool passesCompleted) {
     aAxisLines.announce();
 }
 
+void TControlPanelCommands::forgetAAxisWorkingFile() {
+    if (!AAxisOn || VirtualZeroOn)
+        return;
+    TransformedLines::deleteFile(aAxisWorkingFile());
+    AAxisFileCreated = false;
+}
+
 QString TControlPanelCommands::setLatheOffset(_EndPoint pEnd) {
     FourthAxisOffsetIsOnAuto = true;
     const bool isPivot = pEnd == PivotEnd;

@@ -4,6 +4,9 @@
 
 #include "support/ProgramFixture.h"
 
+#include "core/Exceptions.h"
+#include "gcode/ToolpathHooks.h"
+#include "gcode/ToolpathPreview.h"
 #include "transforms/TransformedLines.h"
 
 #include <QFile>
@@ -21,6 +24,10 @@ class AAxisRunTest : public ProgramFixture {
 protected:
     void SetUp() override {
         startForJobs();
+        // The passes feed the transforms and write the working files, as the main window wires them.
+        ToolpathHooks hooks;
+        commands->addTransformHooks(hooks);
+        view.preview()->setHooks(hooks);
         view.fourthAxis = true;
     }
     // The lathe along X on the deck, its ends as probed, and the A axis switched on as the box does.
@@ -112,17 +119,31 @@ TEST_F(AAxisRunTest, NothingLoadsOrRunsWithoutTheLathesEnds) {
     EXPECT_EQ(commands->RunState, 0);
 }
 
-TEST_F(AAxisRunTest, AFailedPassLeavesNoWorkingFileAndNothingRuns) {
+TEST_F(AAxisRunTest, AFailedLoadLeavesNoWorkingFileAndNothingRuns) {
     setUpLathe();
-    commands->LoadGCodeFile(writeJob(QStringLiteral("rotary-job.tap"), RotaryJob));
+    const QString job = writeJob(QStringLiteral("rotary-job.tap"), RotaryJob);
+    commands->LoadGCodeFile(job);
+    ASSERT_TRUE(QFile::exists(workingFile()));
+    // Drawn passes that stopped part-way: the view holds the lines up to the failure only.
+    commands->writeAAxisWorkingFile(false);
+    EXPECT_FALSE(QFile::exists(workingFile())) << "a truncated job must never be left to run";
+    EXPECT_FALSE(commands->AAxisFileCreated);
+
+    commands->LoadGCodeFile(job);
     ASSERT_TRUE(QFile::exists(workingFile()));
     // The reader stops at a coordinate no machine reaches, half-way through the file.
     const QString broken = writeJob(QStringLiteral("broken-job.tap"),
-                                    "G21 G90\nG0 Z5\nG1 X10 A90 F600\nG1 X1e12 A180\nG1 X20 A270\nM30\n");
-    dialogs->expect(QStringLiteral("broken-job"));
-    commands->LoadGCodeFile(broken);
-    EXPECT_FALSE(QFile::exists(workingFile())) << "a truncated job must never be left to run";
-    EXPECT_NE(commands->RunFileWithPath, workingFile());
+                                    "G21 G90\nG0 Z5\nG1 X10 A90 F600\nG1 X99999999 A180\nG1 X20 A270\nM30\n");
+    EXPECT_THROW(commands->LoadGCodeFile(broken), Exception);
+    EXPECT_FALSE(QFile::exists(workingFile())) << "the earlier job's working file is gone too";
+    EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
+    // The run reads the job again and stops with the reader's error; nothing was started.
+    dialogs->expect(QStringLiteral("Press OK to move back to start position"), DialogButton::Cancel)
+        .expect(QStringLiteral("line 4"));
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
+    EXPECT_FALSE(QFile::exists(workingFile()));
+    EXPECT_EQ(commands->RunState, 0);
 }
 
 } // namespace

@@ -14,13 +14,15 @@ protected:
         : MachineFixture({}, "TouchPlateThickness=3\nProbeMaxTravel=101.6\n"
                              "RouterMountPosition=Vertical (Top-Down)\n"
                              "LatheAlignment=Left to Right (along X)\n"
-                             "LatheChuckRadius=10\nLatheChuckRadius2=10\nLatheDistanceToCutPoint=50\n") {}
+                             "LatheChuckRadius=10\nLatheChuckRadius2=10\n") {}
 
     void SetUp() override {
         MachineFixture::SetUp();
         // Top of both chucks: -101 at the pivot (physical X 200), -99 at the other end (X 400).
         drovoSimSetSurface(-100, 0.01, 0);
         commands->AAxisOn = true;
+        // Read from the file only beside a stored position: set as the preferences dialog does.
+        commands->getPreferences().LatheDistanceToCutPoint = 50;
     }
 
     QString setEnd(_EndPoint end) {
