@@ -96,10 +96,14 @@ void ToolpathPreview::FastDisplay() {
             m_renderer.setColors(prefs.ColorLine, prefs.ColorArc);
             m_renderer.resetBitmap(m_pictureSize);
         }
+        if (drawing)
+            useUnrolledTravel();
         m_reader.readPass([this, drawing](int first, int last) {
             if (drawing)
                 m_renderer.DisplayCutImage(first, last);
         });
+        if (drawing)
+            useUnrolledTravel();
     } catch (...) {
         m_renderer.finishDrawing();
         try {
@@ -229,6 +233,7 @@ bool ToolpathPreview::DrawGridLines(bool useGridLines) {
 
 void ToolpathPreview::applyUnroll() {
     m_renderer.setUnroll(std::nullopt);
+    m_unrolledTravel.reset();
     const double lathe = m_hooks.unrolledDiameterMm ? m_hooks.unrolledDiameterMm() : 0.0;
     if (!(lathe > 0))
         return;
@@ -265,9 +270,18 @@ void ToolpathPreview::applyUnroll() {
         throw;
     }
     m_reader.setTransforms(transforms);
-    for (std::size_t a = 0; a < 2; ++a) {
-        CurPos().MinTravel[a] = low[a];
-        CurPos().MaxTravel[a] = high[a];
-    }
+    m_unrolledTravel = {low[0], high[0], low[1], high[1]};
     m_renderer.setUnroll(unroll);
+    useUnrolledTravel();
+}
+
+void ToolpathPreview::useUnrolledTravel() {
+    // Every pass widens the extents by the file's own X and Y again: the picture keeps the unrolled ones.
+    if (!m_unrolledTravel)
+        return;
+    const std::array<double, 4> &t = *m_unrolledTravel;
+    CurPos().MinTravel[0] = t[0];
+    CurPos().MaxTravel[0] = t[1];
+    CurPos().MinTravel[1] = t[2];
+    CurPos().MaxTravel[1] = t[3];
 }

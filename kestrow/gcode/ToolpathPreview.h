@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class TKVX;
@@ -100,7 +101,10 @@ public:
 private:
     // After the header pass: the picture unrolled off the cylinder while the A axis is on.
     void applyUnroll();
+    void useUnrolledTravel();
     FileTravel m_fileTravel;
+    // The unrolled picture's extents (along min, max, across min, max; file units) while unrolled.
+    std::optional<std::array<double, 4>> m_unrolledTravel;
     ToolpathPreferences preferences() const;
     double gridSpacing() const;
 

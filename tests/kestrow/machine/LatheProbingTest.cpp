@@ -68,6 +68,17 @@ TEST_F(LatheProbingTest, BothEndsMakeTheLineAndTheStartLiesOnIt) {
     EXPECT_NEAR(commands->runOffset[0], along, 0.01);
     EXPECT_NEAR(commands->runOffset[2], 50 * std::sin(std::atan(end[2] / 200)) + 13, 0.01);
 
+    // Probing the pivot again resets the zero there and goes to the start.
+    moveTo({0, 0, 30, 0});
+    hand->answerTouchPlate(TouchPlateAnswer::Yes);
+    QString zeroText;
+    task([&] { zeroText = commands->setLatheZero(); });
+    EXPECT_EQ(zeroText, pivotText);
+    p = position();
+    EXPECT_NEAR(p[0], commands->runOffset[0], 0.01);
+    EXPECT_NEAR(p[2], commands->runOffset[2], 0.01);
+    EXPECT_TRUE(commands->PromptToLoadFile);
+
     // Both ends are kept for the next start.
     const TPreferencesObject &prefs = commands->getPreferences();
     const TAxes storedEnd = TControlPanelCommands::getGCode(prefs.AAxisRearEnd);
