@@ -556,6 +556,7 @@ void TControlPanelForm::attachWindows(ApplicationWindows *windows) {
     };
     hooks.showLines = [this](const GCodeLines &lines) { m_windows->GCode->setLines(lines); };
     hooks.UpdateUnits = [this] { m_commands->UpdateUnits(); };
+    m_commands->addTransformHooks(hooks);
     display->setHooks(std::move(hooks));
 }
 
