@@ -44,10 +44,10 @@ void TControlPanelCommands::createFourthAxisLines() {
     };
     hooks.extents = [this] {
         AAxisTransform::Extents extents;
-        if (ToolpathPreview *view = preview()) {
-            const TGValue &pos = view->CurPos();
-            extents = {pos.MinTravel[0], pos.MaxTravel[0], pos.MinTravel[1], pos.MaxTravel[1],
-                       pos.MaxTravel[2]};
+        // The file's own extents: the picture's are the unrolled ones while the A axis is on.
+        if (const ToolpathPreview *view = preview()) {
+            const ToolpathPreview::FileTravel &t = view->fileTravel();
+            extents = {t.min[0], t.max[0], t.min[1], t.max[1], t.max[2]};
         }
         return extents;
     };

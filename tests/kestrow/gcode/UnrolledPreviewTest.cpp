@@ -34,7 +34,8 @@ TEST(UnrolledPreviewTest, ExtentsAreTheLengthAlongAndTheCircumferenceAcross) {
     } cases[] = {
         {"lathe diameter", Spiral, 20, 0, 40, std::numbers::pi * 20},
         {"the header's diameter wins", "(Cylinder Dia = 10)\n" + Spiral, 20, 0, 40, std::numbers::pi * 10},
-        {"length along Y", "G21\nG0 Z5\nG0 Y0 A0\nG1 Z-1 F300\nG1 Y60 A180\n", 20, 1, 60, std::numbers::pi * 10},
+        {"length along Y", "G21\nG0 Z5\nG0 Y0 A0\nG1 Z-1 F300\nG1 Y60 A180\n", 20, 1, 60,
+         std::numbers::pi * 10},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +60,8 @@ TEST(UnrolledPreviewTest, ARotaryJobCoversThePictureInsteadOfALine) {
         int rows = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y) != White && image.pixelColor(x, y) != ToolpathRenderer::RapidColor) {
+                if (image.pixelColor(x, y) != White &&
+                    image.pixelColor(x, y) != ToolpathRenderer::RapidColor) {
                     ++rows;
                     break;
                 }

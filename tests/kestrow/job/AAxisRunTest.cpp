@@ -36,6 +36,8 @@ protected:
         prefs.DefaultUnit = EuMillimeter;
         prefs.RouterMountPosition = QStringLiteral("Vertical (Top-Down)");
         prefs.LatheAlignment = QStringLiteral("Left to Right (along X)");
+        // A cylinder whose turn is longer than the job: the picture's extents are then not the file's.
+        prefs.LatheChuckRadius = 25;
         commands->LineAAxis.setPivotPoint({0, 0, 0, 0});
         commands->LineAAxis.setEndPoint({100, 0, 0, 0});
         commands->AAxisClick();
