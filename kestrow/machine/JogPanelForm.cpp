@@ -297,6 +297,9 @@ void TJogPanelForm::applyJogEnable(bool jog) {
     const bool aAxis = m_commands->AAxisOn;
     for (Button b : {Button::APos, Button::ANeg})
         jogButton(b)->setVisible(aAxis);
+    m_edtAAxisStep->setVisible(aAxis);
+    m_lblAAxisStep->setVisible(aAxis);
+    m_lblNote->setVisible(aAxis);
     showLathePanel();
     m_pnlFrontRear->setEnabled(jog && aAxis);
     m_pnlLeftRight->setEnabled(jog && aAxis);
