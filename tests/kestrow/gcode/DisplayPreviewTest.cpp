@@ -94,8 +94,9 @@ TEST(DisplayPreviewTest, loadRunsTheHooksInOrder) {
     };
     h.preview->setHooks(hooks);
     h.preview->DisplayController(dataFile(QStringLiteral("square.tap")));
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("showLines 6"), QStringLiteral("checkVirtual viewable=1"),
-                                  QStringLiteral("UpdateUnits"), QStringLiteral("writeWorkingFiles completed=1")}));
+    EXPECT_EQ(calls,
+              (QStringList{QStringLiteral("showLines 6"), QStringLiteral("checkVirtual viewable=1"),
+                           QStringLiteral("UpdateUnits"), QStringLiteral("writeWorkingFiles completed=1")}));
     EXPECT_TRUE(h.preview->ScanSetupComplete());
     EXPECT_TRUE(h.preview->FileIsViewable);
 }

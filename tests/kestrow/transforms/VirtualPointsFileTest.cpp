@@ -35,8 +35,9 @@ protected:
 };
 
 TEST_F(VirtualPointsFileTest, WritesFiveLinesInMillimetresAndReadsThemBack) {
-    const TVirtualAxes points{TAxes{0, 0, 0, 0}, TAxes{600.5, -0.25, 1.125, 30}, TAxes{600.5, 400, -2.000000015, 0},
-                              TAxes{0, 400, 0.3, 0}, TAxes{300.25, 200, 0.5, 0}};
+    const TVirtualAxes points{TAxes{0, 0, 0, 0}, TAxes{600.5, -0.25, 1.125, 30},
+                              TAxes{600.5, 400, -2.000000015, 0}, TAxes{0, 400, 0.3, 0},
+                              TAxes{300.25, 200, 0.5, 0}};
     VirtualPointsFile::write(path(), points);
     const QByteArray text = readText();
     EXPECT_TRUE(text.startsWith("X=0.00000000 Y=0.00000000 Z=0.00000000\r\n"));

@@ -34,9 +34,9 @@ protected:
         TTriangles mesh;
         mesh.Update(points);
         TransformedLines lines;
-        LineTransforms transforms(mesh, lines,
-                                  {[] { return true; }, [depthMm] { return depthMm; },
-                                   [&h] { return h.lines.count(); }});
+        LineTransforms transforms(
+            mesh, lines,
+            {[] { return true; }, [depthMm] { return depthMm; }, [&h] { return h.lines.count(); }});
         h.reader.setTransforms(&transforms);
         h.load(file);
         h.displayPass();
@@ -57,37 +57,70 @@ TEST_F(VirtualRewriteTest, MotionLinesReachTheSurfaceCorrectedDepth) {
         double depthMm;
         QStringList expected;
     } cases[] = {
-        {"flat surface: only the depth offset", "G0 X10 Y10 Z5\nG1 Z-1 F100\n", flat, -0.25,
+        {"flat surface: only the depth offset",
+         "G0 X10 Y10 Z5\nG1 Z-1 F100\n",
+         flat,
+         -0.25,
          {"G00 X10.0000 Y10.0000 Z4.7500", "G01 Z-1.2500 F100"}},
         // The feed rate stays on the line: the controller refuses a G1 without any feed.
-        {"feed and speed words are kept", "G1 X1 Y1 Z-0.1 F60 S12000\n", tilted, 0,
+        {"feed and speed words are kept",
+         "G1 X1 Y1 Z-0.1 F60 S12000\n",
+         tilted,
+         0,
          {"G01 X1.0000 Y1.0000 Z-0.0700 F60 S12000"}},
-        {"arc by centre, no height known yet", "G2 X1 Y1 I0.5 J0\n", tilted, 0,
+        {"arc by centre, no height known yet",
+         "G2 X1 Y1 I0.5 J0\n",
+         tilted,
+         0,
          {"G02 X1.0000 Y1.0000 I0.5000 J0.0000"}},
         // A radius arc keeps its radius: I0 J0 would be an arc of no radius.
-        {"arc by radius keeps R", "G0 X0 Y0 Z1\nG2 X10 Y0 R5\n", tilted, 0,
+        {"arc by radius keeps R",
+         "G0 X0 Y0 Z1\nG2 X10 Y0 R5\n",
+         tilted,
+         0,
          {"G00 X0.0000 Y0.0000 Z1.0000", "G02 X10.0000 Y0.0000 Z1.1000 R5.0000"}},
         // A helix keeps its descent, corrected at its end like a straight move.
-        {"helix is corrected at its end", "G1 X0 Y0 Z-1 F50\nG3 X10 Y10 I5 J5 Z-2\n", tilted, 0,
+        {"helix is corrected at its end",
+         "G1 X0 Y0 Z-1 F50\nG3 X10 Y10 I5 J5 Z-2\n",
+         tilted,
+         0,
          {"G01 X0.0000 Y0.0000 Z-1.0000 F50", "G03 X10.0000 Y10.0000 Z-1.7000 I5.0000 J5.0000"}},
         // Lower case, leading blanks, and coordinates under the modal G1 all move the machine.
         {"lower case, blanks and modal motion are rewritten",
-         "G1 X0 Y0 Z-1 F50\ng1 x10 y10\n   G1 X20\nY20\n", tilted, 0,
-         {"G01 X0.0000 Y0.0000 Z-1.0000 F50", "G01 X10.0000 Y10.0000 Z-0.7000",
-          "G01 X20.0000 Z-0.6000", "G01 Y20.0000 Z-0.4000"}},
+         "G1 X0 Y0 Z-1 F50\ng1 x10 y10\n   G1 X20\nY20\n",
+         tilted,
+         0,
+         {"G01 X0.0000 Y0.0000 Z-1.0000 F50", "G01 X10.0000 Y10.0000 Z-0.7000", "G01 X20.0000 Z-0.6000",
+          "G01 Y20.0000 Z-0.4000"}},
         // Before any X or Y the first rapid stays a pure Z move, not a move to the origin.
-        {"first rapid stays a pure Z move", "G0 Z5\nG0 X0.0 Y0.0 Z5\n", flat, 0.5,
+        {"first rapid stays a pure Z move",
+         "G0 Z5\nG0 X0.0 Y0.0 Z5\n",
+         flat,
+         0.5,
          {"G00 Z5.5000", "G00 X0.0000 Y0.0000 Z5.5000"}},
         // No height is known before the first Z: nothing is corrected, and nothing plunges.
-        {"no Z before the first Z word", "G0 X10 Y10\nG1 Z-1 F30\n", tilted, 0,
+        {"no Z before the first Z word",
+         "G0 X10 Y10\nG1 Z-1 F30\n",
+         tilted,
+         0,
          {"G00 X10.0000 Y10.0000", "G01 Z-0.7000 F30"}},
-        {"line numbers, other codes and comments stay", "N10 G90 G1 X10 Y0 Z0 F100 M8 (cut) ; end\n", tilted,
-         0, {"N10 G90 G01 X10.0000 Y0.0000 Z0.1000 F100 M8 (cut) ; end"}},
-        {"lines that do not move are copied", "(header)\nM3 S1000\n\nG4 P1\nG1 F500\nM30\nG1 X5\n", tilted, 0,
+        {"line numbers, other codes and comments stay",
+         "N10 G90 G1 X10 Y0 Z0 F100 M8 (cut) ; end\n",
+         tilted,
+         0,
+         {"N10 G90 G01 X10.0000 Y0.0000 Z0.1000 F100 M8 (cut) ; end"}},
+        {"lines that do not move are copied",
+         "(header)\nM3 S1000\n\nG4 P1\nG1 F500\nM30\nG1 X5\n",
+         tilted,
+         0,
          {"(header)", "M3 S1000", "", "G4 P1", "G1 F500", "M30", "G1 X5"}},
         // Incremental moves get the corrected difference.
-        {"incremental moves", "G0 X0 Y0 Z1\nG91\nG1 X10 Y10 F100\nG1 X10\n", tilted, 0,
-         {"G00 X0.0000 Y0.0000 Z1.0000", "G91", "G01 X10.0000 Y10.0000 Z0.3000 F100", "G01 X10.0000 Z0.1000"}},
+        {"incremental moves",
+         "G0 X0 Y0 Z1\nG91\nG1 X10 Y10 F100\nG1 X10\n",
+         tilted,
+         0,
+         {"G00 X0.0000 Y0.0000 Z1.0000", "G91", "G01 X10.0000 Y10.0000 Z0.3000 F100",
+          "G01 X10.0000 Z0.1000"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
