@@ -71,6 +71,7 @@ ApplicationWindows::ApplicationWindows(TControlPanelForm *mainWindow) {
     GCodeVirtual = std::make_unique<TfrmGCodeVirtual>();
     GCodeVirtual->setLines(&commands.virtualLines);
     GCode4thAxis = std::make_unique<TfrmGCode4thAxis>();
+    GCode4thAxis->setLines(&commands.aAxisLines);
     EditConfigurationForm = std::make_unique<TEditConfigurationForm>();
     DebugPanel = std::make_unique<TDebugPanel>();
     GCodeDisplay = std::make_unique<TfrmGCodeDisplay>();

@@ -23,6 +23,7 @@
 #include "machine/ScanPanelForm.h"
 #include "machine/VirtualTableAutoDialog.h"
 #include "transforms/GCodeVirtual.h"
+#include "transforms/GCode4thAxis.h"
 #include "settings/PreferencesObject.h"
 #include "controller/ControlPanelCommands.h"
 #include "controller/DebugPanel.h"
@@ -198,6 +199,7 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
     // The A axis is shown once it is switched on.
     m_coordinateLabels[3]->setVisible(false);
     names[3]->setVisible(false);
+    m_lblAName = names[3];
     m_machinePositionBox = new QCheckBox(QStringLiteral("Show machine position"), pane);
     m_machinePositionBox->setObjectName(QStringLiteral("machinePositionBox"));
     m_machinePositionBox->setToolTip(
@@ -288,9 +290,9 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
     m_ckVirtual = new QCheckBox(QStringLiteral("Virtual"), pane);
     m_ckVirtual->setObjectName(QStringLiteral("ckVirtualView"));
     m_ckVirtual->setToolTip(QStringLiteral("Virtual offset is being used, view altered GCode through menu"));
-    // Only the operator's click runs the box's handling; the program ticks it with setChecked.
+    // Only the operator's click runs the boxes' handling; the program ticks them with setChecked.
     connect(m_ckVirtual, &QCheckBox::clicked, this, &TControlPanelForm::ckVirtualViewClick);
-    notYetAvailable(m_ckAAxis);
+    connect(m_ckAAxis, &QCheckBox::clicked, this, &TControlPanelForm::ckEnable4AxisClick);
     layout->addWidget(m_ckAAxis);
     layout->addWidget(m_ckVirtual);
     layout->addStretch(1);
@@ -411,7 +413,8 @@ void TControlPanelForm::buildMenus() {
     });
     connect(view->addAction(QStringLiteral("View Virtual GCode")), &QAction::triggered, this,
             &TControlPanelForm::actViewVirtualGCodeExecute);
-    notYetAvailable(view->addAction(QStringLiteral("View AAxis GCode")));
+    connect(view->addAction(QStringLiteral("View AAxis GCode")), &QAction::triggered, this,
+            &TControlPanelForm::actViewAAxisGCodeExecute);
 
     m_helpMenus = new HelpMenus(*this);
     m_helpMenus->buildMenus(menuBar());
@@ -507,6 +510,7 @@ void TControlPanelForm::applyEnables(uint8_t enables) {
     apply(m_btnVirtualSetup, enables & Load);
     m_actRunVirtualSetup->setEnabled((enables & Load) && (enables & Run));
     apply(m_btnSetOffset, enables & SetZero);
+    apply(m_ckAAxis, enables & Load);
     if (m_windows && m_windows->JogPanelForm->isVisible())
         m_windows->JogPanelForm->applyJogEnable(enables & Jog);
     if (m_windows && m_windows->ScanPanelForm->scanPanelShown())
@@ -527,6 +531,9 @@ void TControlPanelForm::highlightGCodeLine(int line) {
     // The virtual viewer follows the run too: its lines are the ones the controller runs.
     if (m_commands->VirtualZeroOn)
         m_windows->GCodeVirtual->HighlightGCodeLine(line);
+    // The A-axis viewer follows the run too: its lines are the ones the controller runs.
+    if (m_commands->AAxisOn)
+        m_windows->GCode4thAxis->HighlightGCodeLine(line);
 }
 
 void TControlPanelForm::showRouterLocation(double xMillimetres, double yMillimetres) {
@@ -778,6 +785,7 @@ void TControlPanelForm::FormClose() {
     // A save that fails (a full disk, a folder gone) is told once and the close goes on: the old
     // files stay whole, and the machine must still come to rest.
     QStringList failures;
+    m_commands->storeLatheEnds();
     try {
         preferences.SaveSettings(frame.top(), frame.left(), frame.height(), frame.width(), middlePaneWidth(),
                                  state);
@@ -872,9 +880,9 @@ void TControlPanelForm::FormShow() {
     if (m_windows)
         showInRightPane(m_windows->GCode.get());
     TPreferencesObject &preferences = m_commands->getPreferences();
-    // A stored tick must not switch on an A axis the program cannot drive yet: it would lock out
-    // Run, Move to 0,0,0 and Detect Touch Plate.
-    m_ckAAxis->setChecked(preferences.AAxisChecked && !m_ckAAxis->property("notYetAvailable").toBool());
+    m_ckAAxis->setChecked(preferences.AAxisChecked);
+    m_commands->recomputeModeFlags();
+    showAAxisMode();
     setValues();
     stack.RunCommand([this] { m_commands->RefreshStatusAndControls(); });
 
@@ -1075,6 +1083,22 @@ void TControlPanelForm::ckVirtualViewClick() {
     m_commands->RefreshStatusAndControls();
 }
 
+void TControlPanelForm::ckEnable4AxisClick() {
+    EnableRun = false;
+    m_commands->RefreshStatusAndControls();
+    guarded([this] {
+        // The virtual table and the A axis exclude each other: the A axis wins its own click.
+        if (m_ckAAxis->isChecked())
+            clearVirtualView();
+        m_commands->AAxisClick();
+    });
+    showAAxisMode();
+    if (m_commands->AAxisOn)
+        tabJogClick();
+    EnableRun = true;
+    m_commands->RefreshStatusAndControls();
+}
+
 void TControlPanelForm::actRunVirtualSetupExecute() {
     m_btnVirtualSetup->setEnabled(false);
     m_actRunVirtualSetup->setEnabled(false);
@@ -1089,6 +1113,40 @@ void TControlPanelForm::actViewVirtualGCodeExecute() {
     if (!m_windows)
         return;
     QWidget *viewer = m_windows->GCodeVirtual.get();
+    viewer->move(geometry().center() - viewer->rect().center());
+    viewer->show();
+    viewer->raise();
+}
+
+void TControlPanelForm::showAAxisMode() {
+    const bool on = m_commands->AAxisOn;
+    m_coordinateLabels[3]->setVisible(on);
+    m_lblAName->setVisible(on);
+    m_zeroButtons[4]->setVisible(on);
+    m_btnDetectTouchPlate->setVisible(!on);
+    if (!on) {
+        m_btnDetectTouchPlate->setText(QStringLiteral("Detect Touch Plate"));
+        m_btnDetectTouchPlate->setToolTip(
+            QStringLiteral("Guides user to set zero or starting point at top of material"));
+    }
+    m_btnMoveToZero->setText(on ? QStringLiteral("Move to Offset") : QStringLiteral("Move to 0, 0, 0"));
+    // Scanning and the virtual table work on a flat table, never over the lathe.
+    m_tabs->setTabVisible(2, !on);
+    m_tabs->setTabVisible(3, !on);
+    m_ckVirtual->setVisible(!on);
+    m_btnVirtualSetup->setVisible(!on);
+    if (on)
+        clearVirtualView();
+    if (m_windows) {
+        m_windows->JogPanelForm->showLathePanel();
+        m_windows->JogPanelForm->showLatheEnds(!on);
+    }
+}
+
+void TControlPanelForm::actViewAAxisGCodeExecute() {
+    if (!m_windows)
+        return;
+    QWidget *viewer = m_windows->GCode4thAxis.get();
     viewer->move(geometry().center() - viewer->rect().center());
     viewer->show();
     viewer->raise();

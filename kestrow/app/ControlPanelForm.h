@@ -154,6 +154,11 @@ public:
     void ckVirtualViewClick();
     void actRunVirtualSetupExecute();
     void actViewVirtualGCodeExecute();
+    // The A axis: the "A Axis" box clicked by the operator, the controls that follow it, and
+    // "View AAxis GCode".
+    void ckEnable4AxisClick();
+    void showAAxisMode();
+    void actViewAAxisGCodeExecute();
 
     // Asks before closing; false keeps the window open.
     bool FormCloseQuery();
@@ -199,6 +204,7 @@ private:
     QSplitter *m_rightDockSite = nullptr;
     QWidget *m_previewSite = nullptr;
     QCheckBox *m_ckAAxis = nullptr;
+    QLabel *m_lblAName = nullptr;
     QCheckBox *m_ckVirtual = nullptr;
     std::array<QPushButton *, 6> m_zeroButtons{};
     QPushButton *m_btnSetOffset = nullptr;

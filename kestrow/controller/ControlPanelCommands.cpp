@@ -45,6 +45,8 @@ TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPan
     UpdateUnits();
     CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
     createLineTransforms();
+    createFourthAxisLines();
+    restoreLatheEnds();
     connectionLoop();
 }
 

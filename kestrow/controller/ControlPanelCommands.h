@@ -16,6 +16,7 @@
 #include "machine/JogController.h"
 #include "machine/VirtualCollectionPanel.h"
 #include "settings/PreferencesTypes.h"
+#include "transforms/LineAAxis.h"
 #include "transforms/TransformedLines.h"
 #include "transforms/Triangles.h"
 #include "machine/ScanSettings.h"
@@ -42,10 +43,11 @@ class ToolpathPreview;
 class GCodeLines;
 class SleepInhibitor;
 class ConfigurationDialogs;
-class LineTransforms;
-struct ToolpathHooks;
 class FirmwareUpdateLaunch;
+class FourthAxisLines;
+class LineTransforms;
 class ScanPanelView;
+struct ToolpathHooks;
 
 class TControlPanelCommands final : public QObject, public CommandStackClient {
     Q_OBJECT
@@ -423,6 +425,39 @@ public:
     // told, and the operator may probe again; false when the run must not go on as it is.
     bool virtualAreaCoversJob();
 
+    // ---- the rotary A axis (transforms/ControlPanelCommands_AAxis.cpp) ----
+    // The line between the lathe's two probed ends.
+    TLineAAxis LineAAxis;
+    // The "4th/A Axis GCode Viewer"'s lines, from which "wTemp.tap" is written.
+    TransformedLines aAxisLines;
+    // "wTemp.tap" was written whole by the last load.
+    bool AAxisFileCreated = false;
+    // Startup folder + "wTemp.tap".
+    QString aAxisWorkingFile() const;
+    double getAAxisLatheDistanceToCutPoint() const;
+    double getAAxisLatheDepthOffset() const;
+    // The A-axis view emptied between the two drawn passes of a load with the A axis on.
+    void checkAAxis();
+    // After the drawn passes of a load with the A axis on: "wTemp.tap" anew, from completed passes only.
+    void writeAAxisWorkingFile(bool passesCompleted);
+    // A load that failed leaves no A-axis working file of an earlier job behind.
+    void forgetAAxisWorkingFile();
+    // Probes one lathe end with the touch plate; the end's point as text, "!No Data" without one.
+    QString setLatheOffset(_EndPoint pEnd);
+    // Probes the pivot end again to reset the zero; "!No Data" when nothing was set.
+    QString setLatheZero();
+    // The stored ends (AAxisFrontEnd, AAxisRearEnd) back into the line at start, and out again.
+    void restoreLatheEnds();
+    void storeLatheEnds();
+    // While the A axis is on, the diameter the preview unrolls the job on (twice the larger lathe
+    // radius, mm); 0 otherwise.
+    double unrolledDiameterMm() const;
+    // The "A Axis" box was clicked by the operator.
+    void AAxisClick();
+    // Above the lathe's other end / pivot at clearance height (the jog panel's "Move to" buttons).
+    void gotoAAxisEnd();
+    void gotoAAxisPivot();
+
     const Environment &environment() const { return m_environment; }
     ControlPanelView *view() const { return m_view; }
     MachineDialogs &machineDialogs() const;
@@ -459,6 +494,8 @@ private:
     void createLineTransforms();
     // The border the last collection kept inside the job on X and on Y (millimetres).
     std::array<double, 2> m_collectionBorder{};
+    std::unique_ptr<FourthAxisLines> m_fourthAxisLines;
+    void createFourthAxisLines();
 
     Environment m_environment;
     ControlPanelView *m_view;

@@ -35,4 +35,7 @@ struct ToolpathHooks {
     std::function<void(bool passesCompleted)> writeWorkingFiles;
     std::function<std::optional<std::array<std::array<double, 2>, 5>>()> virtualMesh;
     GCodeLineTransforms *transforms = nullptr;
+    // While the A axis is on: the cylinder's diameter (mm) to unroll the picture on when the file's
+    // header names none; 0 draws the flat top view.
+    std::function<double()> unrolledDiameterMm;
 };

@@ -6,7 +6,10 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 #include <exception>
 
@@ -64,6 +67,9 @@ void ToolpathPreview::DisplayController1(const QString &pFile) {
     if (m_hooks.showLines)
         m_hooks.showLines(m_lines);
     FastDisplay();
+    m_fileTravel.min = CurPos().MinTravel;
+    m_fileTravel.max = CurPos().MaxTravel;
+    applyUnroll();
     m_reader.ScanSetupComplete = true;
     setMaxValues();
 }
@@ -90,10 +96,14 @@ void ToolpathPreview::FastDisplay() {
             m_renderer.setColors(prefs.ColorLine, prefs.ColorArc);
             m_renderer.resetBitmap(m_pictureSize);
         }
+        if (drawing)
+            useUnrolledTravel();
         m_reader.readPass([this, drawing](int first, int last) {
             if (drawing)
                 m_renderer.DisplayCutImage(first, last);
         });
+        if (drawing)
+            useUnrolledTravel();
     } catch (...) {
         m_renderer.finishDrawing();
         try {
@@ -228,4 +238,59 @@ bool ToolpathPreview::DrawGridLines(bool useGridLines) {
         return false;
     }
     return m_renderer.DrawGridLines(gridSpacing());
+}
+
+void ToolpathPreview::applyUnroll() {
+    m_renderer.setUnroll(std::nullopt);
+    m_unrolledTravel.reset();
+    const double lathe = m_hooks.unrolledDiameterMm ? m_hooks.unrolledDiameterMm() : 0.0;
+    if (!(lathe > 0))
+        return;
+    // The diameter named by the file's header wins over the lathe's.
+    const double diameter = m_reader.Dia > 0 ? m_reader.Dia * m_reader.path().displayUnitMm : lathe;
+    // The length axis as the A-axis rewrite picks it: the file's longer one of X and Y.
+    const auto lowered = [](double v) { return v > 499 ? -1.0 : v; };
+    const auto raised = [](double v) { return v < -499 ? 1.0 : v; };
+    const FileTravel &t = m_fileTravel;
+    const bool alongY = raised(t.max[1]) - lowered(t.min[1]) > raised(t.max[0]) - lowered(t.min[0]);
+    const ToolpathRenderer::Unroll unroll{alongY ? 1 : 0, std::numbers::pi * diameter / 360.0};
+
+    // The picture's extents are the unrolled path's: one more pass over the file finds them.
+    std::array<double, 2> low{TGValue::NoExtentMin, TGValue::NoExtentMin};
+    std::array<double, 2> high{TGValue::NoExtentMax, TGValue::NoExtentMax};
+    GCodeLineTransforms *const transforms = m_hooks.transforms;
+    m_reader.setTransforms(nullptr);
+    try {
+        m_reader.readPass([&](int first, int last) {
+            const PathTable &path = m_reader.path();
+            for (int i = 0; i <= last - first; ++i) {
+                const PathMove &move = path.moves[static_cast<std::size_t>(i)];
+                if (move.kind == PathMove::Kind::None)
+                    continue;
+                const std::array<double, 2> p = ToolpathRenderer::unrolled(unroll, move.end);
+                for (std::size_t a = 0; a < 2; ++a) {
+                    low[a] = std::min(low[a], p[a] / path.displayUnitMm);
+                    high[a] = std::max(high[a], p[a] / path.displayUnitMm);
+                }
+            }
+        });
+    } catch (...) {
+        m_reader.setTransforms(transforms);
+        throw;
+    }
+    m_reader.setTransforms(transforms);
+    m_unrolledTravel = {low[0], high[0], low[1], high[1]};
+    m_renderer.setUnroll(unroll);
+    useUnrolledTravel();
+}
+
+void ToolpathPreview::useUnrolledTravel() {
+    // Every pass widens the extents by the file's own X and Y again: the picture keeps the unrolled ones.
+    if (!m_unrolledTravel)
+        return;
+    const std::array<double, 4> &t = *m_unrolledTravel;
+    CurPos().MinTravel[0] = t[0];
+    CurPos().MaxTravel[0] = t[1];
+    CurPos().MinTravel[1] = t[2];
+    CurPos().MaxTravel[1] = t[3];
 }

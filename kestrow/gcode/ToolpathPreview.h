@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class TKVX;
@@ -68,6 +69,13 @@ public:
     GCodeReader &reader() { return m_reader; }
     const GCodeReader &reader() const { return m_reader; }
     TGValue &CurPos() { return m_reader.CurPos; }
+    // The file's own travel extents from the header pass (file units, 500 / -500 where unseen),
+    // kept apart from the picture's, which are the unrolled ones while the picture is unrolled.
+    struct FileTravel {
+        std::array<double, 3> min{TGValue::NoExtentMin, TGValue::NoExtentMin, TGValue::NoExtentMin};
+        std::array<double, 3> max{TGValue::NoExtentMax, TGValue::NoExtentMax, TGValue::NoExtentMax};
+    };
+    const FileTravel &fileTravel() const { return m_fileTravel; }
     ToolpathRenderer &renderer() { return m_renderer; }
     const ToolpathRenderer &renderer() const { return m_renderer; }
     const QImage &Bitmap() const { return m_renderer.Bitmap(); }
@@ -91,6 +99,12 @@ public:
     int yCrosshairTop = -1;
 
 private:
+    // After the header pass: the picture unrolled off the cylinder while the A axis is on.
+    void applyUnroll();
+    void useUnrolledTravel();
+    FileTravel m_fileTravel;
+    // The unrolled picture's extents (along min, max, across min, max; file units) while unrolled.
+    std::optional<std::array<double, 4>> m_unrolledTravel;
     ToolpathPreferences preferences() const;
     double gridSpacing() const;
 

@@ -226,8 +226,13 @@ void ToolpathRenderer::drawBlock(int first, int last) {
         const PathMove &move = m_path.moves[static_cast<std::size_t>(i)];
         if (move.kind == PathMove::Kind::None)
             continue;
-        const double x = move.end[0] / unit;
-        const double y = move.end[1] / unit;
+        double x = move.end[0] / unit;
+        double y = move.end[1] / unit;
+        if (m_unroll) [[unlikely]] {
+            const std::array<double, 2> flat = unrolled(*m_unroll, move.end);
+            x = flat[0] / unit;
+            y = flat[1] / unit;
+        }
         const double px = CalcX(x);
         const double py = CalcY(y);
         const QPoint p = pixel(px, py);
@@ -244,6 +249,12 @@ void ToolpathRenderer::drawBlock(int first, int last) {
             pen.LineTo(p);
             break;
         default:
+            if (m_unroll) {
+                // An arc around the cylinder has no plane in the unrolled picture: its chord.
+                pen.setPenColor(m_arcColor);
+                pen.LineTo(p);
+                break;
+            }
             NewArc(px, py, i);
             pen.setPenColor(RapidColor);
             pen.MoveTo(p);

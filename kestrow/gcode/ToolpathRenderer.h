@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class TGValue;
 class PathTable;
@@ -63,6 +64,19 @@ public:
     int CalcXCrosshairLeft(double px) const { return nearest(CalcX(px)) + 2; }
     int CalcYCrosshairTop(double py) const { return nearest(CalcY(py)) + 2; }
 
+    // While set, the picture is the job unrolled off the rotary axis' cylinder: the length axis
+    // (0 X, 1 Y) along, A turned into millimetres around the cylinder across, arcs as chords.
+    struct Unroll {
+        int lengthAxis = 0;
+        double mmPerDegree = 0;
+    };
+    void setUnroll(std::optional<Unroll> unroll) { m_unroll = unroll; }
+    const std::optional<Unroll> &unroll() const { return m_unroll; }
+    // Where `p` (mm, A in degrees) lies in the unrolled picture, in millimetres.
+    static std::array<double, 2> unrolled(const Unroll &unroll, const PathInterpreter::Position &p) {
+        return {p[static_cast<std::size_t>(unroll.lengthAxis)], p[3] * unroll.mmPerDegree};
+    }
+
     void setColors(const QColor &lineColor, const QColor &arcColor);
     QColor lineColor() const { return m_lineColor; }
     QColor arcColor() const { return m_arcColor; }
@@ -106,4 +120,5 @@ private:
     std::unique_ptr<PenCanvas> m_canvas;
     QColor m_lineColor{128, 0, 0};
     QColor m_arcColor{128, 128, 0};
+    std::optional<Unroll> m_unroll;
 };

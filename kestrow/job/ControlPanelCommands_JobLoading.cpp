@@ -80,6 +80,13 @@ void TControlPanelCommands::LoadGCodeButtonClickTask() {
     PromptToLoadFile = true;
     try {
         if (LoadScriptPrompt) {
+            recomputeModeFlags();
+            if (AAxisOn && !LineAAxis.ReadyToRun) {
+                dlgResult = static_cast<int32_t>(Dialogs::instance().ask(
+                    QStringLiteral("Lathe End Points must be set before AAxis file can be loaded!"),
+                    QStringLiteral("Unable to Load AAxis File"), DialogKind::Warning, DialogButton::Ok));
+                return;
+            }
             const QString chosen =
                 Dialogs::instance().openFile(QStringLiteral("Load G Code"), QString(), fileFilter());
             if (chosen.isEmpty())
@@ -210,12 +217,16 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
             m_view->setFileIsLoaded(true);
             m_view->rememberLoadedFile(path);
         }
+        // On the lathe the bent copy runs, written whole by this very load; the run refuses anything else.
+        if (AAxisOn && !VirtualZeroOn && AAxisFileCreated)
+            RunFileWithPath = aAxisWorkingFile();
     } catch (...) {
         // A refused file leaves nothing armed: no run file, no corrected copy of an earlier job,
         // and no picture of another job.
         RunFileWithPath.clear();
         if (VirtualZeroOn)
             QFile::remove(virtualWorkingFile());
+        forgetAAxisWorkingFile();
         NumberOfGCodeLines = 0;
         if (m_view) {
             m_view->setFileIsLoaded(false);

@@ -138,7 +138,8 @@ QString TControlPanelCommands::operatorStopText(bool forPrompt) const {
 
 void TControlPanelCommands::PerformRun() {
     recomputeModeFlags();
-    if (AAxisOn) {
+    const bool aAxisRun = AAxisOn;
+    if (aAxisRun && !LineAAxis.ReadyToRun) {
         // The lathe end points are set up with the A-axis tools; without them nothing may turn.
         Dialogs::instance().tell(QStringLiteral("!AAxis is not Ready To Run. Set your points and try again!"),
                                  QStringLiteral("A Axis Warning"), DialogKind::Warning);
@@ -156,7 +157,10 @@ void TControlPanelCommands::PerformRun() {
         ToolpathPreview *view = preview();
         const bool virtualFileLoaded = view != nullptr && view->VirtualFileLoaded;
 
-        if (PromptToDetectTouchplate && !resume) {
+        // On the lathe the start is the probed ends' offset: no touch plate, no question about X and Y.
+        if (aAxisRun && !resume)
+            MoveToPosition(runOffset);
+        if (PromptToDetectTouchplate && !resume && !aAxisRun) {
             // A zero is still due: the touch plate sets Z, reusing what was set up, before anything moves.
             const FlagForTheCall reuseSetup(RunWithLastFivePoints);
             setTapOffPointToZero(safeAxis, ProbeDirection::Negative);
@@ -166,8 +170,9 @@ void TControlPanelCommands::PerformRun() {
         // never taken silently: a clearance height must not become the job's Z zero.
         TAxes current = CommandStack->getPosition();
         // A resume starts where the job stopped, not at its zero.
-        const bool awayFromZero = !resume && (std::abs(current[0] - runOffset[0]) > ZeroTolerance ||
-                                              std::abs(current[1] - runOffset[1]) > ZeroTolerance);
+        const bool awayFromZero = !resume && !aAxisRun &&
+                                  (std::abs(current[0] - runOffset[0]) > ZeroTolerance ||
+                                   std::abs(current[1] - runOffset[1]) > ZeroTolerance);
         if (awayFromZero) {
             const DialogButton answer = Dialogs::instance().askWithLabels(
                 QStringLiteral(
@@ -195,7 +200,8 @@ void TControlPanelCommands::PerformRun() {
                 throw SoftStopException(QStringLiteral("load failed"));
             approachResumePoint(*resume);
         } else if (PromptToLoadFile || !controllerHolds(RunFileWithPath) ||
-                   (VirtualZeroOn && !virtualFileLoaded)) {
+                   (VirtualZeroOn && !virtualFileLoaded) ||
+                   (aAxisRun && RunFileWithPath != aAxisWorkingFile())) {
             const FlagForTheCall reuseSetup(RunWithLastFivePoints);
             // Read again: the picture and the line count must be of the file as it is now.
             LoadGCodeTask(GCodeFileNameWithPath);
@@ -211,6 +217,16 @@ void TControlPanelCommands::PerformRun() {
                     QStringLiteral("Virtual Warning"), DialogKind::Warning);
                 after = AfterRun::StayPut;
                 throw SoftStopException(QStringLiteral("virtual set-up incomplete"));
+            }
+            // A rotary job runs only as bent onto the lathe: the file as written would cut a flat
+            // line along X, and a pass that failed part-way leaves no working file at all.
+            if (aAxisRun && RunFileWithPath != aAxisWorkingFile()) {
+                Dialogs::instance().tell(
+                    QStringLiteral("The A axis file for ") + GCodeFileName +
+                        QStringLiteral(" could not be made, so the job was not started."),
+                    QStringLiteral("A Axis Warning"), DialogKind::Warning);
+                after = AfterRun::StayPut;
+                throw SoftStopException(QStringLiteral("A-axis working file missing"));
             }
             MoveToPosition(runOffset);
             if (!LoadGCodeToDLL(RunFileWithPath))
@@ -435,7 +451,7 @@ void TControlPanelCommands::finishRun(AfterRun after) {
 void TControlPanelCommands::actRunFileExecute() {
     recomputeModeFlags();
     stoppedStatus.clear();
-    if (AAxisOn) {
+    if (AAxisOn && (!LineAAxis.ReadyToRun || (gCodeStartingPoint[0] == 0 && gCodeStartingPoint[2] == 0))) {
         Dialogs::instance().tell(QStringLiteral("A Axis Setup did not complete correctly. You must set your "
                                                 "chuck points before you can run."),
                                  QStringLiteral("A Axis Warning"), DialogKind::Warning);

@@ -33,8 +33,8 @@ double typedNumber(const QString &text) {
 } // namespace
 
 void TControlPanelCommands::setPosition(const TAxes &position) {
-    // FIXME the A-axis line's end points are saved here (AAxisFrontEnd, AAxisRearEnd) once the
-    // line exists; it arrives with the A-axis transform.
+    if (AAxisOn)
+        storeLatheEnds();
     const TAxes present = CommandStack->getPosition();
     const bool differs = present[0] != position[0] || present[1] != position[1] ||
                          present[2] != position[2] || (AAxisOn && present[3] != position[3]);
@@ -83,9 +83,20 @@ void TControlPanelCommands::setOffset(OffsetDialog dialog) {
 }
 
 void TControlPanelCommands::setOffset() {
-    // FIXME the automatic A-axis offset needs the A-axis line (ReadyToRun, PivotPoint, the point
-    // at the cut distance); it arrives with the A-axis transform. Until then no line is ever
-    // ready to run, which is exactly when this does nothing.
+    if (!LineAAxis.ReadyToRun || !FourthAxisOffsetIsOnAuto || !AAxisOn)
+        return;
+    // The job starts at the cut distance along the lathe, clear of the larger radius and the plate.
+    const double d = getAAxisLatheDistanceToCutPoint();
+    const double h = std::max(getAAxisLatheRadius(), getAAxisLatheRadius2()) + getTouchPlateThickness();
+    TAxes p = LineAAxis.PivotPoint();
+    p[0] = LineAAxis.getX(d);
+    p[1] = LineAAxis.getY(d);
+    p[2] = LineAAxis.getZ(d);
+    if (Preferences->getRouterPosition() == MountedUpright)
+        p[2] += h;
+    else
+        p[0] += h;
+    setOffset(p);
 }
 
 void TControlPanelCommands::setCoordinateToZero(int32_t mask) {

@@ -65,9 +65,10 @@ void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender) {
     if (AAxisOn) {
         if (m_view)
             m_view->showJogTab();
-        // FIXME with the A-axis line ready to run this applies the "Set Offset" values instead
-        // (setOffset(OffsetDialog::Hidden)); the line arrives with the A-axis transform, and
-        // until then it is never ready. The lathe panel of the jog window is shown here too.
+        if (LineAAxis.ReadyToRun) {
+            setOffset(OffsetDialog::Hidden);
+            return;
+        }
         Dialogs::instance().tell(
             QStringLiteral("Use the jog panel to align the lathe, then use the Offset button to set "
                            "your 4th Axis starting position."),

@@ -198,8 +198,9 @@ void TControlPanelCommands::setClearancePosition(TAxes &rise, TAxes &travel, Cle
     }
     double h = AAxisOn ? getAAxisSafeHeight() : getSafeHeightUp();
     h = std::max(h, getTouchPlateThickness() + PlateClearance);
-    // FIXME the lathe chuck allowance needs the A-axis line (pivot point set), which arrives with
-    // the A-axis transform; until then no line is set and no allowance is added.
+    // Over the lathe the router must clear the chuck, not only the axis.
+    if (AAxisOn && LineAAxis.PivotPointIsSet && allowance == WorkAllowance::With)
+        h += std::max(getAAxisLatheRadius(), getAAxisLatheRadius2());
     if (isSidewaysRightMount()) {
         const double c = -h;
         if (c < rise[s])
@@ -325,13 +326,14 @@ void TControlPanelCommands::MoveToZeroButtonClickTask() {
         setClearancePosition(r, zero, ClearanceCheck::SkipWhenInPlace, WorkAllowance::With);
         setOffset(zero);
     } else if (AAxisOn) {
-        // FIXME the A-axis line (its end points and ReadyToRun) arrives with the A-axis transform;
-        // until then no line is ever ready to run.
-        Dialogs::instance().tell(
-            QStringLiteral("Offset for AAxis must be set using [set buttons] in Jog Panel to tap off "
-                           "chucks before user can move to position"),
-            QStringLiteral("A Axis"), DialogKind::Warning);
-        return;
+        // The start on the lathe comes from its probed ends (the automatic offset), not from 0, 0, 0.
+        if (!LineAAxis.ReadyToRun) {
+            Dialogs::instance().tell(
+                QStringLiteral("Offset for AAxis must be set using [set buttons] in Jog Panel to tap off "
+                               "chucks before user can move to position"),
+                QStringLiteral("A Axis"), DialogKind::Warning);
+            return;
+        }
     } else {
         setOffset(zero);
     }

@@ -161,30 +161,114 @@ void TJogPanelForm::build() {
     m_lblNote = new QLabel(QStringLiteral("* File Must be loaded after setting points"), this);
     layout->addWidget(m_lblNote);
 
-    // The lathe end points are probed with the A axis; until that arrives the panels are shown
-    // disabled.
-    const auto lathePanel = [this, layout](const QString &name, const QStringList &buttons,
-                                           const QStringList &indicators) {
-        auto *box = new QGroupBox(QStringLiteral("(Motor End)"), this);
-        box->setObjectName(name);
-        auto *row = new QGridLayout(box);
-        for (int i = 0; i < buttons.size(); ++i)
-            row->addWidget(new QPushButton(buttons[i], box), i / 2, i % 2);
-        for (int i = 0; i < indicators.size(); ++i)
-            row->addWidget(new QLabel(indicators[i], box), 2, i);
-        box->setEnabled(false);
-        box->hide();
-        layout->addWidget(box);
-        return box;
+    // The lathe's two ends, probed and visited from here while the A axis is on: the other end
+    // (rear or right) in the first row, the pivot (front or left, the motor end) in the second.
+    const auto lathePanel = [this, layout](LathePanel &panel, const QString &name, const QString &other,
+                                           const QString &pivot) {
+        panel.box = new QGroupBox(QStringLiteral("(Motor End)"), this);
+        panel.box->setObjectName(name);
+        auto *grid = new QGridLayout(panel.box);
+        panel.moveOther = new QPushButton(QStringLiteral("Move to ") + other, panel.box);
+        panel.setOther = new QPushButton(QStringLiteral("Set ") + other, panel.box);
+        panel.movePivot = new QPushButton(QStringLiteral("Move to ") + pivot, panel.box);
+        panel.setPivot = new QPushButton(QStringLiteral("Set ") + pivot, panel.box);
+        panel.setOther->setObjectName(QStringLiteral("btnSet") + other);
+        panel.setPivot->setObjectName(QStringLiteral("btnSet") + pivot);
+        panel.indicatorOther = new QLabel(other, panel.box);
+        panel.indicatorPivot = new QLabel(pivot, panel.box);
+        panel.lblOther = new QLabel(panel.box);
+        panel.lblPivot = new QLabel(panel.box);
+        panel.lblOther->setObjectName(QStringLiteral("lbl") + other);
+        panel.lblPivot->setObjectName(QStringLiteral("lbl") + pivot);
+        grid->addWidget(panel.indicatorOther, 0, 0);
+        grid->addWidget(panel.moveOther, 0, 1);
+        grid->addWidget(panel.setOther, 0, 2);
+        grid->addWidget(panel.lblOther, 1, 0, 1, 3);
+        grid->addWidget(panel.indicatorPivot, 2, 0);
+        grid->addWidget(panel.movePivot, 2, 1);
+        grid->addWidget(panel.setPivot, 2, 2);
+        grid->addWidget(panel.lblPivot, 3, 0, 1, 3);
+        connect(panel.setPivot, &QPushButton::clicked, this,
+                [this, &panel] { setLatheEnd(panel, PivotEnd); });
+        connect(panel.setOther, &QPushButton::clicked, this,
+                [this, &panel] { setLatheEnd(panel, OtherEnd); });
+        connect(panel.movePivot, &QPushButton::clicked, this, [this] {
+            if (!std::exchange(doPivot, true))
+                return;
+            m_commands->CommandStack->RunCommand([this] { m_commands->gotoAAxisPivot(); });
+        });
+        connect(panel.moveOther, &QPushButton::clicked, this, [this] {
+            if (!std::exchange(doOtherEnd, true))
+                return;
+            m_commands->CommandStack->RunCommand([this] { m_commands->gotoAAxisEnd(); });
+        });
+        showIndicator(panel.indicatorOther, false);
+        showIndicator(panel.indicatorPivot, false);
+        panel.box->hide();
+        layout->addWidget(panel.box);
     };
-    m_pnlFrontRear = lathePanel(QStringLiteral("pnlFrontRear"),
-                                {QStringLiteral("Move to Rear"), QStringLiteral("Set Rear"),
-                                 QStringLiteral("Move to Front"), QStringLiteral("Set Front")},
-                                {QStringLiteral("Rear"), QStringLiteral("Front")});
-    m_pnlLeftRight = lathePanel(QStringLiteral("pnlLeftRight"),
-                                {QStringLiteral("Move to Left"), QStringLiteral("Set Left"),
-                                 QStringLiteral("Move to Right"), QStringLiteral("Set Right")},
-                                {QStringLiteral("Left"), QStringLiteral("Right")});
+    lathePanel(m_frontRear, QStringLiteral("pnlFrontRear"), QStringLiteral("Rear"), QStringLiteral("Front"));
+    lathePanel(m_leftRight, QStringLiteral("pnlLeftRight"), QStringLiteral("Right"), QStringLiteral("Left"));
+    m_pnlFrontRear = m_frontRear.box;
+    m_pnlLeftRight = m_leftRight.box;
+}
+
+void TJogPanelForm::showIndicator(QLabel *indicator, bool ready) {
+    // The ready and not-ready lamps of the two ends.
+    indicator->setStyleSheet(
+        ready ? QStringLiteral("QLabel { background: #2e9d3a; color: white; padding: 2px; }")
+              : QStringLiteral("QLabel { background: #b33a3a; color: white; padding: 2px; }"));
+    indicator->setProperty("ready", ready);
+}
+
+void TJogPanelForm::setLatheEnd(LathePanel &panel, _EndPoint end) {
+    const bool pivot = end == PivotEnd;
+    (pivot ? doPivot : doOtherEnd) = false;
+    m_commands->routerTarget = pivot ? LathePivot : LatheOther;
+    QString text;
+    // The probing moves the machine: it runs as a task like every other machine operation.
+    m_commands->CommandStack->RunCommand([this, end, &text] { text = m_commands->setLatheOffset(end); });
+    showLatheEnd(panel, end, text);
+}
+
+void TJogPanelForm::showLatheEnd(LathePanel &panel, _EndPoint end, const QString &text) {
+    const bool pivot = end == PivotEnd;
+    QLabel *label = pivot ? panel.lblPivot : panel.lblOther;
+    QLabel *indicator = pivot ? panel.indicatorPivot : panel.indicatorOther;
+    label->setText(text);
+    if (text == QLatin1String("!No Data")) {
+        showIndicator(indicator, false);
+        return;
+    }
+    indicator->setToolTip(text);
+    label->setVisible(true);
+    const TLineAAxis &line = m_commands->LineAAxis;
+    showIndicator(indicator, pivot ? line.PivotPointIsSet : line.EndPointIsSet);
+}
+
+void TJogPanelForm::showLatheEnds(bool clear) {
+    const TLineAAxis &line = m_commands->LineAAxis;
+    const TKVX &kvx = TKVX::ensureGlobal();
+    for (LathePanel *panel : {&m_frontRear, &m_leftRight}) {
+        panel->lblPivot->clear();
+        panel->lblOther->clear();
+        showIndicator(panel->indicatorPivot, false);
+        showIndicator(panel->indicatorOther, false);
+        if (clear)
+            continue;
+        // Ends restored or probed earlier are shown as set.
+        if (line.EndPoint()[0] != 0 || line.EndPoint()[2] != 0) {
+            showLatheEnd(*panel, PivotEnd, kvx.FormatXyz(line.PivotPoint(), AxisText::Display));
+            showLatheEnd(*panel, OtherEnd, kvx.FormatXyz(line.EndPoint(), AxisText::Display));
+        }
+    }
+}
+
+void TJogPanelForm::showLathePanel() {
+    const bool aAxis = m_commands->AAxisOn;
+    const bool alongX = m_commands->getPreferences().getMountPosition() == MountedUprightLatheOnDeckAlongX;
+    m_pnlLeftRight->setVisible(aAxis && alongX);
+    m_pnlFrontRear->setVisible(aAxis && !alongX);
 }
 
 void TJogPanelForm::showState() {
@@ -209,6 +293,16 @@ void TJogPanelForm::applyJogEnable(bool jog) {
         button->setEnabled(jog);
     m_edtStep->setEnabled(jog);
     m_edtAAxisStep->setEnabled(jog);
+    // The A rows, A's step and the lathe panels belong to the A axis alone.
+    const bool aAxis = m_commands->AAxisOn;
+    for (Button b : {Button::APos, Button::ANeg})
+        jogButton(b)->setVisible(aAxis);
+    m_edtAAxisStep->setVisible(aAxis);
+    m_lblAAxisStep->setVisible(aAxis);
+    m_lblNote->setVisible(aAxis);
+    showLathePanel();
+    m_pnlFrontRear->setEnabled(jog && aAxis);
+    m_pnlLeftRight->setEnabled(jog && aAxis);
     showState();
 }
 
@@ -287,6 +381,9 @@ void TJogPanelForm::showEvent(QShowEvent *event) {
     m_edtAAxisStep->setVisible(aAxis);
     m_lblAAxisStep->setVisible(aAxis);
     m_lblNote->setVisible(aAxis);
+    for (Button b : {Button::APos, Button::ANeg})
+        jogButton(b)->setVisible(aAxis);
+    showLathePanel();
     showState();
     QWidget::showEvent(event);
     m_commands->RefreshStatusAndControls();

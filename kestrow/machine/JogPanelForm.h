@@ -13,6 +13,7 @@
 #include <array>
 
 class QEvent;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,12 @@ public:
     QLineEdit *edtAAxisStep() const { return m_edtAAxisStep; }
     QPushButton *stepIncreaseButton() const { return m_btnStepIncrease; }
     QPushButton *stepDecreaseButton() const { return m_btnStepDecrease; }
+    // The lathe panel that matches the mount while the A axis is on, none otherwise.
+    void showLathePanel();
+    // Both ends' texts and lamps from the A-axis line (emptied when `clear`).
+    void showLatheEnds(bool clear);
+    QWidget *pnlFrontRear() const { return m_pnlFrontRear; }
+    QWidget *pnlLeftRight() const { return m_pnlLeftRight; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,6 +71,18 @@ private:
     bool m_jogEnabled = true;
     QPushButton *m_btnStepIncrease = nullptr;
     QPushButton *m_btnStepDecrease = nullptr;
+    struct LathePanel {
+        QGroupBox *box = nullptr;
+        QPushButton *moveOther = nullptr, *setOther = nullptr, *movePivot = nullptr, *setPivot = nullptr;
+        QLabel *indicatorOther = nullptr, *indicatorPivot = nullptr;
+        QLabel *lblOther = nullptr, *lblPivot = nullptr;
+    };
+    static void showIndicator(QLabel *indicator, bool ready);
+    // "Set Front"/"Set Left" (PivotEnd) and "Set Rear"/"Set Right" (OtherEnd).
+    void setLatheEnd(LathePanel &panel, _EndPoint end);
+    void showLatheEnd(LathePanel &panel, _EndPoint end, const QString &text);
+    LathePanel m_frontRear;
+    LathePanel m_leftRight;
     QWidget *m_pnlFrontRear = nullptr;
     QWidget *m_pnlLeftRight = nullptr;
     QPushButton *m_pressed = nullptr;

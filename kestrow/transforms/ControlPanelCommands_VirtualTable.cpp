@@ -39,8 +39,14 @@ void TControlPanelCommands::createLineTransforms() {
 }
 
 void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
-    hooks.checkVirtual = [this] { checkVirtual(); };
-    hooks.writeWorkingFiles = [this](bool completed) { writeVirtualWorkingFile(completed); };
+    hooks.checkVirtual = [this] {
+        checkVirtual();
+        checkAAxis();
+    };
+    hooks.writeWorkingFiles = [this](bool completed) {
+        writeVirtualWorkingFile(completed);
+        writeAAxisWorkingFile(completed);
+    };
     hooks.transforms = m_lineTransforms.get();
     hooks.virtualMesh = [this]() -> std::optional<std::array<std::array<double, 2>, 5>> {
         const ToolpathPreview *view = preview();
@@ -51,6 +57,7 @@ void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
             points[i] = {Triangles.VirtualAxes()[i][0], Triangles.VirtualAxes()[i][1]};
         return points;
     };
+    hooks.unrolledDiameterMm = [this] { return unrolledDiameterMm(); };
 }
 
 QString TControlPanelCommands::virtualPointsFile() const {

@@ -1,7 +1,69 @@
 #include "transforms/GCode4thAxis.h"
 
+#include "transforms/TransformedLines.h"
+
+#include "gcode/GCodeDockable.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 TfrmGCode4thAxis::TfrmGCode4thAxis(QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("TfrmGCode4thAxis"));
     setWindowTitle(QStringLiteral("4th/A Axis GCode Viewer"));
+    setWindowFlag(Qt::Tool);
+    resize(596, 420);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new TfrmGCode(this);
+    layout->addWidget(m_view, 1);
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *row = new QHBoxLayout(panel);
+    row->addStretch(1);
+    m_btnClose = new QPushButton(QStringLiteral("Close"), panel);
+    m_btnClose->setObjectName(QStringLiteral("btnClose"));
+    row->addWidget(m_btnClose);
+    layout->addWidget(panel);
+    connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TfrmGCode4thAxis::setLines(const TransformedLines *lines) {
+    m_lines = lines;
+    m_stale = true;
+    if (m_lines)
+        connect(m_lines, &TransformedLines::changed, this, [this] {
+            m_stale = true;
+            if (isVisible())
+                refresh();
+        });
+    if (isVisible())
+        refresh();
+}
+
+void TfrmGCode4thAxis::refresh() {
+    m_stale = false;
+    if (m_lines)
+        m_view->setLines(m_lines->lines());
+    else
+        m_view->clearLines();
+}
+
+int TfrmGCode4thAxis::lineCount() const {
+    return m_view->lineCount();
+}
+
+void TfrmGCode4thAxis::HighlightGCodeLine(int line) {
+    if (!isVisible())
+        return;
+    if (m_stale)
+        refresh();
+    m_view->HighlightGCodeLine(line);
+}
+
+void TfrmGCode4thAxis::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
 }

@@ -5,6 +5,7 @@
 // transform is on, the extra depth, and how many lines the loaded file has.
 
 #include "gcode/GCodeLineTransforms.h"
+#include "transforms/FourthAxisLines.h"
 #include "transforms/MotionLineRewriter.h"
 
 #include <functional>
@@ -26,12 +27,15 @@ public:
     LineTransforms(TTriangles &mesh, TransformedLines &virtualLines, Hooks hooks);
 
     bool virtualTableActive() const override;
-    // The A-axis rewrite is not part of this program yet: its box stays disabled.
-    bool aAxisActive() const override { return false; }
+    bool aAxisActive() const override { return m_fourthAxis && m_fourthAxis->active(); }
     void appendVirtualLine(const QString &normalisedLine) override;
     void AddVirtualLine(const MotionLine &line) override;
-    void appendAAxisLine(const QString &) override {}
-    void AddFourthAxisLine(const MotionLine &) override {}
+    void appendAAxisLine(const QString &normalisedLine) override {
+        m_fourthAxis->appendAAxisLine(normalisedLine);
+    }
+    void AddFourthAxisLine(const MotionLine &line) override { m_fourthAxis->AddFourthAxisLine(line); }
+    // The A-axis half; without it the A axis is never active. Not owned.
+    void setFourthAxis(FourthAxisLines *fourthAxis) { m_fourthAxis = fourthAxis; }
 
     // The virtual table's rewrite of one line (AddVirtualLine without appending it).
     QString virtualLine(const MotionLine &line) const;
@@ -43,4 +47,5 @@ private:
     TransformedLines &m_virtualLines;
     Hooks m_hooks;
     MotionLineRewriter m_virtualRewriter;
+    FourthAxisLines *m_fourthAxis = nullptr;
 };
