@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <numbers>
 
 namespace {
@@ -138,27 +140,30 @@ void PenCanvas::segment(QPoint from, QPoint to) {
     line(a.x(), a.y(), b.x(), b.y());
 }
 
-// Bresenham's line, both ends drawn; both ends lie inside the picture.
+// One pixel per step along the longer axis, both ends drawn, the other axis followed in 16.16
+// fixed point and rounded as the toolkit's painter rounds its own one-pixel lines, so a picture
+// reads the same whichever of the two drew it. Both ends lie inside the picture.
 void PenCanvas::line(int x0, int y0, int x1, int y1) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    const qsizetype row = sy * m_stride;
-    QRgb *p = m_pixels + static_cast<qsizetype>(y0) * m_stride + x0;
-    int err = dx + dy;
-    for (;;) {
-        *p = m_rgb;
-        if (x0 == x1 && y0 == y1)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-            p += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-            p += row;
-        }
+    const bool steep = std::abs(x1 - x0) < std::abs(y1 - y0);
+    if (steep ? y0 > y1 : x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int du = steep ? y1 - y0 : x1 - x0;
+    if (du == 0) {
+        m_pixels[static_cast<qsizetype>(y0) * m_stride + x0] = m_rgb;
+        return;
+    }
+    const std::int64_t dv = steep ? x1 - x0 : y1 - y0;
+    const std::int64_t step = dv * 65536 / du;
+    std::int64_t v = (static_cast<std::int64_t>(steep ? x0 : y0) << 16) + (step > 0 ? (step + 1) >> 1 : 0);
+    if (steep) {
+        QRgb *row = m_pixels + static_cast<qsizetype>(y0) * m_stride;
+        for (int k = 0; k <= du; ++k, row += m_stride, v += step)
+            row[v >> 16] = m_rgb;
+    } else {
+        QRgb *column = m_pixels + x0;
+        for (int k = 0; k <= du; ++k, ++column, v += step)
+            column[static_cast<qsizetype>(v >> 16) * m_stride] = m_rgb;
     }
 }
