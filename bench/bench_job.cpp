@@ -234,22 +234,15 @@ void nearLimitRedraw(benchmark::State &state, const std::string &path) {
 }
 
 std::vector<bench::RatioPair> registerGeneratedFiles() {
-    std::vector<bench::RatioPair> pairs;
-    for (const bench::GeneratedFile *spec : {&bench::Mixed1M, &bench::Flat1M, &bench::Mixed5M}) {
-        const std::string tag = std::string(spec->name).substr(0, std::string(spec->name).rfind('.'));
+    const bench::GeneratedFile *files[] = {&bench::Mixed1M, &bench::Flat1M, &bench::Mixed5M};
+    const auto tagOf = [](const bench::GeneratedFile *spec) {
+        return std::string(spec->name).substr(0, std::string(spec->name).rfind('.'));
+    };
+    // The near-limit program runs first: after a real load the process's heap is large and
+    // scattered, and the near-limit's fresh buffers would pay for it (twice its time, measured).
+    for (const bench::GeneratedFile *spec : files) {
         const bool big = spec->lines > 1'000'000;
-        const std::string loadName = "Load/" + tag, limitName = "NearLimitLoad/" + tag;
-        const std::string redrawName = "Redraw/" + tag, limitRedrawName = "NearLimitRedraw/" + tag;
-        benchmark::RegisterBenchmark(loadName.c_str(),
-                                     [spec](benchmark::State &state) {
-                                         const QString path = generated(state, *spec);
-                                         if (!path.isEmpty())
-                                             load(state, path);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1);
-        benchmark::RegisterBenchmark(limitName.c_str(),
+        benchmark::RegisterBenchmark(("NearLimitLoad/" + tagOf(spec)).c_str(),
                                      [spec](benchmark::State &state) {
                                          const QString path = generated(state, *spec);
                                          if (!path.isEmpty())
@@ -258,16 +251,7 @@ std::vector<bench::RatioPair> registerGeneratedFiles() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);
-        benchmark::RegisterBenchmark(redrawName.c_str(),
-                                     [spec](benchmark::State &state) {
-                                         const QString path = generated(state, *spec);
-                                         if (!path.isEmpty())
-                                             redraw(state, path);
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(big ? 1 : 2);
-        benchmark::RegisterBenchmark(limitRedrawName.c_str(),
+        benchmark::RegisterBenchmark(("NearLimitRedraw/" + tagOf(spec)).c_str(),
                                      [spec](benchmark::State &state) {
                                          const QString path = generated(state, *spec);
                                          if (!path.isEmpty())
@@ -276,8 +260,31 @@ std::vector<bench::RatioPair> registerGeneratedFiles() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(big ? 1 : 2);
-        pairs.push_back({"whole load of " + tag, loadName, limitName});
-        pairs.push_back({"redraw after a resize of " + tag, redrawName, limitRedrawName});
+    }
+    std::vector<bench::RatioPair> pairs;
+    for (const bench::GeneratedFile *spec : files) {
+        const std::string tag = tagOf(spec);
+        const bool big = spec->lines > 1'000'000;
+        benchmark::RegisterBenchmark(("Load/" + tag).c_str(),
+                                     [spec](benchmark::State &state) {
+                                         const QString path = generated(state, *spec);
+                                         if (!path.isEmpty())
+                                             load(state, path);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("Redraw/" + tag).c_str(),
+                                     [spec](benchmark::State &state) {
+                                         const QString path = generated(state, *spec);
+                                         if (!path.isEmpty())
+                                             redraw(state, path);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(big ? 1 : 2);
+        pairs.push_back({"whole load of " + tag, "Load/" + tag, "NearLimitLoad/" + tag});
+        pairs.push_back({"redraw after a resize of " + tag, "Redraw/" + tag, "NearLimitRedraw/" + tag});
     }
     return pairs;
 }
