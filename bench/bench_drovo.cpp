@@ -1,10 +1,16 @@
 // Benchmarks of the controller library: the G-code compiler in process and as the command an
 // operator runs, and the simulation thread's processor use while idle and while running a job.
+// The compiler also runs on the files of ../shared/bench/gen_gcode.py (mixed 1M, 2d 1M, mixed
+// 5M): in process, and as the command the library starts, with that process's own peak memory.
+#include "BenchFiles.h"
+
 #include "GCodeCompiler.h"
+#include "MappedFile.h"
 #include "SimMachine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -194,6 +200,101 @@ void BM_SimRunningCpu(benchmark::State &state) {
 }
 BENCHMARK(BM_SimRunningCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+std::string generated(benchmark::State &state, const bench::GeneratedFile &spec) {
+    std::string why;
+    std::string path = bench::generatedFile(spec, why);
+    if (path.empty())
+        state.SkipWithError(why.c_str());
+    return path;
+}
+
+void compileFile(benchmark::State &state, const bench::GeneratedFile &spec) {
+    const std::string path = generated(state, spec);
+    if (path.empty())
+        return;
+    const drovo::MappedFile file(path);
+    if (!file.isOpen()) {
+        state.SkipWithError(file.error().c_str());
+        return;
+    }
+    int64_t lines = 0;
+    for (auto _ : state) {
+        drovo::GCodeCompiler compiler{drovo::MotionLimits{}};
+        drovo::CompiledProgram program;
+        if (!compiler.compile(file.text(), program))
+            state.SkipWithError(compiler.error().c_str());
+        lines = program.lineCount;
+        benchmark::DoNotOptimize(program.durationSeconds);
+    }
+    state.counters["lines_per_s"] =
+        benchmark::Counter(double(lines) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+// drovogcodecompiler as the library starts it, writing the program file; the peak memory is the
+// command's own.
+void compilerCommandOnFile(benchmark::State &state, const bench::GeneratedFile &spec) {
+    const std::string input = generated(state, spec);
+    if (input.empty())
+        return;
+    const std::string output =
+        std::string(KESTROW_BENCH_FILES_DIR) + "/bench-" + std::to_string(::getpid()) + ".program";
+    const std::string program = selfDirectory() + "/drovogcodecompiler";
+    std::vector<std::string> args = {program, "--output", output, input};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    double peakMb = 0;
+    for (auto _ : state) {
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start drovogcodecompiler");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("drovogcodecompiler failed");
+            break;
+        }
+        peakMb = std::max(peakMb, double(usage.ru_maxrss) / 1024.0);
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(double(spec.lines) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["command_peak_rss_mb"] = peakMb;
+    std::remove(output.c_str());
+}
+
+void registerGeneratedFiles() {
+    for (const bench::GeneratedFile *spec : {&bench::Mixed1M, &bench::Flat1M, &bench::Mixed5M}) {
+        const std::string tag = std::string(spec->name).substr(0, std::string(spec->name).rfind('.'));
+        benchmark::RegisterBenchmark(("Compile/" + tag).c_str(),
+                                     [spec](benchmark::State &state) { compileFile(state, *spec); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("CompilerCommand/" + tag).c_str(),
+                                     [spec](benchmark::State &state) { compilerCommandOnFile(state, *spec); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerGeneratedFiles();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

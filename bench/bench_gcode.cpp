@@ -5,6 +5,8 @@
 // KESTROW_BENCH_GCODE names a file to read instead of the built-in one (for example one written by
 // ../shared/bench/gen_gcode.py), so figures can be compared on the files every issue quotes.
 
+#include "BenchRatios.h"
+
 #include "gcode/GCodeLines.h"
 #include "gcode/GCodeReader.h"
 #include "gcode/KVX.h"
@@ -150,7 +152,18 @@ void BM_Floor_1M(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ProcessFile_1M)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Floor_1M)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProcessFile_1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_1M)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    // Medians of five unless the command line says otherwise.
+    bench::Arguments args(argc, argv,
+                          {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"});
+    benchmark::Initialize(&args.argc(), args.argv());
+    if (benchmark::ReportUnrecognizedArguments(args.argc(), args.argv()))
+        return 1;
+    bench::RatioReporter reporter({{"one reading pass", "BM_ProcessFile_1M", "BM_Floor_1M"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,9 +1,15 @@
 // Seeing a job: what an operator waits for when a million-line CAM file is loaded (the three
 // reading passes, the picture, the text view), when the preview is resized, and when the text view
-// follows the running line. The file is generated as a post-processor writes it: header comments,
-// then raster finishing rows of short feed moves with arcs at the row ends and in the rows.
-// KESTROW_BENCH_GCODE names a file to load instead (for example one written by
-// ../shared/bench/gen_gcode.py).
+// follows the running line. The built-in file is generated as a post-processor writes it: header
+// comments, then raster finishing rows of short feed moves with arcs at the row ends and in the
+// rows; KESTROW_BENCH_GCODE names a file to use instead. The same load and redraw run on the files
+// of ../shared/bench/gen_gcode.py (mixed 1M, 2d 1M, mixed 5M), each beside the near-limit program
+// doing the same work (NearLimit.h), and the run ends with their ratios. Peak memory is the
+// process's: measure a file's own peak by running its benchmarks alone (--benchmark_filter).
+
+#include "BenchFiles.h"
+#include "BenchRatios.h"
+#include "NearLimit.h"
 
 #include "gcode/GCodeDisplayDockable.h"
 #include "gcode/GCodeDockable.h"
@@ -71,22 +77,10 @@ QByteArray camFile() {
     return text;
 }
 
+// The preview window and the text view as job loading fills them. Created after the QApplication
+// and destroyed before it: widgets outliving the application crash the program at exit.
 struct Fixture {
     Fixture() {
-        path = qEnvironmentVariable("KESTROW_BENCH_GCODE");
-        if (path.isEmpty()) {
-            path = dir.filePath(QStringLiteral("bench_job.tap"));
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(camFile()) < 0)
-                std::abort();
-        }
-        // The unit the file declares, so that its G20 or G21 asks nothing.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            std::abort();
-        const bool inches = file.read(4096).contains("G20");
-        kvx.UnitSize = inches ? UsInches : EuMillimeter;
-        kvx.UnitConversion = inches ? 25.4 : 1.0;
         display = std::make_unique<TfrmGCodeDisplay>(kvx);
         text = std::make_unique<TfrmGCode>();
         ToolpathHooks hooks;
@@ -99,26 +93,57 @@ struct Fixture {
         QApplication::processEvents();
     }
 
+    // The built-in file, or the one KESTROW_BENCH_GCODE names.
+    QString ownFile() {
+        if (ownPath.isEmpty()) {
+            ownPath = qEnvironmentVariable("KESTROW_BENCH_GCODE");
+            if (ownPath.isEmpty()) {
+                ownPath = dir.filePath(QStringLiteral("bench_job.tap"));
+                QFile file(ownPath);
+                if (!file.open(QIODevice::WriteOnly) || file.write(camFile()) < 0)
+                    std::abort();
+            }
+        }
+        return ownPath;
+    }
+
     // The file load as job loading runs it: the preview reads and draws, then the text view is
     // filled again from the preview's lines (LoadGCodeFormStrings) and shown.
-    void load() {
+    void load(const QString &path) {
+        // The unit the file declares, so that its G20 or G21 asks nothing.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        const bool inches = file.read(4096).contains("G20");
+        kvx.UnitSize = inches ? UsInches : EuMillimeter;
+        kvx.UnitConversion = inches ? 25.4 : 1.0;
         display->DisplayController(path);
         text->setLines(display->GCodeList());
         QApplication::processEvents();
         text->GCodeSynEdit()->viewport()->repaint();
         display->PanelImage()->repaint();
+        loaded = path;
+    }
+
+    void ensureLoaded(const QString &path) {
+        if (loaded != path || !display->FileIsViewable())
+            load(path);
     }
 
     QTemporaryDir dir;
-    QString path;
+    QString ownPath;
+    QString loaded;
     TKVX kvx;
     std::unique_ptr<TfrmGCodeDisplay> display;
     std::unique_ptr<TfrmGCode> text;
 };
 
+std::unique_ptr<Fixture> theFixture;
+
 Fixture &fixture() {
-    static Fixture f;
-    return f;
+    if (!theFixture)
+        theFixture = std::make_unique<Fixture>();
+    return *theFixture;
 }
 
 void reportMemory(benchmark::State &state) {
@@ -127,21 +152,29 @@ void reportMemory(benchmark::State &state) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_LoadFile_1M(benchmark::State &state) {
+// The path of a generated file, or empty after telling the benchmark why it skips.
+QString generated(benchmark::State &state, const bench::GeneratedFile &spec) {
+    std::string why;
+    const std::string path = bench::generatedFile(spec, why);
+    if (path.empty())
+        state.SkipWithError(why.c_str());
+    return QString::fromStdString(path);
+}
+
+void load(benchmark::State &state, const QString &path) {
     Fixture &f = fixture();
     for (auto _ : state) {
-        f.load();
+        f.load(path);
         benchmark::DoNotOptimize(f.display->preview().Bitmap().constBits());
     }
     state.counters["lines"] = f.display->GCodeList().count();
     reportMemory(state);
 }
-BENCHMARK(BM_LoadFile_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_Redraw_1M(benchmark::State &state) {
+// A resize redraws by a full display pass.
+void redraw(benchmark::State &state, const QString &path) {
     Fixture &f = fixture();
-    if (!f.display->FileIsViewable())
-        f.load();
+    f.ensureLoaded(path);
     bool wide = false;
     for (auto _ : state) {
         f.display->resize(wide ? 476 : 560, wide ? 415 : 470);
@@ -151,12 +184,20 @@ void BM_Redraw_1M(benchmark::State &state) {
     }
     reportMemory(state);
 }
-BENCHMARK(BM_Redraw_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_LoadFile_1M(benchmark::State &state) {
+    load(state, fixture().ownFile());
+}
+BENCHMARK(BM_LoadFile_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_Redraw_1M(benchmark::State &state) {
+    redraw(state, fixture().ownFile());
+}
+BENCHMARK(BM_Redraw_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 void BM_HighlightLine_1M(benchmark::State &state) {
     Fixture &f = fixture();
-    if (!f.display->FileIsViewable())
-        f.load();
+    f.ensureLoaded(f.ownFile());
     std::mt19937 random(7);
     std::uniform_int_distribution<int> line(1, f.text->lineCount());
     for (auto _ : state) {
@@ -167,16 +208,102 @@ void BM_HighlightLine_1M(benchmark::State &state) {
 }
 BENCHMARK(BM_HighlightLine_1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
+// The same work near the limit, on the picture size the preview draws.
+void nearLimitLoad(benchmark::State &state, const std::string &path) {
+    const QSize size = fixture().display->preview().pictureSize();
+    nearlimit::Load work;
+    for (auto _ : state) {
+        work.run(path, size.width(), size.height());
+        benchmark::DoNotOptimize(work.picture.pixels.data());
+    }
+    state.counters["lines"] = static_cast<double>(work.rows.size());
+}
+
+// A redraw near the limit reads the text in memory again and draws, as the program does.
+void nearLimitRedraw(benchmark::State &state, const std::string &path) {
+    const QSize size = fixture().display->preview().pictureSize();
+    nearlimit::Load work;
+    work.text = nearlimit::readFile(path);
+    nearlimit::splitLines(work.text, work.starts);
+    for (auto _ : state) {
+        nearlimit::readTable(work.text, work.starts, work.rows);
+        work.picture.reset(size.width(), size.height());
+        nearlimit::draw(work.rows, work.picture);
+        benchmark::DoNotOptimize(work.picture.pixels.data());
+    }
+}
+
+std::vector<bench::RatioPair> registerGeneratedFiles() {
+    const bench::GeneratedFile *files[] = {&bench::Mixed1M, &bench::Flat1M, &bench::Mixed5M};
+    const auto tagOf = [](const bench::GeneratedFile *spec) {
+        return std::string(spec->name).substr(0, std::string(spec->name).rfind('.'));
+    };
+    // The near-limit program runs first: after a real load the process's heap is large and
+    // scattered, and the near-limit's fresh buffers would pay for it (twice its time, measured).
+    for (const bench::GeneratedFile *spec : files) {
+        const bool big = spec->lines > 1'000'000;
+        benchmark::RegisterBenchmark(("NearLimitLoad/" + tagOf(spec)).c_str(),
+                                     [spec](benchmark::State &state) {
+                                         const QString path = generated(state, *spec);
+                                         if (!path.isEmpty())
+                                             nearLimitLoad(state, path.toStdString());
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("NearLimitRedraw/" + tagOf(spec)).c_str(),
+                                     [spec](benchmark::State &state) {
+                                         const QString path = generated(state, *spec);
+                                         if (!path.isEmpty())
+                                             nearLimitRedraw(state, path.toStdString());
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(big ? 1 : 2);
+    }
+    std::vector<bench::RatioPair> pairs;
+    for (const bench::GeneratedFile *spec : files) {
+        const std::string tag = tagOf(spec);
+        const bool big = spec->lines > 1'000'000;
+        benchmark::RegisterBenchmark(("Load/" + tag).c_str(),
+                                     [spec](benchmark::State &state) {
+                                         const QString path = generated(state, *spec);
+                                         if (!path.isEmpty())
+                                             load(state, path);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("Redraw/" + tag).c_str(),
+                                     [spec](benchmark::State &state) {
+                                         const QString path = generated(state, *spec);
+                                         if (!path.isEmpty())
+                                             redraw(state, path);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(big ? 1 : 2);
+        pairs.push_back({"whole load of " + tag, "Load/" + tag, "NearLimitLoad/" + tag});
+        pairs.push_back({"redraw after a resize of " + tag, "Redraw/" + tag, "NearLimitRedraw/" + tag});
+    }
+    return pairs;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Medians of three unless the command line says otherwise.
+    bench::Arguments args(argc, argv,
+                          {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"});
+    QApplication app(args.argc(), args.argv());
+    benchmark::Initialize(&args.argc(), args.argv());
+    if (benchmark::ReportUnrecognizedArguments(args.argc(), args.argv()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter(registerGeneratedFiles());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    theFixture.reset();
     return 0;
 }

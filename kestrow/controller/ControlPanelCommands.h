@@ -6,6 +6,7 @@
 #include "controller/BasicConfiguration.h"
 #include "controller/Enables.h"
 #include "controller/ModelKind.h"
+#include "controller/RunDisplayThrottle.h"
 #include "core/CommandStackClient.h"
 #include "core/GlobalObjects.h"
 #include "job/JobClock.h"
@@ -356,6 +357,8 @@ public:
     // ---- time left, the job journal and resuming (job/ControlPanelCommands_Resume.cpp) ----
     // Spends the controller's plan of the running job as it runs.
     JobClock jobClock;
+    // How often the running job's position, status text, running line and crosshair are redrawn.
+    RunDisplayThrottle runDisplayThrottle;
     // Asked to keep the desktop awake while a job runs; replaced by tests.
     std::unique_ptr<SleepInhibitor> sleepInhibitor;
     // The journal of the running job, in the storage folder.

@@ -161,30 +161,43 @@ void TControlPanelCommands::RefreshPosition() {
         handleEvents(3);
         return;
     }
-    showPosition();
-    m_view->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
-
     const bool running = RunState != 0;
     // Pause belongs to a job the controller runs, not to the questions before it starts.
     const bool jobRuns = RunState == 4;
     const TCommandState *bottom = CommandStack->BottomCommandState();
     const int32_t bottomState = bottom != nullptr ? bottom->State : -1;
-    m_view->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
-                                    running && bottomState == TCommandState::Paused);
-
     if (jobRuns) {
         const bool moving = status.MotionStreamIsRunInProgress != 0 && status.IsPaused == 0 &&
                             status.MotionStreamIsWaitingForToolChange == 0 &&
                             bottomState != TCommandState::Paused;
         jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
-        m_view->showTimeLeft(jobClock.started() ? jobClock.statusText(QDateTime::currentDateTime())
-                                                : QString());
         journalTick();
     }
     if (running) {
+        if (RunStartLine <= 0 && status.MotionStreamLineNumber > 0)
+            RunStartLine = status.MotionStreamLineNumber;
+        const std::uint64_t state = (std::uint64_t(RunState) & 0xff) |
+                                    (std::uint64_t(bottomState + 1) & 0xff) << 8 |
+                                    std::uint64_t(status.IsPaused != 0) << 16 |
+                                    std::uint64_t(status.MotionStreamIsWaitingForToolChange != 0) << 17 |
+                                    std::uint64_t(status.MotionStreamIsRunInProgress != 0) << 18 |
+                                    (std::uint64_t(std::uint32_t(status.FeedRateOverride)) << 32);
+        if (!runDisplayThrottle.due(state)) {
+            handleEvents(3);
+            return;
+        }
+    } else {
+        runDisplayThrottle.reset();
+    }
+    showPosition();
+    m_view->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
+    m_view->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
+                                    running && bottomState == TCommandState::Paused);
+    if (jobRuns)
+        m_view->showTimeLeft(jobClock.started() ? jobClock.statusText(QDateTime::currentDateTime())
+                                                : QString());
+    if (running) {
         const int32_t line = status.MotionStreamLineNumber;
-        if (RunStartLine <= 0 && line > 0)
-            RunStartLine = line;
         if (jobRuns && status.MotionStreamIsWaitingForToolChange != 0) {
             m_view->setStatusPanel(0, operatorStopText(false));
             // The line shown is the stop itself (the M6 or M0), not the move before it.

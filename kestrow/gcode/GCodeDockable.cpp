@@ -91,6 +91,12 @@ void TfrmGCode::HighlightGCodeLine(int Value) {
     const long to = line + 1 < count
                         ? m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1)
                         : m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    // A running job asks again and again for the line already shown; selecting it anew would
+    // redraw the whole view each time.
+    if (m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART) == from &&
+        m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND) == to &&
+        m_editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) == line)
+        return;
     // Selecting first lets the editor bring the caret into view; the top line is set after it.
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(from), to);
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));

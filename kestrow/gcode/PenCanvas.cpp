@@ -1,45 +1,52 @@
 #include "gcode/PenCanvas.h"
 
 #include <QImage>
-#include <QPen>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <numbers>
 
 namespace {
 
-constexpr std::size_t BatchSize = 8192;
-
-// Far-off points are clipped by the painter anyway; keeping them within this range keeps its
-// integer arithmetic away from overflow.
+// Far-off points are clipped anyway; keeping them within this range keeps the integer arithmetic
+// away from overflow.
 constexpr int FarLimit = 1 << 22;
+
+// A circle of FarLimit pixels needs about 9,000 quarter-pixel chords; more would only spin.
+constexpr double MaxChords = 16384;
 
 QPoint bounded(QPoint p) {
     return {std::clamp(p.x(), -FarLimit, FarLimit), std::clamp(p.y(), -FarLimit, FarLimit)};
 }
 
+QPoint onCircle(QPoint centre, double radius, double radians) {
+    // Screen rows grow downwards, so counter-clockwise on screen subtracts the sine.
+    return {static_cast<int>(std::lround(centre.x() + radius * std::cos(radians))),
+            static_cast<int>(std::lround(centre.y() - radius * std::sin(radians)))};
+}
+
 } // namespace
 
 PenCanvas::PenCanvas(QImage &image)
-    : m_painter(&image)
-    , m_color(Qt::black) {
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    m_painter.setPen(QPen(m_color, 0));
-    m_painter.setBrush(Qt::NoBrush);
-    m_pending.reserve(BatchSize);
-}
-
-PenCanvas::~PenCanvas() {
-    flush();
+    : m_color(Qt::black)
+    , m_rgb(m_color.rgb()) {
+    if (image.depth() == 32) {
+        // bits() detaches once here, never per pixel.
+        m_pixels = reinterpret_cast<QRgb *>(image.bits());
+        m_stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+        m_width = image.width();
+        m_height = image.height();
+    }
 }
 
 void PenCanvas::setPenColor(const QColor &color) {
     if (color == m_color)
         return;
-    flush();
     m_color = color;
-    m_painter.setPen(QPen(m_color, 0));
+    m_rgb = color.rgb();
 }
 
 void PenCanvas::MoveTo(QPoint p) {
@@ -47,34 +54,116 @@ void PenCanvas::MoveTo(QPoint p) {
 }
 
 void PenCanvas::LineTo(QPoint p) {
-    if (p != m_pos) {
-        m_pending.emplace_back(bounded(m_pos), bounded(p));
-        if (m_pending.size() >= BatchSize)
-            flush();
-    }
+    if (p != m_pos)
+        segment(bounded(m_pos), bounded(p));
     m_pos = p;
+}
+
+int PenCanvas::chordsFor(double radiusPixels, double sweepRadians) {
+    // A chord of angle a strays r(1 - cos(a/2)) from the circle. Beyond a few pixels 2*sqrt(0.5/r)
+    // is a little short of the exact 2*acos(1 - 0.25/r), so it errs on the side of one chord more.
+    const double step = radiusPixels > 4      ? 2 * std::sqrt(0.5 / radiusPixels)
+                        : radiusPixels > 0.25 ? 2 * std::acos(1 - 0.25 / radiusPixels)
+                                              : 2 * std::numbers::pi;
+    const double sweep = std::fabs(sweepRadians);
+    if (!(sweep > 0) || !std::isfinite(step))
+        return 1;
+    return static_cast<int>(std::clamp(std::ceil(sweep / step), 1.0, MaxChords));
 }
 
 void PenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees) {
     const double startRadians = startDegrees * std::numbers::pi / 180.0;
-    const double endRadians = (startDegrees + sweepDegrees) * std::numbers::pi / 180.0;
-    // Screen rows grow downwards, so counter-clockwise on screen subtracts the sine.
-    const QPoint start(static_cast<int>(std::lround(centre.x() + radius * std::cos(startRadians))),
-                       static_cast<int>(std::lround(centre.y() - radius * std::sin(startRadians))));
-    LineTo(start);
-    flush();
+    const double sweepRadians = sweepDegrees * std::numbers::pi / 180.0;
+    LineTo(onCircle(centre, radius, startRadians));
+    const QPoint end = onCircle(centre, radius, startRadians + sweepRadians);
     if (radius > 0 && sweepDegrees != 0 && radius < FarLimit) {
-        const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-        m_painter.drawArc(box, static_cast<int>(std::lround(startDegrees * 16)),
-                          static_cast<int>(std::lround(sweepDegrees * 16)));
+        // A circle that misses the picture draws nothing; zoomed in, most arcs do.
+        const double r = radius + 1;
+        const bool seen = centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 &&
+                          centre.y() - r < m_height;
+        if (seen) {
+            const int chords = chordsFor(radius, sweepRadians);
+            // Each chord's end turns the previous one by the same angle: one sine and cosine an arc.
+            const double turn = sweepRadians / chords;
+            const double c = std::cos(turn), s = std::sin(turn);
+            double u = radius * std::cos(startRadians), v = radius * std::sin(startRadians);
+            for (int k = 1; k < chords; ++k) {
+                const double w = u * c - v * s;
+                v = u * s + v * c;
+                u = w;
+                LineTo({static_cast<int>(std::lround(centre.x() + u)),
+                        static_cast<int>(std::lround(centre.y() - v))});
+            }
+            LineTo(end);
+        }
     }
-    m_pos = QPoint(static_cast<int>(std::lround(centre.x() + radius * std::cos(endRadians))),
-                   static_cast<int>(std::lround(centre.y() - radius * std::sin(endRadians))));
+    m_pos = end;
 }
 
-void PenCanvas::flush() {
-    if (m_pending.empty())
+void PenCanvas::segment(QPoint from, QPoint to) {
+    if (!m_pixels)
         return;
-    m_painter.drawLines(m_pending.data(), static_cast<int>(m_pending.size()));
-    m_pending.clear();
+    const auto inside = [this](QPoint p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() < m_width && p.y() < m_height;
+    };
+    if (inside(from) && inside(to)) {
+        line(from.x(), from.y(), to.x(), to.y());
+        return;
+    }
+    // Cut to the picture first (Liang-Barsky), so a segment reaching far outside costs no more than
+    // its visible part.
+    const double x0 = from.x(), y0 = from.y();
+    const double dx = to.x() - x0, dy = to.y() - y0;
+    double t0 = 0, t1 = 1;
+    const auto clip = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!clip(-dx, x0) || !clip(dx, m_width - 1 - x0) || !clip(-dy, y0) || !clip(dy, m_height - 1 - y0))
+        return;
+    const auto at = [&](double t) {
+        return QPoint(std::clamp(static_cast<int>(std::lround(x0 + t * dx)), 0, m_width - 1),
+                      std::clamp(static_cast<int>(std::lround(y0 + t * dy)), 0, m_height - 1));
+    };
+    const QPoint a = at(t0), b = at(t1);
+    line(a.x(), a.y(), b.x(), b.y());
+}
+
+// One pixel per step along the longer axis, both ends drawn, the other axis followed in 16.16
+// fixed point and rounded as the toolkit's painter rounds its own one-pixel lines, so a picture
+// reads the same whichever of the two drew it. Both ends lie inside the picture.
+void PenCanvas::line(int x0, int y0, int x1, int y1) {
+    const bool steep = std::abs(x1 - x0) < std::abs(y1 - y0);
+    if (steep ? y0 > y1 : x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int du = steep ? y1 - y0 : x1 - x0;
+    if (du == 0) {
+        m_pixels[static_cast<qsizetype>(y0) * m_stride + x0] = m_rgb;
+        return;
+    }
+    const std::int64_t dv = steep ? x1 - x0 : y1 - y0;
+    const std::int64_t step = dv * 65536 / du;
+    std::int64_t v = (static_cast<std::int64_t>(steep ? x0 : y0) << 16) + (step > 0 ? (step + 1) >> 1 : 0);
+    if (steep) {
+        QRgb *row = m_pixels + static_cast<qsizetype>(y0) * m_stride;
+        for (int k = 0; k <= du; ++k, row += m_stride, v += step)
+            row[v >> 16] = m_rgb;
+    } else {
+        QRgb *column = m_pixels + x0;
+        for (int k = 0; k <= du; ++k, ++column, v += step)
+            column[static_cast<qsizetype>(v >> 16) * m_stride] = m_rgb;
+    }
 }

@@ -2,22 +2,22 @@
 
 // A pen that draws on a picture the way the preview's drawing is phrased: a current position,
 // move-to, line-to, and an angle arc that joins the current position to the arc's start with a
-// straight line and sweeps counter-clockwise for positive angles. Straight segments of one colour
-// are handed to the painter in batches; a million-line job is mostly short segments.
+// straight line and sweeps counter-clockwise for positive angles. A million-line job is mostly
+// segments a few pixels long in alternating colours, so the pen sets the picture's pixels itself:
+// one-pixel lines, arcs cut into chords as fine as their radius in pixels needs, a colour change
+// costing nothing and nothing allocated while drawing. Segments are set in the order drawn, so
+// where two colours cross the later one shows, as with any painter.
 
 #include <QColor>
-#include <QLine>
-#include <QPainter>
 #include <QPoint>
-
-#include <vector>
+#include <QRgb>
 
 class QImage;
 
 class PenCanvas {
 public:
+    // Draws into `image` (32 bits a pixel), which must keep its size and format while the pen lives.
     explicit PenCanvas(QImage &image);
-    ~PenCanvas();
     PenCanvas(const PenCanvas &) = delete;
     PenCanvas &operator=(const PenCanvas &) = delete;
 
@@ -30,12 +30,19 @@ public:
     // Centre and radius in pixels, angles in degrees, 0 at three o'clock; the pen ends on the arc's end.
     void AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees);
 
-    // Hands pending segments to the painter; the destructor does it too.
-    void flush();
+    // Chords of an arc of `radiusPixels` over `sweepRadians`: each strays at most a quarter pixel
+    // from the circle.
+    static int chordsFor(double radiusPixels, double sweepRadians);
 
 private:
-    QPainter m_painter;
+    void segment(QPoint from, QPoint to);
+    void line(int x0, int y0, int x1, int y1);
+
+    QRgb *m_pixels = nullptr;
+    qsizetype m_stride = 0;
+    int m_width = 0;
+    int m_height = 0;
     QColor m_color;
+    QRgb m_rgb = 0;
     QPoint m_pos;
-    std::vector<QLine> m_pending;
 };

@@ -288,10 +288,7 @@ void ToolpathRenderer::NewArc(double px, double py, int index) {
             // An arc standing in the XZ or YZ plane shows from above as a curve no circle primitive
             // draws: pieces no farther than a quarter pixel from it.
             const double radiusPixels = std::max(arc.r0, arc.r1) / unit * m_pos.MaxZoomX * m_viewZoom;
-            const double step =
-                radiusPixels > 0.25 ? 2 * std::acos(1 - 0.25 / radiusPixels) : 2 * std::numbers::pi;
-            const int pieces =
-                static_cast<int>(std::clamp(std::ceil(std::fabs(arc.sweep) / step), 1.0, 4096.0));
+            const int pieces = PenCanvas::chordsFor(radiusPixels, arc.sweep);
             const auto U = static_cast<std::size_t>(arc.u), V = static_cast<std::size_t>(arc.v),
                        N = static_cast<std::size_t>(arc.n);
             for (int k = 1; k < pieces; ++k) {

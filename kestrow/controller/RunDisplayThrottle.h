@@ -1,0 +1,34 @@
+#pragma once
+
+// While a job runs the status is read about ninety times a second, but nobody reads coordinates,
+// a status line or a scrolling text view that fast: redrawing them at every read kept a quarter of
+// a core busy. The throttle lets the running job's display through at most about thirty times a
+// second, and at once whenever the run's state changes (paused, waiting at a tool change, ended,
+// another feed override), so a change the operator must act on is never held back.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class RunDisplayThrottle {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds Interval{33};
+
+    // True when the display should be refreshed now for a run in `state` (any value that changes
+    // with what the display must show at once); remembers the refresh.
+    bool due(std::uint64_t state, Clock::time_point now = Clock::now()) {
+        if (m_last && m_state == state && now - *m_last < Interval)
+            return false;
+        m_last = now;
+        m_state = state;
+        return true;
+    }
+
+    // The next run starts afresh.
+    void reset() { m_last.reset(); }
+
+private:
+    std::optional<Clock::time_point> m_last;
+    std::uint64_t m_state = 0;
+};
