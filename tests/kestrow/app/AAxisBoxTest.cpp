@@ -64,6 +64,7 @@ TEST_F(AAxisBoxTest, TickingBendsTheLoadedJobAndUntickingPutsItBack) {
     form->show();
     ASSERT_TRUE(form->initialSetupComplete());
     const QString job = writeJob();
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     dialogs->expect(QStringLiteral("Your Unit Size has been changed to Millimeters"));
     commands.LoadGCodeFile(job);
     ASSERT_EQ(commands.RunFileWithPath, job);
@@ -87,6 +88,9 @@ TEST_F(AAxisBoxTest, TickingBendsTheLoadedJobAndUntickingPutsItBack) {
     EXPECT_FALSE(windows.JogPanelForm->pnlFrontRear()->isVisibleTo(windows.JogPanelForm.get()));
     EXPECT_TRUE(prefs.AAxisChecked);
 
+    // Unticked, the job is read again as written, and like any load without a transform it offers
+    // the virtual table.
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     box->click();
     EXPECT_FALSE(commands.AAxisOn);
     EXPECT_EQ(commands.RunFileWithPath, job) << "the job as written runs again";
