@@ -1,4 +1,4 @@
-#include "transforms/GCode4thAxis.h"
+#include "transforms/TransformedGCodeViewer.h"
 
 #include "transforms/TransformedLines.h"
 
@@ -8,10 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmGCode4thAxis::TfrmGCode4thAxis(QWidget *parent)
+TransformedGCodeViewer::TransformedGCodeViewer(const QString &objectName, const QString &caption,
+                                               QWidget *parent)
     : QWidget(parent) {
-    setObjectName(QStringLiteral("TfrmGCode4thAxis"));
-    setWindowTitle(QStringLiteral("4th/A Axis GCode Viewer"));
+    setObjectName(objectName);
+    setWindowTitle(caption);
     setWindowFlag(Qt::Tool);
     resize(596, 420);
     auto *layout = new QVBoxLayout(this);
@@ -29,7 +30,7 @@ TfrmGCode4thAxis::TfrmGCode4thAxis(QWidget *parent)
     connect(m_btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TfrmGCode4thAxis::setLines(const TransformedLines *lines) {
+void TransformedGCodeViewer::setLines(const TransformedLines *lines) {
     m_lines = lines;
     m_stale = true;
     if (m_lines)
@@ -42,7 +43,7 @@ void TfrmGCode4thAxis::setLines(const TransformedLines *lines) {
         refresh();
 }
 
-void TfrmGCode4thAxis::refresh() {
+void TransformedGCodeViewer::refresh() {
     m_stale = false;
     if (m_lines)
         m_view->setLines(m_lines->lines());
@@ -50,11 +51,11 @@ void TfrmGCode4thAxis::refresh() {
         m_view->clearLines();
 }
 
-int TfrmGCode4thAxis::lineCount() const {
+int TransformedGCodeViewer::lineCount() const {
     return m_view->lineCount();
 }
 
-void TfrmGCode4thAxis::HighlightGCodeLine(int line) {
+void TransformedGCodeViewer::HighlightGCodeLine(int line) {
     if (!isVisible())
         return;
     if (m_stale)
@@ -62,7 +63,7 @@ void TfrmGCode4thAxis::HighlightGCodeLine(int line) {
     m_view->HighlightGCodeLine(line);
 }
 
-void TfrmGCode4thAxis::showEvent(QShowEvent *event) {
+void TransformedGCodeViewer::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_stale)
         refresh();
