@@ -594,12 +594,32 @@ void GCodeReader::widenByArc(const PathInterpreter::Position &start, const PathM
     // part of the path falls off the picture. Relative coordinates have no extents to widen.
     if (!m_interpreter.absolute())
         return;
+    const double unit = m_interpreter.fileUnitMm();
+    const std::array<double, 3> wordEnd{CurPos.X, CurPos.Y, CurPos.Z};
+    // Most arcs of a long job lie well inside what the job already spans: when the whole circle
+    // does, the exact sweep (two arc tangents) is not needed. Only the picture's X and Y count.
+    {
+        const int u = move.plane == 18 ? 2 : move.plane == 19 ? 1 : 0;
+        const int v = move.plane == 18 ? 0 : move.plane == 19 ? 2 : 1;
+        const auto U = static_cast<std::size_t>(u), V = static_cast<std::size_t>(v);
+        const double du0 = start[U] - move.centreU, dv0 = start[V] - move.centreV;
+        const double du1 = move.end[U] - move.centreU, dv1 = move.end[V] - move.centreV;
+        const double reach = std::sqrt(std::max(du0 * du0 + dv0 * dv0, du1 * du1 + dv1 * dv1));
+        const auto circleInside = [&](int axis, double centre) {
+            if (axis > 1)
+                return true;
+            const auto a = static_cast<std::size_t>(axis);
+            const double low = wordEnd[a] + (centre - reach - move.end[a]) / unit;
+            const double high = wordEnd[a] + (centre + reach - move.end[a]) / unit;
+            return low >= CurPos.MinTravel[a] && high <= CurPos.MaxTravel[a];
+        };
+        if (circleInside(u, move.centreU) && circleInside(v, move.centreV))
+            return;
+    }
     const PathArc arc = PathInterpreter::arcOf(start, move);
     const double radius = std::max(arc.r0, arc.r1);
     if (!(radius > 0) || !std::isfinite(radius))
         return;
-    const double unit = m_interpreter.fileUnitMm();
-    const std::array<double, 3> wordEnd{CurPos.X, CurPos.Y, CurPos.Z};
     const auto widen = [&](int axis, double centre, double direction) {
         if (axis > 1)
             return; // only X and Y frame the picture
