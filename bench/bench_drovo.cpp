@@ -101,6 +101,39 @@ void BM_Compile_1M(benchmark::State &state) {
 }
 BENCHMARK(BM_Compile_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs the compiler command once per iteration, its output thrown away; a start or an exit that
+// fails ends the benchmark with an error. The largest resident size the command reached, in MB.
+double runCompilerCommand(benchmark::State &state, const std::vector<std::string> &arguments) {
+    const std::string program = selfDirectory() + "/drovogcodecompiler";
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    double peakMb = 0;
+    for (auto _ : state) {
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start drovogcodecompiler");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("drovogcodecompiler failed");
+            break;
+        }
+        peakMb = std::max(peakMb, double(usage.ru_maxrss) / 1024.0);
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    return peakMb;
+}
+
 // The command line, start to end: process start, reading, compiling, the summary or the
 // compiled program written for the library.
 void BM_CompilerCommand_200k(benchmark::State &state) {
@@ -110,32 +143,11 @@ void BM_CompilerCommand_200k(benchmark::State &state) {
     const std::string input = dir + "/job.tap", output = dir + "/job.program";
     const std::string text = camProgram(200'000);
     std::ofstream(input, std::ios::binary) << text;
-    const std::string program = selfDirectory() + "/drovogcodecompiler";
-    std::vector<std::string> args = {program};
+    std::vector<std::string> args;
     if (forLibrary)
         args.insert(args.end(), {"--output", output});
     args.push_back(input);
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot start drovogcodecompiler");
-            break;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("drovogcodecompiler failed");
-            break;
-        }
-    }
-    posix_spawn_file_actions_destroy(&quiet);
+    runCompilerCommand(state, args);
     state.counters["lines_per_s"] =
         benchmark::Counter(200'000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     std::remove(input.c_str());
@@ -239,32 +251,7 @@ void compilerCommandOnFile(benchmark::State &state, const bench::GeneratedFile &
         return;
     const std::string output =
         std::string(KESTROW_BENCH_FILES_DIR) + "/bench-" + std::to_string(::getpid()) + ".program";
-    const std::string program = selfDirectory() + "/drovogcodecompiler";
-    std::vector<std::string> args = {program, "--output", output, input};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    double peakMb = 0;
-    for (auto _ : state) {
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot start drovogcodecompiler");
-            break;
-        }
-        int status = 0;
-        rusage usage{};
-        ::wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("drovogcodecompiler failed");
-            break;
-        }
-        peakMb = std::max(peakMb, double(usage.ru_maxrss) / 1024.0);
-    }
-    posix_spawn_file_actions_destroy(&quiet);
+    const double peakMb = runCompilerCommand(state, {"--output", output, input});
     state.counters["lines_per_s"] =
         benchmark::Counter(double(spec.lines) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["command_peak_rss_mb"] = peakMb;

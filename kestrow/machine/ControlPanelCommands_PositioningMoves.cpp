@@ -14,6 +14,7 @@
 #include "gcode/NumberText.h"
 #include "settings/PreferencesObject.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -52,6 +53,11 @@ QString shortestText(double value) {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     text.replace(QLatin1Char('.'), QChar(localeDecimalSeparator()));
     return text;
+}
+
+QString applicationTitle() {
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("Kestrow") : name;
 }
 
 } // namespace machine

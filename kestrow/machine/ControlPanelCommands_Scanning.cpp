@@ -24,7 +24,6 @@
 #include "settings/Files.h"
 #include "settings/PreferencesObject.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -34,6 +33,8 @@ Q_LOGGING_CATEGORY(lcScan, "kestrow.machine.scan")
 
 namespace {
 
+using machine::applicationTitle;
+
 constexpr int32_t FullFeedRate = 100;
 // The probe test window is watched as often as the touch plate test watches its plate.
 constexpr int ProbePromptPollMs = 44;
@@ -41,11 +42,6 @@ constexpr int ProbePromptPollMs = 44;
 constexpr int PauseBeforeScanMs = 1000;
 constexpr int SettleAfterScanStartMs = 500;
 constexpr int ProgressIntervalMs = 500;
-
-QString applicationTitle() {
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("Kestrow") : name;
-}
 
 void tell(const QString &text, DialogKind kind) {
     Dialogs::instance().tell(text, applicationTitle(), kind);

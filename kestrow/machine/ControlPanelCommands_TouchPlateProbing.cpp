@@ -15,20 +15,15 @@
 #include "gcode/NumberText.h"
 #include "settings/PreferencesObject.h"
 
-#include <QCoreApplication>
-
 namespace {
+
+using machine::applicationTitle;
 
 constexpr int32_t ProbingPercent = 5;
 constexpr int32_t FullFeedRate = 100;
 constexpr int32_t PolarityArmed = 1;
 constexpr int32_t PolarityClearContact = 2;
 constexpr int32_t PolarityDisarmed = 0;
-
-QString applicationTitle() {
-    const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("Kestrow") : name;
-}
 
 } // namespace
 

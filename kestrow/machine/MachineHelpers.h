@@ -20,5 +20,7 @@ void setStopModeNone();
 void setFeedRateOverride(int32_t percent);
 // Shortest decimal text that reads back to the same value, with the user's decimal separator.
 QString shortestText(double value);
+// The title of the machine operations' message boxes: the program's name.
+QString applicationTitle();
 
 } // namespace machine

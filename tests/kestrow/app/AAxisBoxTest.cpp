@@ -8,6 +8,7 @@
 #include "gcode/ToolpathPreview.h"
 #include "machine/JogPanelForm.h"
 #include "settings/PreferencesObject.h"
+#include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
 #include "transforms/GCode4thAxis.h"
@@ -24,12 +25,7 @@ namespace {
 
 class AAxisBoxTest : public ::testing::Test {
 protected:
-    TControlPanelForm::Options options() const {
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = m_startup.path() + QLatin1Char('/');
-        return o;
-    }
+    TControlPanelForm::Options options() const { return mainWindowOptions(m_startup); }
     QString writeJob() const {
         const QString path = m_startup.filePath(QStringLiteral("rotary.tap"));
         QFile file(path);

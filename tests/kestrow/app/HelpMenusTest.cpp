@@ -9,6 +9,7 @@
 #include "settings/StorageRoots.h"
 #include "web/WebClient.h"
 
+#include "support/MainWindowOptions.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
@@ -34,12 +35,7 @@ protected:
         qunsetenv(WebClient::HostVariable);
         StorageRoots::useSystemRoots();
     }
-    TControlPanelForm::Options options() const {
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = startup.path() + QLatin1Char('/');
-        return o;
-    }
+    TControlPanelForm::Options options() const { return mainWindowOptions(startup); }
     QAction *menuEntry(TControlPanelForm &form, const QString &caption) const {
         for (QAction *menu : form.menuBar()->actions())
             for (QAction *entry : menu->menu()->actions())

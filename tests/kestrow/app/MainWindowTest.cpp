@@ -7,6 +7,7 @@
 #include "machine/JogPanelForm.h"
 #include "machine/ScanPanelForm.h"
 #include "settings/PreferencesObject.h"
+#include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    TControlPanelForm::Options options() const {
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = m_startup.path() + QLatin1Char('/');
-        return o;
-    }
+    TControlPanelForm::Options options() const { return mainWindowOptions(m_startup); }
     QString writeJob(const QString &name) const {
         const QString path = m_startup.filePath(name);
         QFile file(path);

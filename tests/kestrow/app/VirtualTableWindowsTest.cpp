@@ -9,6 +9,7 @@
 #include "gcode/KVX.h"
 #include "machine/VirtualTableAutoDialog.h"
 #include "settings/PreferencesObject.h"
+#include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
 #include "transforms/GCodeVirtual.h"
@@ -30,10 +31,7 @@ constexpr char Job[] = "G21 G90\nG0 Z5\nG0 X0 Y0\nG1 Z-1 F600\nG1 X100 Y0\nG1 X1
 class VirtualTableWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TControlPanelForm::Options o;
-        o.programsFolder = QStringLiteral(KESTROW_BIN_DIR "/");
-        o.startupFolder = m_startup.path() + QLatin1Char('/');
-        form = std::make_unique<TControlPanelForm>(o);
+        form = std::make_unique<TControlPanelForm>(mainWindowOptions(m_startup));
         windows = std::make_unique<ApplicationWindows>(form.get());
         form->attachWindows(windows.get());
         form->show();
