@@ -266,8 +266,14 @@ void TControlPanelCommands::PerformRun() {
             const TStatusStructure &status = CommandStack->Status;
             if (!noRouterControl)
                 DrovoLink::setDigitalOutputPins(RouterOutputPin, 0);
-            const QString reason = QString::fromLocal8Bit(
-                status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
+            // A cable that came out is the reason, whatever the library's message says (often nothing).
+            const QString reason =
+                status.IsConnected == 0
+                    ? QStringLiteral(
+                          "the connection to the controller was lost. Please check CNC Pikora power "
+                          "and USB cable")
+                    : QString::fromLocal8Bit(status.ErrorMessage,
+                                             qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
             stoppedStatus = QStringLiteral("Not started: ") +
                             (reason.isEmpty() ? QStringLiteral("the controller refused the job") : reason);
             Dialogs::instance().tell(

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 ScriptedDialogs &ScriptedDialogs::expect(const QString &text, DialogButton answer, const QString &title) {
-    m_expected.push_back({text, title, answer, {}});
+    m_expected.push_back({text, title, answer, {}, {}});
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::expectThen(const QString &text, DialogButton answer,
+                                             std::function<void()> action) {
+    m_expected.push_back({text, {}, answer, {}, std::move(action)});
     return *this;
 }
 
 ScriptedDialogs &ScriptedDialogs::expectFile(const QString &path) {
-    m_expected.push_back({{}, {}, DialogButton::Ok, path});
+    m_expected.push_back({{}, {}, DialogButton::Ok, path, {}});
     return *this;
 }
 
@@ -28,6 +34,8 @@ DialogButton ScriptedDialogs::ask(const QString &text, const QString &title, Dia
     if (!next.title.isEmpty()) {
         EXPECT_EQ(title.toStdString(), next.title.toStdString());
     }
+    if (next.whenAnswered)
+        next.whenAnswered();
     return next.answer;
 }
 

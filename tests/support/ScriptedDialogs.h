@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class ScriptedDialogs final : public Dialogs {
@@ -19,11 +20,15 @@ public:
         QString title; // empty: any title
         DialogButton answer = DialogButton::Ok;
         QString fileAnswer; // for openFile/saveFile
+        // Done as the answer is given, before the program goes on (a cable pulled at that moment).
+        std::function<void()> whenAnswered;
     };
 
     // Plans a message box whose text contains `text` and answers it with `answer`.
     ScriptedDialogs &expect(const QString &text, DialogButton answer = DialogButton::Ok,
                             const QString &title = {});
+    // The same, and `action` runs as the answer is given.
+    ScriptedDialogs &expectThen(const QString &text, DialogButton answer, std::function<void()> action);
     // Plans a file dialog answered with `path` (empty = cancelled).
     ScriptedDialogs &expectFile(const QString &path);
 

@@ -167,6 +167,21 @@ TEST_F(RunTrustTest, ALostConnectionMidRunIsReportedFirstAndNothingMoves) {
     drovoSimSetPlugged(1);
 }
 
+// A cable pulled between the question and the start: the operator is told that, not "no reason".
+TEST_F(RunTrustTest, AConnectionLostBeforeTheStartIsNamedAsTheReason) {
+    start();
+    commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobB));
+    dialogs->expectThen(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok,
+                        [] { drovoSimSetPlugged(0); });
+    dialogs->expect(
+        QStringLiteral("The controller refused to start job.tap: the connection to the controller "
+                       "was lost. Please check CNC Pikora power and USB cable."));
+    commands->actRunFileExecute();
+    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(dialogs->pending(), 0);
+    drovoSimSetPlugged(1);
+}
+
 TEST_F(RunTrustTest, AToolChangeSwitchesTheRouterOffNamesTheToolAndSwitchesItBackOn) {
     start();
     commands->LoadGCodeFile(
