@@ -3,6 +3,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/FileMenu.h"
 #include "app/HelpMenus.h"
+#include "app/PreferencesAction.h"
 #include "app/QtConfigurationDialogs.h"
 #include "app/QtFirmwareUpdateLaunch.h"
 #include "app/QtMachineDialogs.h"
@@ -67,18 +68,6 @@ QPushButton *makeButton(const QString &caption, const QString &hint, QWidget *pa
     auto *button = new QPushButton(caption, parent);
     button->setToolTip(hint);
     return button;
-}
-
-// Controls whose behaviour is not part of this build stay visible, with their captions and hints,
-// but cannot be pressed: nothing pretends to work.
-void notYetAvailable(QWidget *control) {
-    control->setEnabled(false);
-    control->setProperty("notYetAvailable", true);
-}
-
-void notYetAvailable(QAction *action) {
-    action->setEnabled(false);
-    action->setProperty("notYetAvailable", true);
 }
 } // namespace
 
@@ -348,7 +337,7 @@ void TControlPanelForm::buildRightPane(QWidget *pane) {
     fileRow->addWidget(m_fileNameLabel, 1);
     auto *preferences =
         makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
-    notYetAvailable(preferences);
+    connect(preferences, &QPushButton::clicked, this, [this] { guarded([this] { showPreferences(*this); }); });
     fileRow->addWidget(preferences);
     layout->addLayout(fileRow);
 
@@ -401,7 +390,7 @@ void TControlPanelForm::buildMenus() {
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    notYetAvailable(m_actPreferences);
+    connect(m_actPreferences, &QAction::triggered, this, [this] { guarded([this] { showPreferences(*this); }); });
     connect(m_actRunVirtualSetup, &QAction::triggered, this, &TControlPanelForm::actRunVirtualSetupExecute);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -487,10 +476,7 @@ void TControlPanelForm::showCoordinates(const std::array<QString, 4> &texts) {
 }
 
 void TControlPanelForm::applyEnables(uint8_t enables) {
-    auto apply = [](QWidget *control, bool enabled) {
-        if (!control->property("notYetAvailable").toBool())
-            control->setEnabled(enabled);
-    };
+    auto apply = [](QWidget *control, bool enabled) { control->setEnabled(enabled); };
     apply(m_froScrollBar, enables & Connected);
     apply(m_btnRun, enables & Run);
     // Framing moves the router like a jog: only when a job is loaded and the machine is free.
@@ -518,10 +504,8 @@ void TControlPanelForm::applyEnables(uint8_t enables) {
 }
 
 void TControlPanelForm::setPauseContinueEnabled(bool pause, bool resume) {
-    if (!m_btnPause->property("notYetAvailable").toBool())
-        m_btnPause->setEnabled(pause);
-    if (!m_btnContinue->property("notYetAvailable").toBool())
-        m_btnContinue->setEnabled(resume);
+    m_btnPause->setEnabled(pause);
+    m_btnContinue->setEnabled(resume);
 }
 
 void TControlPanelForm::highlightGCodeLine(int line) {
@@ -642,6 +626,10 @@ bool boxOn(const QCheckBox *box) {
 
 bool TControlPanelForm::virtualViewOn() const {
     return boxOn(m_ckVirtual);
+}
+
+bool TControlPanelForm::aAxisSwitchShown() const {
+    return m_ckAAxis != nullptr && !m_ckAAxis->isHidden();
 }
 
 bool TControlPanelForm::fourthAxisOn() const {

@@ -77,6 +77,8 @@ public:
     void setFeedRateSetting(int percent) override;
     void setFeedRateLabel(const QString &text) override;
     bool virtualViewOn() const override;
+    // Whether the A-axis switch is on screen (the preferences show their A-axis tab with it).
+    bool aAxisSwitchShown() const;
     bool fourthAxisOn() const override;
     void clearVirtualView() override;
     void showJogTab() override { tabJogClick(); }

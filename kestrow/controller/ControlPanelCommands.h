@@ -400,9 +400,9 @@ public:
     // The virtual set-up of a freshly loaded file, between the two drawn passes.
     void checkVirtual();
     void setVirtualAxes();
-    // Reads a points file of the startup folder into fiveAxes and rebuilds the mesh; the list of
-    // "Reading n : point" lines the preferences dialog shows.
-    QStringList LoadVirtualReadings(const QString &pFileName = QStringLiteral("vtc.kvx"));
+    // Reads a points file of the startup folder into fiveAxes and rebuilds the mesh; the points
+    // read, in millimetres (the preferences dialog lists them).
+    QList<TAxes> LoadVirtualReadings(const QString &pFileName = QStringLiteral("vtc.kvx"));
     // After the drawn passes of a load: "vTemp.tap" from the virtual lines, when the passes
     // completed and the virtual view holds every line of the file.
     void writeVirtualWorkingFile(bool passesCompleted);

@@ -20,6 +20,9 @@ bool SignedNumberFilter::eventFilter(QObject *watched, QEvent *event) {
         return false;
     QChar key = text.at(0);
     const int selStart = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    KeyPressForFloatNeg(edit->text(), edit->selectedText(), selStart, key);
+    if (m_sign == Sign::Signed)
+        KeyPressForFloatNeg(edit->text(), edit->selectedText(), selStart, key);
+    else
+        KeyPressForFloatPos(edit->text(), edit->selectedText(), selStart, key);
     return key.isNull();
 }

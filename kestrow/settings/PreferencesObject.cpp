@@ -341,6 +341,10 @@ void TPreferencesObject::SavePreferences() {
     ini.writeString(Values, QStringLiteral("LatheAlignment"), LatheAlignment);
     ini.writeInteger(Values, QStringLiteral("VirtualLimit"), VirtualLimit);
     ini.writeString(Values, QStringLiteral("VirtualCutDepthOffset"), floatText(VirtualCutDepthOffset));
+    // Also kept when the window closes; written here too so that what the preferences dialog
+    // reports saved is on disk even if the program never closes normally.
+    ini.writeBool(Values, QStringLiteral("VirtualPrompt"), VirtualPrompt);
+    ini.writeBool(Values, QStringLiteral("AAxisMirrorImage"), AAxisMirrorImage);
     ini.deleteKey(File, QStringLiteral("ImageZeroX"));
     ini.deleteKey(File, QStringLiteral("ImageZeroY"));
     for (const char *key : RetiredValues)

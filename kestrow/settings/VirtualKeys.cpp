@@ -1,6 +1,7 @@
 #include "settings/VirtualKeys.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 #include <array>
 
@@ -103,6 +104,37 @@ std::optional<QtKey> qtKey(int32_t shortCutValue) {
         if (p.vk == vk)
             return QtKey{p.qt, p.keypad ? modifiers | Qt::KeypadModifier : modifiers};
     return std::nullopt;
+}
+
+QString keyText(int32_t shortCutValue) {
+    if (shortCutValue == 0)
+        return {};
+    QString text;
+    if (shortCutValue & CtrlBit)
+        text += QStringLiteral("Ctrl+");
+    if (shortCutValue & ShiftBit)
+        text += QStringLiteral("Shift+");
+    if (shortCutValue & AltBit)
+        text += QStringLiteral("Alt+");
+    const int32_t vk = shortCutValue & 0xFF;
+    const std::optional<QtKey> key = qtKey(shortCutValue);
+    if (!key)
+        return text + QStringLiteral("Key %1").arg(vk);
+    // Names an operator finds on the keycap rather than Qt's abbreviations.
+    switch (key->key) {
+    case Qt::Key_PageUp:
+        return text + QStringLiteral("Page Up");
+    case Qt::Key_PageDown:
+        return text + QStringLiteral("Page Down");
+    case Qt::Key_Clear:
+        return text + QStringLiteral("Num 5");
+    default:
+        break;
+    }
+    const QString name = QKeySequence(key->key).toString(QKeySequence::PortableText);
+    if (key->modifiers & Qt::KeypadModifier)
+        return text + QStringLiteral("Num ") + name;
+    return text + name;
 }
 
 } // namespace VirtualKeys

@@ -4,6 +4,7 @@
 // a file written on one system means the same keys on another. This is the one place where Qt's
 // key codes and modifiers turn into those codes and back.
 
+#include <QString>
 #include <Qt>
 
 #include <cstdint>
@@ -36,5 +37,7 @@ struct QtKey {
 // The Qt key and modifiers of a short-cut value (keypad keys carry Qt::KeypadModifier);
 // std::nullopt when the code's low byte is no key this table knows.
 std::optional<QtKey> qtKey(int32_t shortCutValue);
+// The key as the operator pressed it: "Ctrl+L", "Page Up", "Num +", "Shift+Right"; empty for 0.
+QString keyText(int32_t shortCutValue);
 
 } // namespace VirtualKeys

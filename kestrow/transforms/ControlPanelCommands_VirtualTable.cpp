@@ -112,22 +112,20 @@ double TControlPanelCommands::getVirtualDepthOffset() const {
     return Preferences->DefaultUnit == UsInches ? offset * 25.4 : offset;
 }
 
-QStringList TControlPanelCommands::LoadVirtualReadings(const QString &pFileName) {
-    QStringList readings;
+QList<TAxes> TControlPanelCommands::LoadVirtualReadings(const QString &pFileName) {
+    QList<TAxes> points;
     const QString path = m_environment.startupFolder + pFileName;
     const VirtualPointsFile::Outcome outcome = VirtualPointsFile::load(path, [&](const QString &line, int n) {
         setVirtualAxes(line, n);
-        readings << QStringLiteral("Reading %1 : ").arg(n + 1) +
-                        TKVX::ensureGlobal().FormatXyz(fiveAxes[static_cast<std::size_t>(n)],
-                                                       AxisText::Display);
+        points << fiveAxes[static_cast<std::size_t>(n)];
     });
     if (outcome == VirtualPointsFile::Outcome::Missing ||
         outcome == VirtualPointsFile::Outcome::DeletedShortFirstLine)
-        return readings;
+        return points;
     if (outcome == VirtualPointsFile::Outcome::DeletedLineWithoutEquals)
         qCWarning(lcVirtual) << "deleted" << path << "at a line without '='";
     UpdateTriangles();
-    return readings;
+    return points;
 }
 
 void TControlPanelCommands::checkVirtual() {
