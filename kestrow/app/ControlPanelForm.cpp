@@ -337,7 +337,8 @@ void TControlPanelForm::buildRightPane(QWidget *pane) {
     fileRow->addWidget(m_fileNameLabel, 1);
     auto *preferences =
         makeButton(QStringLiteral("Preferences"), QStringLiteral("Open the preferences"), pane);
-    connect(preferences, &QPushButton::clicked, this, [this] { guarded([this] { showPreferences(*this); }); });
+    connect(preferences, &QPushButton::clicked, this,
+            [this] { guarded([this] { showPreferences(*this); }); });
     fileRow->addWidget(preferences);
     layout->addLayout(fileRow);
 
@@ -390,7 +391,8 @@ void TControlPanelForm::buildMenus() {
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    connect(m_actPreferences, &QAction::triggered, this, [this] { guarded([this] { showPreferences(*this); }); });
+    connect(m_actPreferences, &QAction::triggered, this,
+            [this] { guarded([this] { showPreferences(*this); }); });
     connect(m_actRunVirtualSetup, &QAction::triggered, this, &TControlPanelForm::actRunVirtualSetupExecute);
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));

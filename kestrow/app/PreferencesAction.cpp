@@ -22,9 +22,10 @@ void showPreferences(TControlPanelForm &window) {
         return;
     // Units, heights and offsets change what a running job or a probe does next: only when idle.
     if (commands->RunState != 0 || commands->CommandStack->CommandStateStackPointer > 0) {
-        Dialogs::instance().tell(QStringLiteral("The preferences can be changed when the machine is idle: a job "
-                                                "or another operation is under way."),
-                                 QString::fromLatin1(PreferencesEditor::Title), DialogKind::Information);
+        Dialogs::instance().tell(
+            QStringLiteral("The preferences can be changed when the machine is idle: a job "
+                           "or another operation is under way."),
+            QString::fromLatin1(PreferencesEditor::Title), DialogKind::Information);
         return;
     }
     TPreferencesObject &preferences = commands->getPreferences();

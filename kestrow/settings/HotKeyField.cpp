@@ -17,7 +17,8 @@ void HotKeyField::setKeyCode(int32_t key) {
 }
 
 void HotKeyField::keyPressEvent(QKeyEvent *event) {
-    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const int key = event->key();
     if (held == Qt::NoModifier || held == Qt::ShiftModifier) {
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) {

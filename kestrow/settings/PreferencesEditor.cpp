@@ -64,7 +64,8 @@ double numberOf(const QString &text, const char *box) {
     try {
         return getDouble(text, QStringLiteral("0"));
     } catch (const Exception &) {
-        throw Exception(QStringLiteral("\"%1\" is not a number: %2").arg(QString::fromLatin1(box), quotedNumberText(text)));
+        throw Exception(QStringLiteral("\"%1\" is not a number: %2")
+                            .arg(QString::fromLatin1(box), quotedNumberText(text)));
     }
 }
 
@@ -74,7 +75,8 @@ double unitFactor(TUnitSize unit) {
 
 } // namespace
 
-const std::array<PreferencesEditor::HotKeyRow, PreferencesEditor::HotKeyRowCount> &PreferencesEditor::hotKeyRows() {
+const std::array<PreferencesEditor::HotKeyRow, PreferencesEditor::HotKeyRowCount> &
+PreferencesEditor::hotKeyRows() {
     using R = THotKeysRec;
     static const std::array<HotKeyRow, HotKeyRowCount> rows{{
         {"Jog X+", &R::JogXPos1, &R::JogXPos2},
@@ -328,7 +330,8 @@ bool PreferencesEditor::save(const PreferencesEntries &entries) {
     // with Enter never left its box.
     for (int i = 0; i < LimitedBoxCount; ++i) {
         const auto box = static_cast<LimitedBox>(i);
-        m_ignored[static_cast<std::size_t>(i)] = limitWarning(box, boxText(entries, box), entries.unit).has_value();
+        m_ignored[static_cast<std::size_t>(i)] =
+            limitWarning(box, boxText(entries, box), entries.unit).has_value();
     }
     auto limited = [&](LimitedBox box, const QString &text, double storedValue, double emptyValue,
                        const char *name) {
@@ -343,8 +346,9 @@ bool PreferencesEditor::save(const PreferencesEntries &entries) {
         next.ColorLine = entries.colorLine;
         next.DefaultStepValueIN =
             isEmpty(entries.stepInches) ? 0.1 : numberOf(entries.stepInches, "Default Step Value INCH");
-        next.DefaultStepValueMM =
-            isEmpty(entries.stepMillimetres) ? 5.0 : numberOf(entries.stepMillimetres, "Default Step Value MM");
+        next.DefaultStepValueMM = isEmpty(entries.stepMillimetres)
+                                      ? 5.0
+                                      : numberOf(entries.stepMillimetres, "Default Step Value MM");
         next.BorderSize = isEmpty(entries.borderSize) ? 0.0 : numberOf(entries.borderSize, "Border Size");
         next.GridLineSpacing = limited(LimitedBox::GridLineSpacing, entries.gridLineSpacing,
                                        stored.GridLineSpacing, 1.0 * r, "Grid Line Spacing");
@@ -354,14 +358,14 @@ bool PreferencesEditor::save(const PreferencesEntries &entries) {
             reload = true;
         next.TouchPlateThickness = limited(LimitedBox::TouchPlateThickness, entries.touchPlateThickness,
                                            stored.TouchPlateThickness, 0.374 * r, "Touch Plate Thickness");
-        next.ProbeMaxTravel = limited(LimitedBox::ProbeMaxTravel, entries.probeMaxTravel, stored.ProbeMaxTravel,
-                                      4.0 * r, "Probe Max Travel");
+        next.ProbeMaxTravel = limited(LimitedBox::ProbeMaxTravel, entries.probeMaxTravel,
+                                      stored.ProbeMaxTravel, 4.0 * r, "Probe Max Travel");
         next.StartupLastFilePrompt = entries.startupLastFilePrompt;
         next.PauseCanContinue = entries.pauseCanContinue;
         next.MouseMovesOn = entries.mouseMovesOn;
         next.MultiformDocking = entries.multiformDocking;
-        next.SafeHeightUp =
-            limited(LimitedBox::SafeHeightUp, entries.safeHeightUp, stored.SafeHeightUp, 0.125 * r, "Safe Height Up");
+        next.SafeHeightUp = limited(LimitedBox::SafeHeightUp, entries.safeHeightUp, stored.SafeHeightUp,
+                                    0.125 * r, "Safe Height Up");
         next.SafeHeightAAxis = limited(LimitedBox::SafeHeightAAxis, entries.safeHeightAAxis,
                                        stored.SafeHeightAAxis, 0.125 * r, "A Axis Safe Height");
         // A lathe setting that changes moves the A-axis working file: the job is loaded again.
@@ -382,7 +386,8 @@ bool PreferencesEditor::save(const PreferencesEntries &entries) {
         latheValue(next.LatheDistanceToCutPoint, entries.latheDistanceToCutPoint, 4.25 * r,
                    "Distance from Motor tap off to cut position");
         latheValue(next.LatheChuckRadius, entries.latheChuckRadius, 0.6 * r, "Lathe Front/Left Chuck Radius");
-        latheValue(next.LatheChuckRadius2, entries.latheChuckRadius2, 1.5 * r, "Lathe Rear/Right Chuck Radius");
+        latheValue(next.LatheChuckRadius2, entries.latheChuckRadius2, 1.5 * r,
+                   "Lathe Rear/Right Chuck Radius");
         latheValue(next.LatheCutDepthOffset, entries.latheCutDepthOffset, 0.0, "Lathe Cut Depth Offset",
                    LimitedBox::LatheCutDepthOffset);
         next.SecondClickToMaterial = entries.secondClickToMaterial;
@@ -426,8 +431,8 @@ bool PreferencesEditor::save(const PreferencesEntries &entries) {
         // The keys file that was written is what the program goes on with.
         if (hotKeysWritten)
             m_preferences.HotKeysInfo = entries.hotKeys;
-        Dialogs::instance().tell(QStringLiteral("Changes Failed to save"), QStringLiteral("Warning - Save Failed!"),
-                                 DialogKind::Warning);
+        Dialogs::instance().tell(QStringLiteral("Changes Failed to save"),
+                                 QStringLiteral("Warning - Save Failed!"), DialogKind::Warning);
         Dialogs::instance().tell(error.message(), QStringLiteral("Error"), DialogKind::Error);
         return false;
     }

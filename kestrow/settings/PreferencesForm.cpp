@@ -37,10 +37,22 @@ struct NamedColor {
 };
 
 constexpr std::array<NamedColor, 16> StandardColors{{
-    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
-    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+    {"Black", 0x000000},
+    {"Maroon", 0x000080},
+    {"Green", 0x008000},
+    {"Olive", 0x008080},
+    {"Navy", 0x800000},
+    {"Purple", 0x800080},
+    {"Teal", 0x808000},
+    {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0},
+    {"Red", 0x0000FF},
+    {"Lime", 0x00FF00},
+    {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},
+    {"Fuchsia", 0xFF00FF},
+    {"Aqua", 0xFFFF00},
+    {"White", 0xFFFFFF},
 }};
 
 constexpr char CustomEntry[] = "Custom...";
@@ -60,9 +72,10 @@ void selectColor(QComboBox *box, int32_t stored) {
     if (index < 0) {
         // A colour picked before, or written into the file by hand: shown under its number.
         index = box->count() - 1;
-        box->insertItem(index, QIcon(swatchOf(stored, QSize(16, 16))),
-                        QStringLiteral("#%1").arg(ToolpathPreferences::fromStoredColor(stored).name().mid(1).toUpper()),
-                        stored);
+        box->insertItem(
+            index, QIcon(swatchOf(stored, QSize(16, 16))),
+            QStringLiteral("#%1").arg(ToolpathPreferences::fromStoredColor(stored).name().mid(1).toUpper()),
+            stored);
     }
     box->setCurrentIndex(index);
     box->setProperty("stored", stored);
@@ -175,7 +188,8 @@ void TPreferencesForm::buildGeneralTab() {
     lineRow->addWidget(ColorBoxLine);
     lineRow->addWidget(swatchLine);
     form->addRow(QStringLiteral("Line Color"), lineRow);
-    connect(ColorBoxArc, &QComboBox::currentIndexChanged, this, [this] { colorChanged(ColorBoxArc, swatchArc); });
+    connect(ColorBoxArc, &QComboBox::currentIndexChanged, this,
+            [this] { colorChanged(ColorBoxArc, swatchArc); });
     connect(ColorBoxLine, &QComboBox::currentIndexChanged, this,
             [this] { colorChanged(ColorBoxLine, swatchLine); });
 
@@ -191,17 +205,19 @@ void TPreferencesForm::buildGeneralTab() {
 
     auto *checks = new QVBoxLayout;
     ckStartupLastFile = new QCheckBox(QStringLiteral("Prompt to load last file on startup"), TabGeneral);
-    ckSecondClick = new QCheckBox(QStringLiteral("Second Click to material [Move To (0,0,0)/Offset]"), TabGeneral);
+    ckSecondClick =
+        new QCheckBox(QStringLiteral("Second Click to material [Move To (0,0,0)/Offset]"), TabGeneral);
     ckSecondClick->setToolTip(QStringLiteral(
         "Stops at safeheight on 1st click. Unchecked: move to (0,0,0) or Offset with one click"));
-    ckPauseCanContinue = new QCheckBox(QStringLiteral("Allow Hot Keys for Pause to Continue Paused Run"), TabGeneral);
+    ckPauseCanContinue =
+        new QCheckBox(QStringLiteral("Allow Hot Keys for Pause to Continue Paused Run"), TabGeneral);
     ckMouseMoves = new QCheckBox(QStringLiteral("Mouse Moves On"), TabGeneral);
     ckMultiformDocking = new QCheckBox(QStringLiteral("Multiform Docking"), TabGeneral);
     ckMultiformDocking->setToolTip(QStringLiteral(
         "Allows 2 forms in right pane of control panel. Unchecked: closes form when a new one opens"));
     ckUpdatePrompt = new QCheckBox(QStringLiteral("Check for control panel updates on startup"), TabGeneral);
-    for (QCheckBox *box :
-         {ckStartupLastFile, ckSecondClick, ckPauseCanContinue, ckMouseMoves, ckMultiformDocking, ckUpdatePrompt})
+    for (QCheckBox *box : {ckStartupLastFile, ckSecondClick, ckPauseCanContinue, ckMouseMoves,
+                           ckMultiformDocking, ckUpdatePrompt})
         checks->addWidget(box);
     grid->addLayout(checks, 3, 0, 1, 2);
     Tabs->addTab(TabGeneral, QStringLiteral("General"));
@@ -231,8 +247,8 @@ void TPreferencesForm::buildHotKeysTab() {
     scroll->setWidget(inner);
     scroll->setMinimumHeight(360);
     scroll->setMinimumWidth(inner->sizeHint().width() + 30);
-    outer->addWidget(new QLabel(QStringLiteral("Click a box and press the key; Backspace or Delete clears it."),
-                                TabHotKeys));
+    outer->addWidget(new QLabel(
+        QStringLiteral("Click a box and press the key; Backspace or Delete clears it."), TabHotKeys));
     outer->addWidget(scroll);
     Tabs->addTab(TabHotKeys, QStringLiteral("Hot Keys"));
 }
@@ -258,7 +274,8 @@ void TPreferencesForm::buildAAxisTab() {
         "modify AAxis cut depth: cut deeper with negative sign (-) prefix, raise Z when positive"));
     form->addRow(QStringLiteral("Lathe Cut Depth Offset"), edtLatheOffset);
     ComboRouterMountPosition = new QComboBox(TabAAxis);
-    ComboRouterMountPosition->addItems({QStringLiteral("Vertical (Top-Down)"), QStringLiteral("Horizontal (Sideways)")});
+    ComboRouterMountPosition->addItems(
+        {QStringLiteral("Vertical (Top-Down)"), QStringLiteral("Horizontal (Sideways)")});
     form->addRow(QStringLiteral("Router Mount Position"), ComboRouterMountPosition);
     ComboLatheSide = new QComboBox(TabAAxis);
     ComboLatheSide->addItems({QStringLiteral("Left"), QStringLiteral("Right")});
@@ -453,7 +470,8 @@ PreferencesEntries TPreferencesForm::entries() const {
     e.latheCutDepthOffset = textOf(edtLatheOffset);
     e.routerMountPosition = ComboRouterMountPosition->currentText();
     e.latheSide = ComboLatheSide->currentText();
-    e.latheAlignment = ComboLatheAlignment->currentIndex() >= 0 ? ComboLatheAlignment->currentText() : QString();
+    e.latheAlignment =
+        ComboLatheAlignment->currentIndex() >= 0 ? ComboLatheAlignment->currentText() : QString();
     e.aAxisMirrorImage = ckMirror->isChecked();
     if (rbImageArea->isChecked())
         e.collectionArea = TheImage;
@@ -577,7 +595,8 @@ void TPreferencesForm::keyCaptured(int row, int set, int32_t key) {
     const auto &r = PreferencesEditor::hotKeyRows()[static_cast<std::size_t>(row)];
     m_hotKeys.*(set == 1 ? r.set1 : r.set2) = key;
     if (const std::optional<QString> warning = PreferencesEditor::sharedKeyWarning(m_hotKeys, row, set))
-        Dialogs::instance().tell(*warning, QString::fromLatin1(PreferencesEditor::Title), DialogKind::Warning);
+        Dialogs::instance().tell(*warning, QString::fromLatin1(PreferencesEditor::Title),
+                                 DialogKind::Warning);
 }
 
 void TPreferencesForm::btnOkClick() {
@@ -605,11 +624,12 @@ void TPreferencesForm::reject() {
 
 void TPreferencesForm::closeEvent(QCloseEvent *event) {
     if (m_dlgResult == ResultNone)
-        m_dlgResult = Dialogs::instance().ask(QStringLiteral("Would you like to save your changes?"),
-                                              QStringLiteral("Warning - Close without save!"), DialogKind::Warning,
-                                              DialogButton::Yes | DialogButton::No) == DialogButton::Yes
-                          ? ResultSave
-                          : ResultDiscard;
+        m_dlgResult =
+            Dialogs::instance().ask(QStringLiteral("Would you like to save your changes?"),
+                                    QStringLiteral("Warning - Close without save!"), DialogKind::Warning,
+                                    DialogButton::Yes | DialogButton::No) == DialogButton::Yes
+                ? ResultSave
+                : ResultDiscard;
     const int result = m_dlgResult;
     m_dlgResult = ResultNone;
     if (result == ResultSave && m_editor != nullptr && !m_editor->save(entries())) {

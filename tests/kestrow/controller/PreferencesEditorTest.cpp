@@ -49,31 +49,32 @@ TEST_P(LimitTest, ValuesOutsideTheirLimitsAreWarnedAbout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, LimitTest,
-    ::testing::Values(LimitCase{Box::SafeHeightUp, "1.06", UsInches, nullptr},
-                      LimitCase{Box::SafeHeightUp, "1.07", UsInches, TooLargeSafeHeight},
-                      LimitCase{Box::SafeHeightUp, "0.125", UsInches, nullptr},
-                      LimitCase{Box::SafeHeightUp, "0.124", UsInches, TooSmallSafeHeight},
-                      LimitCase{Box::SafeHeightUp, "", UsInches, TooSmallSafeHeight},
-                      LimitCase{Box::SafeHeightUp, "27", EuMillimeter, nullptr},
-                      LimitCase{Box::SafeHeightUp, "27.5", EuMillimeter, TooLargeSafeHeight},
-                      LimitCase{Box::SafeHeightAAxis, "27,5", EuMillimeter, TooLargeSafeHeight},
-                      LimitCase{Box::SafeHeightAAxis, "2.9", EuMillimeter, TooSmallSafeHeight},
-                      LimitCase{Box::TouchPlateThickness, "0.4", UsInches, nullptr},
-                      LimitCase{Box::TouchPlateThickness, "0.41", UsInches, "TouchPlate Thickness is too large"},
-                      LimitCase{Box::TouchPlateThickness, "6.3", EuMillimeter, "TouchPlate Thickness is too small"},
-                      LimitCase{Box::GridLineSpacing, "0.03937", UsInches, nullptr},
-                      LimitCase{Box::GridLineSpacing, "0.039", UsInches, "Grid Line spacing is too small"},
-                      LimitCase{Box::GridLineSpacing, "101.7", EuMillimeter, "Grid Line spacing is too large"},
-                      LimitCase{Box::LatheCutDepthOffset, "-0.25", UsInches, nullptr},
-                      LimitCase{Box::LatheCutDepthOffset, "-0.26", UsInches, "Offset is too deep"},
-                      LimitCase{Box::VirtualCutDepthOffset, "6.36", EuMillimeter, "Offset is too far away"},
-                      LimitCase{Box::VirtualCutDepthOffset, "", UsInches, nullptr},
-                      LimitCase{Box::ProbeMaxTravel, "0.5", UsInches, nullptr},
-                      LimitCase{Box::ProbeMaxTravel, "0.49", UsInches, "Probe Max Travel is too small"},
-                      LimitCase{Box::ProbeMaxTravel, "304.8", EuMillimeter, nullptr},
-                      LimitCase{Box::ProbeMaxTravel, "305", EuMillimeter, "Probe Max Travel is too large"},
-                      // No number: left for the save to name.
-                      LimitCase{Box::SafeHeightUp, "-", UsInches, nullptr}));
+    ::testing::Values(
+        LimitCase{Box::SafeHeightUp, "1.06", UsInches, nullptr},
+        LimitCase{Box::SafeHeightUp, "1.07", UsInches, TooLargeSafeHeight},
+        LimitCase{Box::SafeHeightUp, "0.125", UsInches, nullptr},
+        LimitCase{Box::SafeHeightUp, "0.124", UsInches, TooSmallSafeHeight},
+        LimitCase{Box::SafeHeightUp, "", UsInches, TooSmallSafeHeight},
+        LimitCase{Box::SafeHeightUp, "27", EuMillimeter, nullptr},
+        LimitCase{Box::SafeHeightUp, "27.5", EuMillimeter, TooLargeSafeHeight},
+        LimitCase{Box::SafeHeightAAxis, "27,5", EuMillimeter, TooLargeSafeHeight},
+        LimitCase{Box::SafeHeightAAxis, "2.9", EuMillimeter, TooSmallSafeHeight},
+        LimitCase{Box::TouchPlateThickness, "0.4", UsInches, nullptr},
+        LimitCase{Box::TouchPlateThickness, "0.41", UsInches, "TouchPlate Thickness is too large"},
+        LimitCase{Box::TouchPlateThickness, "6.3", EuMillimeter, "TouchPlate Thickness is too small"},
+        LimitCase{Box::GridLineSpacing, "0.03937", UsInches, nullptr},
+        LimitCase{Box::GridLineSpacing, "0.039", UsInches, "Grid Line spacing is too small"},
+        LimitCase{Box::GridLineSpacing, "101.7", EuMillimeter, "Grid Line spacing is too large"},
+        LimitCase{Box::LatheCutDepthOffset, "-0.25", UsInches, nullptr},
+        LimitCase{Box::LatheCutDepthOffset, "-0.26", UsInches, "Offset is too deep"},
+        LimitCase{Box::VirtualCutDepthOffset, "6.36", EuMillimeter, "Offset is too far away"},
+        LimitCase{Box::VirtualCutDepthOffset, "", UsInches, nullptr},
+        LimitCase{Box::ProbeMaxTravel, "0.5", UsInches, nullptr},
+        LimitCase{Box::ProbeMaxTravel, "0.49", UsInches, "Probe Max Travel is too small"},
+        LimitCase{Box::ProbeMaxTravel, "304.8", EuMillimeter, nullptr},
+        LimitCase{Box::ProbeMaxTravel, "305", EuMillimeter, "Probe Max Travel is too large"},
+        // No number: left for the save to name.
+        LimitCase{Box::SafeHeightUp, "-", UsInches, nullptr}));
 
 class PreferencesEditorTest : public ::testing::Test {
 protected:
@@ -93,7 +94,10 @@ protected:
         h.readingsFile = m_dir.filePath(QStringLiteral("vtc.kvx"));
         return h;
     }
-    QString readIni(const QString &key) const { return IniFile(files().preferences).readString(QStringLiteral("Values"), key, QStringLiteral("<none>")); }
+    QString readIni(const QString &key) const {
+        return IniFile(files().preferences)
+            .readString(QStringLiteral("Values"), key, QStringLiteral("<none>"));
+    }
 
     ScriptedDialogsGuard dialogs;
     LocaleGuard locale{LocaleGuard::point()};
@@ -242,7 +246,8 @@ TEST_F(PreferencesEditorTest, AFailedSaveChangesNothingAndSaysWhy) {
     PreferencesEntries e = editor.load();
     e.safeHeightUp = QStringLiteral("0.5");
     e.stepAAxis = QStringLiteral("fifteen");
-    dialogs->expect(QStringLiteral("Changes Failed to save"), DialogButton::Ok, QStringLiteral("Warning - Save Failed!"));
+    dialogs->expect(QStringLiteral("Changes Failed to save"), DialogButton::Ok,
+                    QStringLiteral("Warning - Save Failed!"));
     dialogs->expect(QStringLiteral("\"Default Step Value A Axis\" is not a number"), DialogButton::Ok,
                     QStringLiteral("Error"));
     EXPECT_FALSE(editor.save(e));
@@ -294,7 +299,8 @@ TEST_F(PreferencesEditorTest, AKeyGivenToTwoCommandsIsWarnedAboutExceptTheZAndAP
     keys.RunFile2 = keys.LoadGCode1; // Ctrl+L
     const auto warning = PreferencesEditor::sharedKeyWarning(keys, 15, 2);
     ASSERT_TRUE(warning.has_value());
-    EXPECT_TRUE(warning->startsWith(QStringLiteral("Ctrl+L is also the key of \"Load G Code\""))) << warning->toStdString();
+    EXPECT_TRUE(warning->startsWith(QStringLiteral("Ctrl+L is also the key of \"Load G Code\"")))
+        << warning->toStdString();
     keys.RunFile2 = 0;
     EXPECT_FALSE(PreferencesEditor::sharedKeyWarning(keys, 15, 2).has_value()) << "no key, no warning";
     keys.JogSpeedPos2 = keys.JogZPos1; // Page Up: Z+ and A+ already share it
@@ -330,11 +336,13 @@ TEST_F(PreferencesEditorTest, TheReadingsFollowTheDialogsUnitAndClearingAsksFirs
 TEST(PreferencesEditorHints, TheBoxHintsFollowTheUnit) {
     const auto inches = PreferencesEditor::unitHints(UsInches);
     EXPECT_EQ(inches.grid, QStringLiteral("1.0 inches"));
-    EXPECT_EQ(inches.safeHeightHint,
-              QStringLiteral("How far from the material is far enough to avoid hitting clamps, 0.53 inches?"));
+    EXPECT_EQ(
+        inches.safeHeightHint,
+        QStringLiteral("How far from the material is far enough to avoid hitting clamps, 0.53 inches?"));
     const auto mm = PreferencesEditor::unitHints(EuMillimeter);
     EXPECT_EQ(mm.touchPlateHint, QStringLiteral("How thick is the touchplate, 9.5 mm?"));
-    EXPECT_EQ(mm.gridHint, QStringLiteral("What should the distance between the grid lines represent, 5.0 mm?"));
+    EXPECT_EQ(mm.gridHint,
+              QStringLiteral("What should the distance between the grid lines represent, 5.0 mm?"));
     EXPECT_EQ(mm.probeTravel, QStringLiteral("101.6 mm"));
 }
 
