@@ -52,6 +52,7 @@ void showPreferences(TControlPanelForm &window) {
     windowHooks.aAxisShown = [&window] { return window.aAxisSwitchShown(); };
     windowHooks.markDisplayColorChanged = [&window](bool changed) { window.DisplayColorChanged = changed; };
     windowHooks.resetLayout = [&window] { window.resetCPPosition(); };
+    windowHooks.owner = &window;
     TPreferencesForm &form = *windows->PreferencesForm;
     form.attach(&editor, std::move(windowHooks));
     form.exec();

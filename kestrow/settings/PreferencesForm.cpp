@@ -371,7 +371,7 @@ void TPreferencesForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     // Centred on the main window, at the size the filled tabs need.
     adjustSize();
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    const QWidget *owner = m_hooks.owner ? m_hooks.owner->window() : QApplication::activeWindow();
     if (owner != nullptr && owner != this)
         move(owner->frameGeometry().center() - rect().center());
 }

@@ -7,6 +7,7 @@
 #include "settings/PreferencesEditor.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -33,6 +34,8 @@ public:
         std::function<void(bool)> markDisplayColorChanged;
         // "Reset Display": the main window's layout back to its first-run geometry.
         std::function<void()> resetLayout;
+        // The window the dialog is centred on.
+        QPointer<QWidget> owner;
     };
 
     // Results of a showing, as the dialog keeps them.

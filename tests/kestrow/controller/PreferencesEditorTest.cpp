@@ -11,12 +11,11 @@
 #include "settings/VirtualKeys.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -256,15 +255,15 @@ TEST_F(PreferencesEditorTest, AFailedSaveChangesNothingAndSaysWhy) {
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(borderUpdates, 0);
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only folder";
+    // A keys file that cannot be replaced (a folder stands in its place, which stops root too).
     e.stepAAxis = QStringLiteral("20");
-    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0500), 0);
+    ASSERT_TRUE(QFile::remove(files().hotKeys));
+    ASSERT_TRUE(QDir().mkdir(files().hotKeys));
     dialogs->expect(QStringLiteral("Changes Failed to save"));
     dialogs->expect(QStringLiteral("HotKeys.kvx"));
     EXPECT_FALSE(editor.save(e));
-    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
     EXPECT_DOUBLE_EQ(prefs.DefaultStepValueAAxis, 15);
+    EXPECT_NE(readIni(QStringLiteral("DefaultStepValueAAxis")), QStringLiteral("20"));
 }
 
 TEST_F(PreferencesEditorTest, TheHotKeyRowsRoundTripThroughTheKeysFile) {
