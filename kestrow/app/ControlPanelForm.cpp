@@ -52,6 +52,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -59,6 +60,7 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -432,6 +434,13 @@ void TControlPanelForm::buildStatusBar() {
             m_timeLeft->setObjectName(QStringLiteral("timeLeft"));
             m_timeLeft->setVisible(false);
             statusBar()->addWidget(m_timeLeft);
+            m_loadProgress = new QProgressBar(this);
+            m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+            m_loadProgress->setRange(0, 100);
+            m_loadProgress->setFormat(QStringLiteral("Loading %p%"));
+            m_loadProgress->setMaximumWidth(180);
+            m_loadProgress->setVisible(false);
+            statusBar()->addWidget(m_loadProgress);
         }
     }
     m_helpMenus->buildStatusLinks(statusBar());
@@ -445,6 +454,12 @@ void TControlPanelForm::showTimeLeft(const QString &text) {
     if (m_timeLeft->text() != text)
         m_timeLeft->setText(text);
     m_timeLeft->setVisible(!text.isEmpty());
+}
+
+void TControlPanelForm::showLoadProgress(int percent) {
+    m_loadProgress->setVisible(percent >= 0);
+    if (percent >= 0 && m_loadProgress->value() != percent)
+        m_loadProgress->setValue(percent);
 }
 
 void TControlPanelForm::setStatusPanel(int index, const QString &text) {
@@ -762,6 +777,8 @@ void TControlPanelForm::FormClose() {
     if (!m_commands)
         return;
     TCommandStack &stack = *m_commands->CommandStack;
+    // A load under way ends at its next answer to events instead of running on behind a closed window.
+    m_commands->ClosingDown = true;
     stack.RunCommand([&stack] { stack.HandleSoftStop(); });
     m_commands->CncStopRouter();
     stopJobStopwatch();
@@ -881,6 +898,27 @@ void TControlPanelForm::FormShow() {
         stack.RunCommand([this, p = *position] { m_commands->setPosition(p); });
     m_btnCenter->setVisible(preferences.useNewFeatures());
 
+    // The start's offers may load a large job: they wait until the window is on screen, so that
+    // the operator sees it answer while the job is read and drawn.
+    const QString &lastFile = preferences.CurrentFileTap;
+    const bool lastFileOffered =
+        (m_commands->ParamFileToLoad == lastFile || preferences.StartupLastFilePrompt) &&
+        lastFile.size() > 7 && !FileIsLoaded && QFileInfo::exists(lastFile);
+    if (lastFileOffered || m_commands->jobJournal().read().has_value()) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_commands && !m_commands->ClosingDown)
+                startupOffers();
+            finishFirstShowing();
+        });
+        return;
+    }
+    // Nothing to offer: a torn journal is cleared without a question.
+    startupOffers();
+    finishFirstShowing();
+}
+
+void TControlPanelForm::startupOffers() {
+    TPreferencesObject &preferences = m_commands->getPreferences();
     // A job that did not end is offered first; taking it answers the last-file question too.
     bool resumed = false;
     guarded([&] { resumed = m_commands->offerResume(); });
@@ -894,6 +932,11 @@ void TControlPanelForm::FormShow() {
                                     DialogButton::Yes | DialogButton::No) == DialogButton::Yes)
             guarded([&] { m_commands->LoadGCodeFile(last); });
     }
+}
+
+void TControlPanelForm::finishFirstShowing() {
+    if (m_initialSetupComplete)
+        return;
     // From here on the keyboard jogs and runs the hot keys, and a jog never outlives its key.
     new HotKeyDispatch(*m_commands, this, this);
     m_initialSetupComplete = true;

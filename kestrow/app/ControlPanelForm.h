@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QMessageBox;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QScrollBar;
 class QSplitter;
@@ -58,6 +59,7 @@ public:
     void showCoordinates(const std::array<QString, 4> &texts) override;
     void showMachinePosition(const std::array<QString, 4> &texts) override;
     void showTimeLeft(const QString &text) override;
+    void showLoadProgress(int percent) override;
     QString coordinateText(int axis) const override;
     void showRouterLocation(double xMillimetres, double yMillimetres) override;
     void applyEnables(uint8_t enables) override;
@@ -131,6 +133,10 @@ public:
     ApplicationWindows *windows() const { return m_windows; }
 
     void FormShow();
+    // At the first showing, once the window is on screen: the interrupted job, the last file.
+    void startupOffers();
+    // The end of the first showing: hot keys on, the splash gone.
+    void finishFirstShowing();
     void setValues();
     // Geometry from the preferences: top, left, size, middle pane width and window state.
     void applyStoredGeometry();
@@ -197,6 +203,7 @@ private:
     void actRunFromLineExecute();
     std::array<QLabel *, 4> m_statusPanels{};
     QLabel *m_timeLeft = nullptr;
+    QProgressBar *m_loadProgress = nullptr;
     QLabel *m_unitLabel = nullptr;
     QLabel *m_fileNameLabel = nullptr;
     QLabel *m_froLabel = nullptr;

@@ -24,6 +24,7 @@
 
 #include "drovoApi.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -112,6 +113,11 @@ public:
     QString Model;
     QString Firmware;
     bool quitApplication = false;
+    // A job is being read, drawn and handed to the controller: no other load, run or motion may
+    // start meanwhile, although the program keeps answering (the display passes answer events).
+    bool LoadInProgress = false;
+    // The main window is closing: a load under way ends at its next answer to events.
+    bool ClosingDown = false;
     bool VirtualZeroOn = false;
     bool AAxisOn = false;
     QStringList favorites;
@@ -139,6 +145,11 @@ public:
     void LoadGCodeButtonClickTask();
     void LoadGCodeFile(const QString &pathWithName);
     void LoadGCodeTask(const QString &path);
+    // A display pass's turn (ToolpathHooks::passProgress): during a load, at most every
+    // PassPumpIntervalMs, the program answers events (an e-stop, a close, a repaint) and shows how
+    // far the load has come. A stop asked for meanwhile ends the load; so does the window closing.
+    void passProgress(int linesDone, int linesTotal);
+    static constexpr int PassPumpIntervalMs = 10;
     // Hands a file to the controller to compile and waits for it; true when the controller holds it.
     bool LoadGCodeToDLL(const QString &path);
     void LoadWaitWindow();
@@ -466,6 +477,11 @@ public:
     MachineDialogs &machineDialogs() const;
 
 private:
+    // The display passes' answers to events while a job loads.
+    QElapsedTimer m_passPump;
+    int m_loadPass = 0;
+    bool m_loadStopRequested = false;
+
     struct ResumePlan {
         int line = 0;
         QString workingFile;

@@ -87,6 +87,9 @@ public:
     virtual void setTextLines(const GCodeLines &lines) = 0;
     virtual void showWaiting(const QString &fileName) = 0;
     virtual void hideWaiting() = 0;
+    // How far the load under way has come, 0 to 100; -1 when no load is under way. A view without
+    // a place for it ignores it.
+    virtual void showLoadProgress(int percent) { (void)percent; }
     // A load that failed: no picture of another job stays in view; the message stands in its place.
     virtual void showLoadFailure(const QString &message) = 0;
     // A job that loaded, by whichever way it came: it goes to the top of the recent files.

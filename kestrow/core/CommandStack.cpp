@@ -124,6 +124,12 @@ void TCommandStack::WaitWhile(int32_t condition) {
     }
 }
 
+void TCommandStack::answerEvents() {
+    ExceptionClassSavedDuringProcessMessages = SavedNone;
+    handleEvents(0);
+    raiseSavedException();
+}
+
 void TCommandStack::PollStatus() {
     ExceptionClassSavedDuringProcessMessages = SavedNone;
     updateStatus();

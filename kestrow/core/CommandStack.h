@@ -59,6 +59,9 @@ public:
     // One status poll of a waiting task that is not inside WaitWhile: a stop saved by a task run
     // during the poll is raised here, as WaitWhile would, instead of being lost.
     void PollStatus();
+    // Answers the events waiting now (a long computation's turn), then raises what a nested task
+    // saved meanwhile, as WaitWhile does between its waits.
+    void answerEvents();
     TAxes getPosition() const;
 
     TCommandState *CommandState();

@@ -160,8 +160,11 @@ void GCodeReader::ProcessFile(int first, int last) {
     const char16_t separator = localeDecimalSeparator();
     m_blockFirstLine = first + 1;
     try {
-        for (int n = first; n <= last; ++n)
+        for (int n = first; n <= last; ++n) {
             readFileLine(n, n - first, separator);
+            if (m_lineTick && (n - first) % TickLines == TickLines - 1)
+                m_lineTick(n + 1);
+        }
     } catch (...) {
         PrefixedError::rethrow(ProcessFilePrefix);
     }

@@ -51,6 +51,10 @@ public:
     void setTransforms(GCodeLineTransforms *transforms) { m_transforms = transforms; }
     // Applies a unit change found in the file (TControlPanelCommands.UpdateUnits).
     void setUpdateUnits(std::function<void()> updateUnits) { m_updateUnits = std::move(updateUnits); }
+    // Called with the number of lines read so far every TickLines lines inside a block, so that a
+    // long pass can keep the program answering between its blocks' ends; empty: never.
+    void setLineTick(std::function<void(int linesRead)> tick) { m_lineTick = std::move(tick); }
+    static constexpr int TickLines = 2048;
 
     // Once per file load: CurPos back to its defaults and the header values cleared.
     void resetForNewFile();
@@ -103,6 +107,7 @@ private:
     const GCodeLines *m_lines = nullptr;
     GCodeLineTransforms *m_transforms = nullptr;
     std::function<void()> m_updateUnits;
+    std::function<void(int)> m_lineTick;
     std::unique_ptr<LineTable> m_table;
     std::unique_ptr<PathTable> m_path;
     PathInterpreter m_interpreter;

@@ -15,6 +15,9 @@
 //                   VirtualSetupComplete, writes it anew
 //   virtualMesh     the virtual table's five points (millimetres, TAxesLocation order) while its
 //                   transform is on and the mesh is ready: drawn over the toolpath; none otherwise
+//   passProgress    called with (0, total) as each display pass starts and (done, total) after
+//                   each block of lines: the owner keeps the program answering during long passes
+//                   (it may process events, show progress, or throw a stop to end the pass)
 //   transforms      where the later passes send each line (VirtualZeroOn / AAxisOn, AddVirtualLine,
 //                   AddFourthAxisLine); not owned, may be null
 
@@ -34,6 +37,7 @@ struct ToolpathHooks {
     std::function<void()> UpdateUnits;
     std::function<void(bool passesCompleted)> writeWorkingFiles;
     std::function<std::optional<std::array<std::array<double, 2>, 5>>()> virtualMesh;
+    std::function<void(int linesDone, int linesTotal)> passProgress;
     GCodeLineTransforms *transforms = nullptr;
     // While the A axis is on: the cylinder's diameter (mm) to unroll the picture on when the file's
     // header names none; 0 draws the flat top view.

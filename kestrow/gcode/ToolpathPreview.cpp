@@ -33,6 +33,9 @@ ToolpathPreferences ToolpathPreview::preferences() const {
 }
 
 void ToolpathPreview::DisplayController(const QString &pFile) {
+    if (m_inPass)
+        throw Exception(QStringLiteral("Another job is still being read: ") + pFile +
+                        QStringLiteral(" was not loaded."));
     DisplayController1(pFile);
     std::exception_ptr failure;
     try {
@@ -89,7 +92,35 @@ void ToolpathPreview::ResetForNewFile() {
 }
 
 void ToolpathPreview::FastDisplay() {
+    if (m_inPass) {
+        m_redrawWanted = true;
+        return;
+    }
+    do {
+        m_redrawWanted = false;
+        drawPass();
+    } while (m_redrawWanted && m_reader.ScanSetupComplete);
+}
+
+void ToolpathPreview::drawPass() {
     const bool drawing = m_reader.ScanSetupComplete;
+    struct PassGuard {
+        bool &inPass;
+        explicit PassGuard(bool &flag)
+            : inPass(flag) {
+            inPass = true;
+        }
+        ~PassGuard() { inPass = false; }
+    } guard(m_inPass);
+    const int total = m_lines.count();
+    struct TickGuard {
+        GCodeReader &reader;
+        ~TickGuard() { reader.setLineTick({}); }
+    } tickGuard{m_reader};
+    if (m_hooks.passProgress) {
+        m_hooks.passProgress(0, total);
+        m_reader.setLineTick([this, total](int read) { m_hooks.passProgress(read, total); });
+    }
     try {
         if (drawing) {
             const ToolpathPreferences prefs = preferences();
@@ -98,9 +129,11 @@ void ToolpathPreview::FastDisplay() {
         }
         if (drawing)
             useUnrolledTravel();
-        m_reader.readPass([this, drawing](int first, int last) {
+        m_reader.readPass([this, drawing, total](int first, int last) {
             if (drawing)
                 m_renderer.DisplayCutImage(first, last);
+            if (m_hooks.passProgress)
+                m_hooks.passProgress(last + 1, total);
         });
         if (drawing)
             useUnrolledTravel();
@@ -139,6 +172,9 @@ void ToolpathPreview::FastDisplay() {
 }
 
 std::vector<PathSegment> ToolpathPreview::pathSegments() {
+    if (m_inPass)
+        throw Exception(
+            QStringLiteral("The job is still being read; try again when its picture is complete."));
     std::vector<PathSegment> segments;
     GCodeLineTransforms *const transforms = m_hooks.transforms;
     m_reader.setTransforms(nullptr);
@@ -233,6 +269,11 @@ double ToolpathPreview::gridSpacing() const {
 }
 
 bool ToolpathPreview::DrawGridLines(bool useGridLines) {
+    if (m_inPass) {
+        // Drawn with the picture once the pass under way is done.
+        m_redrawWanted = true;
+        return false;
+    }
     if (!useGridLines) {
         FastDisplay();
         return false;

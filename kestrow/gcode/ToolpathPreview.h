@@ -114,5 +114,10 @@ private:
     ToolpathRenderer m_renderer;
     ToolpathHooks m_hooks;
     QSize m_pictureSize{468, 388};
+    // A pass is under way; a redraw asked for meanwhile (the owner answered events during the
+    // pass: a resize, a zoom) is drawn once the pass is done.
+    bool m_inPass = false;
+    bool m_redrawWanted = false;
+    void drawPass();
     QString m_materialSize = QStringLiteral("NA");
 };

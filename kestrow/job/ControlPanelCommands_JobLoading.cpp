@@ -135,8 +135,8 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
 }
 
 void TControlPanelCommands::HandOff(const QString &path) {
-    // The display never changes under a running job or a waiting task: the file waits its turn.
-    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0) {
+    // The display never changes under a running job, a waiting task or a load: the file waits its turn.
+    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0 || LoadInProgress) {
         heldHandOff = path;
         return;
     }
@@ -145,7 +145,8 @@ void TControlPanelCommands::HandOff(const QString &path) {
 }
 
 void TControlPanelCommands::offerHeldHandOff() {
-    if (heldHandOff.isEmpty() || RunState != 0 || CommandStack->CommandStateStackPointer > 0)
+    if (heldHandOff.isEmpty() || RunState != 0 || CommandStack->CommandStateStackPointer > 0 ||
+        LoadInProgress)
         return;
     const QString path = std::exchange(heldHandOff, QString());
     if (Dialogs::instance().ask(
@@ -175,6 +176,27 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
         }
         throw Exception(problem);
     }
+    // The passes answer events: a second file handed over or a click elsewhere must not start
+    // another load, a run or a move beside this one.
+    if (LoadInProgress)
+        throw Exception(QStringLiteral("Another job is still being loaded: ") + path +
+                        QStringLiteral(" was not loaded."));
+    struct LoadingMark {
+        TControlPanelCommands &commands;
+        explicit LoadingMark(TControlPanelCommands &c)
+            : commands(c) {
+            commands.LoadInProgress = true;
+            commands.m_loadPass = 0;
+            commands.m_loadStopRequested = false;
+            if (commands.m_view)
+                commands.m_view->applyEnables(commands.Enables & Connected);
+        }
+        ~LoadingMark() {
+            commands.LoadInProgress = false;
+            if (commands.m_view)
+                commands.m_view->showLoadProgress(-1);
+        }
+    } loading(*this);
     CommandStack->stopMovement = false;
     recomputeModeFlags();
     if (!VirtualZeroOn && !AAxisOn && m_view && m_view->virtualViewAvailable() &&
@@ -333,4 +355,33 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
         LoadGCodeException(std::current_exception(), true);
     }
     return loaded;
+}
+
+void TControlPanelCommands::passProgress(int linesDone, int linesTotal) {
+    // Only a load answers events from inside its passes: it is the one thing under way, and
+    // everything that could start beside it is held off. A redraw from inside another operation
+    // (a run's wait, a transform being switched) must not let clicks in half-way.
+    if (!LoadInProgress)
+        return;
+    if (linesDone == 0) {
+        ++m_loadPass;
+        m_passPump.start();
+        return;
+    }
+    if (m_passPump.isValid() && m_passPump.elapsed() < PassPumpIntervalMs)
+        return;
+    m_passPump.start();
+    if (m_view && linesTotal > 0) {
+        // A load reads the file once and draws it twice.
+        constexpr int LoadPasses = 3;
+        const int pass = std::clamp(m_loadPass, 1, LoadPasses);
+        const qint64 done = static_cast<qint64>(pass - 1) * linesTotal + linesDone;
+        m_view->showLoadProgress(
+            static_cast<int>(std::min<qint64>(99, done * 100 / (qint64(LoadPasses) * linesTotal))));
+    }
+    CommandStack->answerEvents();
+    if (ClosingDown)
+        throw QuitApplicationException(QStringLiteral("The program is closing."));
+    if (m_loadStopRequested)
+        throw HardStopException(QStringLiteral("The load was stopped."));
 }

@@ -39,6 +39,8 @@ void TControlPanelCommands::ContinueButtonClickTask() {
 
 void TControlPanelCommands::PerformStop() {
     StopTouchPlate = true;
+    // A stop during a load ends the load too: the operator asked for everything to stop.
+    m_loadStopRequested = LoadInProgress;
     CommandStack->RunCommand([this] { CommandStack->RequestHardStop(); });
 }
 

@@ -48,6 +48,7 @@ void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
         writeAAxisWorkingFile(completed);
     };
     hooks.transforms = m_lineTransforms.get();
+    hooks.passProgress = [this](int done, int total) { passProgress(done, total); };
     hooks.virtualMesh = [this]() -> std::optional<std::array<std::array<double, 2>, 5>> {
         const ToolpathPreview *view = preview();
         if (!VirtualZeroOn || !view || !view->VirtualSetupComplete)

@@ -114,6 +114,8 @@ TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes) {
     dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     TControlPanelForm form(options());
     form.show();
+    // The offer comes once the window is on screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.initialSetupComplete(); }, 20000));
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
     EXPECT_EQ(form.commands()->RunFileWithPath, job);
 }
@@ -127,6 +129,8 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineIsLoadedAtFirstShowingWithoutAQ
     EXPECT_TRUE(form.commands()->GCodeFileNameWithPath.isEmpty()) << "but not loaded before the window shows";
     dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     form.show();
+    EXPECT_TRUE(form.isVisible()) << "the window is shown before the job is read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.initialSetupComplete(); }, 20000));
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
 }
 

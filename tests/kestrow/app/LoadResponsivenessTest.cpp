@@ -1,0 +1,221 @@
+// A large job loading on the simulated machine: the window keeps answering while the file is read
+// and drawn, shows how far the load has come, and an emergency stop clicked in the middle of it
+// reaches the controller at once and ends the load.
+
+#include "app/ApplicationWindows.h"
+#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelCommands.h"
+#include "settings/PreferencesObject.h"
+#include "support/MainWindowOptions.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimSettingsFile.h"
+
+#include "drovoApi.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+// Sanitizer builds run the program several times slower; the bound is the release build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 SlowdownFactor = 4;
+#else
+constexpr qint64 SlowdownFactor = 1;
+#endif
+constexpr qint64 EStopBoundMs = 50 * SlowdownFactor;
+
+// A CAM-like job: facing passes of feeds with a small arc at each turn, in the unit shown.
+QByteArray largeJob(int lines) {
+    QByteArray text;
+    text.reserve(lines * 34);
+    text += "G90\nG0 Z5\nG0 X0 Y0\nG1 Z-1 F600\n";
+    char line[96];
+    double y = 0;
+    for (int i = 5; i < lines - 2; ++i) {
+        const double x = (i % 2 == 0) ? 0.0 : 200.0;
+        const int n = i % 3 == 0 ? std::snprintf(line, sizeof line, "G2 X%.3f Y%.3f I0 J0.25\n", x, y + 0.5)
+                                 : std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f\n", x, y);
+        y = std::fmod(y + 0.01, 300.0);
+        text.append(line, n);
+    }
+    text += "G0 Z5\nM30\n";
+    return text;
+}
+
+class LoadResponsivenessTest : public ::testing::Test {
+protected:
+    LoadResponsivenessTest()
+        : m_scale(qgetenv("DROVO_SIM_TIME_SCALE")) {
+        // The bound is on the controller's clock at its own pace.
+        qunsetenv("DROVO_SIM_TIME_SCALE");
+    }
+    ~LoadResponsivenessTest() override {
+        if (!m_scale.isEmpty())
+            qputenv("DROVO_SIM_TIME_SCALE", m_scale);
+    }
+
+    QByteArray m_scale;
+    SimSettingsFile sim{"[Time]\nScale=1\n"};
+    ScriptedDialogsGuard dialogs;
+    QTemporaryDir m_startup;
+};
+
+// Notes on the controller's clock when a mouse press reaches the watched button.
+class PressWatch : public QObject {
+public:
+    explicit PressWatch(qint64 &at)
+        : m_at(at) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress && m_at < 0)
+            m_at = drovoSimClockMilliseconds();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    qint64 &m_at;
+};
+
+// How many resets the controller's own log holds.
+int resetsLogged() {
+    int32_t count = 0;
+    drovoApiLogGetCount(&count);
+    int resets = 0;
+    std::array<char, DROVO_TEXT_BUFFER_SIZE> entry{};
+    for (int32_t i = 0; i < count; ++i)
+        if (drovoApiLogGetEntry(i, entry.data()) == 0 &&
+            std::string_view(entry.data()).find("Reset") != std::string_view::npos)
+            ++resets;
+    return resets;
+}
+
+QPushButton *buttonWithText(QWidget *parent, const QString &text) {
+    for (QPushButton *b : parent->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadReachesTheControllerAtOnceAndEndsTheLoad) {
+    const QString job = m_startup.filePath(QStringLiteral("large.tap"));
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(largeJob(600000));
+    }
+    auto form = std::make_unique<TControlPanelForm>(mainWindowOptions(m_startup));
+    ApplicationWindows windows(form.get());
+    form->attachWindows(&windows);
+    TControlPanelCommands &commands = *form->commands();
+    commands.getPreferences().MouseMovesOn = false;
+    form->show();
+    ASSERT_TRUE(form->initialSetupComplete());
+    QPushButton *stop = buttonWithText(form.get(), QStringLiteral("STOP"));
+    auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_NE(progress, nullptr);
+
+    std::atomic<bool> drawing{false};
+    std::atomic<qint64> clickedAt{-1};
+    qint64 handledAt = -1;
+    qint64 doneAt = -1;
+    int progressShown = 0;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        ++progressShown;
+        // Past the reading pass: the picture is being drawn.
+        if (value >= 40)
+            drawing = true;
+    });
+    // The click reaching the button: the button's first act is the controller's reset.
+    PressWatch watch(handledAt);
+    stop->installEventFilter(&watch);
+    // Connected after the window's own: runs once the stop has been handled whole.
+    QObject::connect(stop, &QPushButton::pressed, stop, [&] { doneAt = drovoSimClockMilliseconds(); });
+    const int resetsBefore = resetsLogged();
+
+    std::thread operatorHand([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!drawing && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!drawing)
+            return;
+        const QPointF centre(stop->width() / 2.0, stop->height() / 2.0);
+        clickedAt = drovoSimClockMilliseconds();
+        QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                          stop->mapToGlobal(centre), Qt::LeftButton,
+                                                          Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                          stop->mapToGlobal(centre), Qt::LeftButton,
+                                                          Qt::NoButton, Qt::NoModifier));
+    });
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(job);
+    operatorHand.join();
+
+    ASSERT_GE(clickedAt.load(), 0) << "the load never reached its drawing passes";
+    ASSERT_GE(handledAt, 0) << "the click was never handled";
+    ASSERT_GE(doneAt, 0);
+    RecordProperty("estop_click_to_reset_ms", static_cast<int>(handledAt - clickedAt));
+    RecordProperty("estop_click_to_handled_ms", static_cast<int>(doneAt - clickedAt));
+    EXPECT_LE(handledAt - clickedAt, EStopBoundMs)
+        << "clicked at " << clickedAt << " ms, handled from " << handledAt << " ms";
+    EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
+    EXPECT_GT(progressShown, 1) << "the load's progress was shown as it went";
+    EXPECT_FALSE(progress->isVisible()) << "no progress once the load is over";
+    EXPECT_TRUE(commands.RunFileWithPath.isEmpty()) << "a stopped load leaves nothing to run";
+    EXPECT_FALSE(form->fileIsLoaded());
+    EXPECT_FALSE(commands.LoadInProgress);
+
+    // The program goes on: the same job loads whole when nobody stops it.
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(job);
+    EXPECT_EQ(commands.RunFileWithPath, job);
+}
+
+TEST_F(LoadResponsivenessTest, ClosingTheWindowDuringTheLoadEndsTheLoad) {
+    const QString job = m_startup.filePath(QStringLiteral("large.tap"));
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(largeJob(300000));
+    }
+    auto form = std::make_unique<TControlPanelForm>(mainWindowOptions(m_startup));
+    ApplicationWindows windows(form.get());
+    form->attachWindows(&windows);
+    TControlPanelCommands &commands = *form->commands();
+    commands.getPreferences().MouseMovesOn = false;
+    form->show();
+    auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
+    bool closed = false;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        if (value >= 10 && !closed) {
+            closed = true;
+            form->close();
+        }
+    });
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    dialogs->expect(QStringLiteral("Are you sure you want to close"), DialogButton::Yes);
+    commands.LoadGCodeFile(job);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(commands.RunFileWithPath.isEmpty()) << "the load ended with the window";
+    EXPECT_FALSE(commands.LoadInProgress);
+}
+
+} // namespace
