@@ -190,6 +190,17 @@ PathArc PathInterpreter::arcOf(const Position &start, const PathMove &move) {
     return arc;
 }
 
+double PathInterpreter::sweepOf(double su, double sv, double eu, double ev, bool clockwise) {
+    double sweep = std::atan2(su * ev - sv * eu, su * eu + sv * ev);
+    if (clockwise) {
+        if (sweep >= -1e-12)
+            sweep -= 2 * std::numbers::pi;
+    } else if (sweep <= 1e-12) {
+        sweep += 2 * std::numbers::pi;
+    }
+    return sweep;
+}
+
 void PathInterpreter::cut(const Position &start, const PathMove &move,
                           const std::function<void(const Position &)> &emit) {
     switch (move.kind) {

@@ -120,6 +120,9 @@ public:
 
     // The arc of `move` (Kind::Arc) from `start`.
     static PathArc arcOf(const Position &start, const PathMove &move);
+    // The signed sweep (radians; negative clockwise) from the direction (su, sv) to (eu, ev), both
+    // from the centre, with arcOf's rule: an end on the start is a full turn. One arc tangent.
+    static double sweepOf(double su, double sv, double eu, double ev, bool clockwise);
     // `move` from `start` as the controller's straight moves: arcs cut into its chords, a move too
     // short to travel left out. `emit` receives each end point.
     static void cut(const Position &start, const PathMove &move,

@@ -22,12 +22,6 @@ QPoint bounded(QPoint p) {
     return {std::clamp(p.x(), -FarLimit, FarLimit), std::clamp(p.y(), -FarLimit, FarLimit)};
 }
 
-QPoint onCircle(QPoint centre, double radius, double radians) {
-    // Screen rows grow downwards, so counter-clockwise on screen subtracts the sine.
-    return {static_cast<int>(std::lround(centre.x() + radius * std::cos(radians))),
-            static_cast<int>(std::lround(centre.y() - radius * std::sin(radians)))};
-}
-
 } // namespace
 
 PenCanvas::PenCanvas(QImage &image)
@@ -74,9 +68,28 @@ int PenCanvas::chordsFor(double radiusPixels, double sweepRadians) {
 void PenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees) {
     const double startRadians = startDegrees * std::numbers::pi / 180.0;
     const double sweepRadians = sweepDegrees * std::numbers::pi / 180.0;
-    LineTo(onCircle(centre, radius, startRadians));
-    const QPoint end = onCircle(centre, radius, startRadians + sweepRadians);
-    if (radius > 0 && sweepDegrees != 0 && radius < FarLimit) {
+    const double endRadians = startRadians + sweepRadians;
+    arcFrom(centre, radius, std::cos(startRadians), std::sin(startRadians), std::cos(endRadians),
+            std::sin(endRadians), sweepRadians);
+}
+
+void PenCanvas::ArcBetween(QPoint centre, double radius, double su, double sv, double eu, double ev,
+                           double sweepRadians) {
+    // A direction of no length points at angle 0, as the arc tangent of (0, 0) does.
+    const double sLength = std::hypot(su, sv), eLength = std::hypot(eu, ev);
+    const double cs = sLength > 0 ? su / sLength : 1.0, ss = sLength > 0 ? sv / sLength : 0.0;
+    const double ce = eLength > 0 ? eu / eLength : 1.0, se = eLength > 0 ? ev / eLength : 0.0;
+    arcFrom(centre, radius, cs, ss, ce, se, sweepRadians);
+}
+
+void PenCanvas::arcFrom(QPoint centre, double radius, double cs, double ss, double ce, double se,
+                        double sweepRadians) {
+    // Screen rows grow downwards, so counter-clockwise on screen subtracts the sine.
+    LineTo({static_cast<int>(std::lround(centre.x() + radius * cs)),
+            static_cast<int>(std::lround(centre.y() - radius * ss))});
+    const QPoint end(static_cast<int>(std::lround(centre.x() + radius * ce)),
+                     static_cast<int>(std::lround(centre.y() - radius * se)));
+    if (radius > 0 && sweepRadians != 0 && radius < FarLimit) {
         // A circle that misses the picture draws nothing; zoomed in, most arcs do.
         const double r = radius + 1;
         const bool seen = centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 &&
@@ -86,7 +99,7 @@ void PenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, doub
             // Each chord's end turns the previous one by the same angle: one sine and cosine an arc.
             const double turn = sweepRadians / chords;
             const double c = std::cos(turn), s = std::sin(turn);
-            double u = radius * std::cos(startRadians), v = radius * std::sin(startRadians);
+            double u = radius * cs, v = radius * ss;
             for (int k = 1; k < chords; ++k) {
                 const double w = u * c - v * s;
                 v = u * s + v * c;

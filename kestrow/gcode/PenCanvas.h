@@ -29,12 +29,19 @@ public:
     void LineTo(QPoint p);
     // Centre and radius in pixels, angles in degrees, 0 at three o'clock; the pen ends on the arc's end.
     void AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees);
+    // The same arc from the directions of its start (su, sv) and end (eu, ev) as seen from the
+    // centre, Y up, any length: no angles to turn back into sines and cosines.
+    void ArcBetween(QPoint centre, double radius, double su, double sv, double eu, double ev,
+                    double sweepRadians);
 
     // Chords of an arc of `radiusPixels` over `sweepRadians`: each strays at most a quarter pixel
     // from the circle.
     static int chordsFor(double radiusPixels, double sweepRadians);
 
 private:
+    // (cs, ss) and (ce, se): unit directions of the start and the end.
+    void arcFrom(QPoint centre, double radius, double cs, double ss, double ce, double se,
+                 double sweepRadians);
     void segment(QPoint from, QPoint to);
     void line(int x0, int y0, int x1, int y1);
 

@@ -271,20 +271,23 @@ void ToolpathRenderer::drawBlock(int first, int last) {
 void ToolpathRenderer::NewArc(double px, double py, int index) {
     try {
         const PathMove &move = m_path.moves[static_cast<std::size_t>(index)];
-        const PathArc arc = PathInterpreter::arcOf(m_at, move);
         const double unit = m_path.displayUnitMm;
         PenCanvas &pen = canvas();
         pen.setPenColor(RapidColor);
         pen.MoveTo(pixel(m_pos.xImage, m_pos.yImage));
         pen.setPenColor(m_arcColor);
         if (move.plane == 17) {
-            const double centreX = CalcX(arc.cu / unit);
-            const double centreY = CalcY(arc.cv / unit);
+            // Most arcs of a job: drawn from the directions of their ends, one arc tangent each.
+            const double su = m_at[0] - move.centreU, sv = m_at[1] - move.centreV;
+            const double eu = move.end[0] - move.centreU, ev = move.end[1] - move.centreV;
+            const double centreX = CalcX(move.centreU / unit);
+            const double centreY = CalcY(move.centreV / unit);
             const double r = nearest(TUtils::Distance2d(centreX, centreY, m_pos.xImage, m_pos.yImage));
-            constexpr double toDegrees = 180.0 / std::numbers::pi;
-            // Angles count counter-clockwise in G-code coordinates, as on the screen with Y up.
-            pen.AngleArc(pixel(centreX, centreY), r, arc.a0 * toDegrees, arc.sweep * toDegrees);
+            // Directions count counter-clockwise in G-code coordinates, as on the screen with Y up.
+            pen.ArcBetween(pixel(centreX, centreY), r, su, sv, eu, ev,
+                           PathInterpreter::sweepOf(su, sv, eu, ev, move.clockwise));
         } else {
+            const PathArc arc = PathInterpreter::arcOf(m_at, move);
             // An arc standing in the XZ or YZ plane shows from above as a curve no circle primitive
             // draws: pieces no farther than a quarter pixel from it.
             const double radiusPixels = std::max(arc.r0, arc.r1) / unit * m_pos.MaxZoomX * m_viewZoom;
