@@ -69,10 +69,34 @@ protected:
             qputenv("DROVO_SIM_TIME_SCALE", m_scale);
     }
 
+    QString writeLargeJob(int lines) const {
+        const QString job = m_startup.filePath(QStringLiteral("large.tap"));
+        QFile file(job);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(largeJob(lines));
+        return job;
+    }
+    // The main window on screen with its other windows, the pointer left alone.
+    TControlPanelCommands &openWindow() {
+        form = std::make_unique<TControlPanelForm>(mainWindowOptions(m_startup));
+        windows = std::make_unique<ApplicationWindows>(form.get());
+        form->attachWindows(windows.get());
+        form->commands()->getPreferences().MouseMovesOn = false;
+        form->show();
+        return *form->commands();
+    }
+    void TearDown() override {
+        // Docked windows sit inside the main window: they go first.
+        windows.reset();
+        form.reset();
+    }
+
     QByteArray m_scale;
     SimSettingsFile sim{"[Time]\nScale=1\n"};
     ScriptedDialogsGuard dialogs;
     QTemporaryDir m_startup;
+    std::unique_ptr<TControlPanelForm> form;
+    std::unique_ptr<ApplicationWindows> windows;
 };
 
 // Notes on the controller's clock when a mouse press reaches the watched button.
@@ -113,18 +137,8 @@ QPushButton *buttonWithText(QWidget *parent, const QString &text) {
 }
 
 TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadReachesTheControllerAtOnceAndEndsTheLoad) {
-    const QString job = m_startup.filePath(QStringLiteral("large.tap"));
-    {
-        QFile file(job);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(largeJob(600000));
-    }
-    auto form = std::make_unique<TControlPanelForm>(mainWindowOptions(m_startup));
-    ApplicationWindows windows(form.get());
-    form->attachWindows(&windows);
-    TControlPanelCommands &commands = *form->commands();
-    commands.getPreferences().MouseMovesOn = false;
-    form->show();
+    const QString job = writeLargeJob(600000);
+    TControlPanelCommands &commands = openWindow();
     ASSERT_TRUE(form->initialSetupComplete());
     QPushButton *stop = buttonWithText(form.get(), QStringLiteral("STOP"));
     auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
@@ -189,18 +203,8 @@ TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadReachesTheControllerAt
 }
 
 TEST_F(LoadResponsivenessTest, ClosingTheWindowDuringTheLoadEndsTheLoad) {
-    const QString job = m_startup.filePath(QStringLiteral("large.tap"));
-    {
-        QFile file(job);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(largeJob(300000));
-    }
-    auto form = std::make_unique<TControlPanelForm>(mainWindowOptions(m_startup));
-    ApplicationWindows windows(form.get());
-    form->attachWindows(&windows);
-    TControlPanelCommands &commands = *form->commands();
-    commands.getPreferences().MouseMovesOn = false;
-    form->show();
+    const QString job = writeLargeJob(300000);
+    TControlPanelCommands &commands = openWindow();
     auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
     bool closed = false;
     QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
