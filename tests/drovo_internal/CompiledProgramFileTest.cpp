@@ -62,7 +62,8 @@ TEST(CompiledProgramFile, roundTrips) {
     ASSERT_TRUE(program.save(folder.file("p.program"), error)) << error;
     CompiledProgram loaded;
     ASSERT_TRUE(CompiledProgram::load(folder.file("p.program"), loaded, error)) << error;
-    EXPECT_EQ(loaded.steps.size(), program.steps.size());
+    EXPECT_EQ(loaded.stepCount, program.stepCount);
+    EXPECT_EQ(loaded.body, program.body);
     EXPECT_EQ(loaded.lineCount, program.lineCount);
 }
 
