@@ -65,9 +65,13 @@ void PlanningStream::prepare(ProgramStep &s) {
     for (int a = 0; a < 4; ++a) {
         dir[a] = len > 0 ? dir[a] / len : 0;
         const double c = std::abs(dir[a]);
+        // An axis limit divided by a share of at most 1 is no smaller than the limit itself: where
+        // that is already above the path's limit the division cannot change it, and is skipped.
         if (c > 1e-12) {
-            vmax = std::min(vmax, m_limits.axisVelocity[a] / c);
-            acc = std::min(acc, m_limits.axisAcceleration[a] / c);
+            if (c > 1.0 || m_limits.axisVelocity[a] < vmax)
+                vmax = std::min(vmax, m_limits.axisVelocity[a] / c);
+            if (c > 1.0 || m_limits.axisAcceleration[a] < acc)
+                acc = std::min(acc, m_limits.axisAcceleration[a] / c);
         }
     }
     s.cruiseSpeed = float(std::max(vmax, 1e-6));
