@@ -68,7 +68,8 @@ TEST(CompiledProgramFile, roundTrips) {
 }
 
 // Regression: a pipe with a forged step count ended the whole program (std::length_error on the
-// reader thread); a link made the compiler write wherever it pointed.
+// reader thread); a link made the compiler write wherever it pointed. A file cut short, padded, or
+// whose header's step count or steps disagree with what it holds is refused by name.
 TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
     ScratchFolder folder;
     std::string genuine;
@@ -77,6 +78,11 @@ TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
         ASSERT_TRUE(smallProgram().save(folder.file("genuine.program"), error)) << error;
         genuine = ScratchFolder::read(folder.file("genuine.program"));
     }
+    // The steps' bytes are the file's last; the header before them gives their length.
+    uint64_t body = 0;
+    std::memcpy(&body, genuine.data() + 16, sizeof body);
+    ASSERT_GT(body, 0u);
+    ASSERT_LT(body, genuine.size());
     const auto forgedCount = [&](uint64_t count) {
         std::string bytes = genuine;
         std::memcpy(bytes.data() + 8, &count, sizeof count);
@@ -94,8 +100,21 @@ TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
              std::memcpy(&steps, genuine.data() + 8, sizeof steps);
              ScratchFolder::write(p, forgedCount(steps + 1));
          }},
+        {"one step fewer than the file holds",
+         [&](const std::string &p) {
+             uint64_t steps = 0;
+             std::memcpy(&steps, genuine.data() + 8, sizeof steps);
+             ScratchFolder::write(p, forgedCount(steps - 1));
+         }},
         {"truncated",
          [&](const std::string &p) { ScratchFolder::write(p, genuine.substr(0, genuine.size() - 10)); }},
+        {"padded", [&](const std::string &p) { ScratchFolder::write(p, genuine + std::string(16, '\0')); }},
+        {"the first step's tag damaged",
+         [&](const std::string &p) {
+             std::string bytes = genuine;
+             bytes[bytes.size() - body] = '\xFF';
+             ScratchFolder::write(p, bytes);
+         }},
         {"a pipe", [](const std::string &p) { ::mkfifo(p.c_str(), 0600); }},
         {"a link to a genuine program",
          [&](const std::string &p) {
