@@ -46,7 +46,9 @@ PlanningStream::PlanningStream(MotionLimits limits, Output output, size_t window
 
 // Per move: its length, cruise limit and acceleration from its direction; the junction limit at
 // its start from the turn it makes from the move before.
-void PlanningStream::prepare(ProgramStep &s) {
+// Reads the step where the caller has it and writes its copy in the window: read back at once
+// from the copy just stored, the figures would wait on the store.
+void PlanningStream::prepare(const ProgramStep &s, ProgramStep &out) {
     if (s.kind != StepKind::Move) {
         m_previousIsMove = false;
         m_junction.push_back(0);
@@ -59,7 +61,7 @@ void PlanningStream::prepare(ProgramStep &s) {
         len += dir[a] * dir[a];
     }
     len = std::sqrt(len);
-    s.length = float(len);
+    out.length = float(len);
     double vmax = s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
     double acc = m_limits.maxAcceleration;
     for (int a = 0; a < 4; ++a) {
@@ -74,8 +76,10 @@ void PlanningStream::prepare(ProgramStep &s) {
                 acc = std::min(acc, m_limits.axisAcceleration[a] / c);
         }
     }
-    s.cruiseSpeed = float(std::max(vmax, 1e-6));
-    s.acceleration = float(std::max(acc, 1e-6));
+    const float cruise = float(std::max(vmax, 1e-6));
+    const float acceleration = float(std::max(acc, 1e-6));
+    out.cruiseSpeed = cruise;
+    out.acceleration = acceleration;
     double junction = 0;
     if (m_previousIsMove) {
         // Junction deviation: the corner speed a circle of the deviation would allow.
@@ -90,14 +94,14 @@ void PlanningStream::prepare(ProgramStep &s) {
             limit = 0; // full reversal
         } else {
             const double sinHalf = std::sqrt((1 - cosTheta) / 2);
-            limit = std::sqrt(s.acceleration * m_limits.junctionDeviation * sinHalf / (1 - sinHalf));
+            limit = std::sqrt(acceleration * m_limits.junctionDeviation * sinHalf / (1 - sinHalf));
         }
-        junction = std::min({limit, double(s.cruiseSpeed), m_previousCruise});
+        junction = std::min({limit, double(cruise), m_previousCruise});
     }
     m_junction.push_back(junction);
     m_previousDir = dir;
     m_previousIsMove = true;
-    m_previousCruise = s.cruiseSpeed;
+    m_previousCruise = cruise;
     m_from = s.end;
 }
 
@@ -106,7 +110,7 @@ bool PlanningStream::add(const ProgramStep *steps, size_t count) {
         return false;
     for (size_t i = 0; i < count; ++i) {
         m_steps.push_back(steps[i]);
-        prepare(m_steps.back());
+        prepare(steps[i], m_steps.back());
         if (m_steps.size() >= m_threshold && !settle(false))
             return false;
     }

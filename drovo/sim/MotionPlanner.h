@@ -54,7 +54,7 @@ public:
     double duration() const { return m_duration; }
 
 private:
-    void prepare(ProgramStep &s);
+    void prepare(const ProgramStep &s, ProgramStep &out);
     bool settle(bool last);
 
     MotionLimits m_limits;
