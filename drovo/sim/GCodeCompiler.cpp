@@ -1,12 +1,18 @@
 #include "GCodeCompiler.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace drovo {
 
 namespace {
 
 constexpr size_t kFileChunk = size_t(1) << 20;
+constexpr size_t kBatchesInFlight = 4;
 
 // Interpreter to planner to encoder, with the summary taken on the way; the encoded bytes go to
 // the file a chunk at a time, or stay in the program.
@@ -21,13 +27,45 @@ public:
         m_program.maximum.fill(0);
     }
 
+    ~Pipeline() override { stop(true); }
+
+    // The planner, the encoder and the file run on a thread of their own while the interpreter
+    // reads on: a few batches travel between them, their vectors handed back and forth, so the
+    // memory stays that of a few batches.
     bool take(std::vector<ProgramStep> &steps, std::vector<ArcCut> &arcs) override {
-        m_encoder.addArcs(arcs);
-        return m_planner.add(steps.data(), steps.size());
+        std::unique_lock lock(m_mutex);
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { work(); });
+        m_changed.wait(lock, [&] { return m_failed || m_queue.size() < kBatchesInFlight; });
+        if (m_failed)
+            return false;
+        Batch batch;
+        if (!m_spare.empty()) {
+            batch = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        batch.steps.swap(steps);
+        batch.arcs.swap(arcs);
+        m_queue.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits for the thread to plan what it was given; `abandon` has it drop the rest instead.
+    void stop(bool abandon) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_abandoned = abandon;
+        }
+        m_changed.notify_all();
+        if (m_worker.joinable())
+            m_worker.join();
     }
 
     bool finish() {
-        if (!m_planner.finish() || !flush(0))
+        stop(false);
+        if (m_failed || !m_planner.finish() || !flush(0))
             return false;
         m_program.stepCount = m_encoder.stepCount();
         m_program.durationSeconds = m_planner.duration();
@@ -41,6 +79,40 @@ public:
     const std::string &error() const { return m_error; }
 
 private:
+    struct Batch {
+        std::vector<ProgramStep> steps;
+        std::vector<ArcCut> arcs;
+    };
+
+    void work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_closed || !m_queue.empty(); });
+            if (m_queue.empty() || m_abandoned)
+                return;
+            Batch batch = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            bool ok = false;
+            try {
+                m_encoder.addArcs(batch.arcs);
+                ok = m_planner.add(batch.steps.data(), batch.steps.size());
+            } catch (const std::exception &e) {
+                m_error = std::string("the compiled program could not be stored: ") + e.what();
+            }
+            batch.steps.clear();
+            batch.arcs.clear();
+            lock.lock();
+            m_spare.push_back(std::move(batch));
+            if (!ok) {
+                m_failed = true;
+                m_changed.notify_all();
+                return;
+            }
+            m_changed.notify_all();
+        }
+    }
+
     bool planned(const ProgramStep *steps, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             const ProgramStep &s = steps[i];
@@ -72,6 +144,13 @@ private:
     ProgramEncoder m_encoder;
     PlanningStream m_planner;
     std::string m_error;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_queue;
+    std::vector<Batch> m_spare;
+    bool m_closed = false, m_abandoned = false, m_failed = false;
+    std::thread m_worker;
 };
 
 } // namespace
@@ -105,6 +184,7 @@ bool GCodeCompiler::run(std::string_view text, CompiledProgram &program, Program
     const bool interpreted = interpreter.run(text, pipeline, progress);
     program.lineCount = interpreter.lineCount();
     if (!interpreted) {
+        pipeline.stop(true);
         // A step that could not be stored is the file's fault, not the line's.
         m_error = pipeline.error().empty() ? interpreter.error() : pipeline.error();
         m_errorLine = pipeline.error().empty() ? interpreter.errorLine() : 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +141,37 @@ TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
     std::string error;
     EXPECT_FALSE(smallProgram().save(folder.file("link.program"), error));
     EXPECT_EQ(ScratchFolder::read(folder.file("victim")), "precious");
+}
+
+// A program file that cannot be written to its end is a failure that names the file, not a line
+// of the G-code, and leaves no header that a reader would take.
+TEST(CompiledProgramFile, aFileThatCannotBeWrittenToItsEndFailsTheCompile) {
+    ScratchFolder folder;
+    std::string text = "G21 G90 G1 F600\n";
+    char line[64];
+    for (int i = 0; i < 60000; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%d Y%d\nG2 X%d Y%d I0.5 J0\n", i % 50, i % 7, i % 50 + 1, i % 7);
+        text += line;
+    }
+    // The file may grow to 256 KB; the program takes megabytes.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    GCodeCompiler compiler{MotionLimits{}};
+    CompiledProgram summary;
+    const std::string path = folder.file("full.program");
+    const bool ok = compiler.compile(text, path, summary);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(compiler.errorLine(), 0);
+    EXPECT_NE(compiler.error().find(path), std::string::npos) << compiler.error();
+    CompiledProgram loaded;
+    std::string error;
+    EXPECT_FALSE(CompiledProgram::load(path, loaded, error));
 }
 
 TEST(CompilerProcessFile, theCompilerWritesIntoAFolderOfItsOwnAndNeverAtTheRequestedName) {
