@@ -32,10 +32,10 @@ struct Header {
 
 // The tag byte of a step: its kind, how its line is given, and which fields follow.
 constexpr uint8_t kKindMask = 0x07;
-constexpr int kLineShift = 3;      // 0 the line before, 1 the next line, 2 a line number follows
-constexpr uint8_t kChord = 0x20;   // the position is the next point of the arc
-constexpr uint8_t kExit = 0x40;    // an exit speed follows, else the move before's
-constexpr uint8_t kMoreA = 0x80;   // a first extension byte follows (moves only)
+constexpr int kLineShift = 3;    // 0 the line before, 1 the next line, 2 a line number follows
+constexpr uint8_t kChord = 0x20; // the position is the next point of the arc
+constexpr uint8_t kExit = 0x40;  // an exit speed follows, else the move before's
+constexpr uint8_t kMoreA = 0x80; // a first extension byte follows (moves only)
 // The first extension byte.
 constexpr uint8_t kAxesMask = 0x0F; // X Y Z A that follow, the others stay where they were
 constexpr uint8_t kCruise = 0x10;
@@ -56,8 +56,7 @@ bool same(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
-template <typename T>
-void put(uint8_t *&p, T value) {
+template <typename T> void put(uint8_t *&p, T value) {
     std::memcpy(p, &value, sizeof value);
     p += sizeof value;
 }
@@ -190,8 +189,7 @@ void ProgramEncoder::encode(const ProgramStep &s) {
 
 // ---- Decoding ------------------------------------------------------------------------------------
 
-template <typename T>
-bool StepReader::read(T &value) {
+template <typename T> bool StepReader::read(T &value) {
     if (size_t(m_end - m_p) < sizeof value) {
         m_damaged = true;
         return false;
@@ -325,8 +323,8 @@ bool StepReader::decode(ProgramStep &step, bool withPoints) {
 bool StepReader::check(const CompiledProgram &program, std::string &why) {
     // Every step takes a byte at least: a larger count is a lie, found before any walking.
     if (program.stepCount > program.body.size()) {
-        why = std::to_string(program.stepCount) + " steps cannot fit in " + std::to_string(program.body.size()) +
-              " bytes";
+        why = std::to_string(program.stepCount) + " steps cannot fit in " +
+              std::to_string(program.body.size()) + " bytes";
         return false;
     }
     StepReader reader(program);
@@ -339,8 +337,8 @@ bool StepReader::check(const CompiledProgram &program, std::string &why) {
         return false;
     }
     if (count != program.stepCount) {
-        why = "it holds " + std::string(count > program.stepCount ? "more than " : "") + std::to_string(count) +
-              " steps where its header gives " + std::to_string(program.stepCount);
+        why = "it holds " + std::string(count > program.stepCount ? "more than " : "") +
+              std::to_string(count) + " steps where its header gives " + std::to_string(program.stepCount);
         return false;
     }
     return true;

@@ -89,8 +89,7 @@ public:
 
 private:
     bool decode(ProgramStep &step, bool withPoints);
-    template <typename T>
-    bool read(T &value);
+    template <typename T> bool read(T &value);
 
     const uint8_t *m_p;
     const uint8_t *m_end;

@@ -22,7 +22,8 @@ public:
         : m_program(program)
         , m_file(file)
         , m_keepSteps(keepSteps)
-        , m_planner(limits, [this](const ProgramStep *steps, size_t count) { return planned(steps, count); }) {
+        , m_planner(limits,
+                    [this](const ProgramStep *steps, size_t count) { return planned(steps, count); }) {
         m_program.minimum.fill(0);
         m_program.maximum.fill(0);
     }

@@ -544,7 +544,8 @@ bool GCodeInterpreter::addArc(const Words &w, bool clockwise, const std::array<d
         sweep += 2 * kPi;
     }
     const double step = 2 * std::acos(std::max(-1.0, 1 - kChordTolerance / r0));
-    const int count = int(std::clamp(std::ceil(std::abs(sweep) / std::max(step, 1e-6)), 1.0, double(kMaxChords)));
+    const int count =
+        int(std::clamp(std::ceil(std::abs(sweep) / std::max(step, 1e-6)), 1.0, double(kMaxChords)));
     ArcCut arc;
     arc.u = uint8_t(u);
     arc.v = uint8_t(v);

@@ -62,7 +62,8 @@ void PlanningStream::prepare(const ProgramStep &s, ProgramStep &out) {
     }
     len = std::sqrt(len);
     out.length = float(len);
-    double vmax = s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
+    double vmax =
+        s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
     double acc = m_limits.maxAcceleration;
     for (int a = 0; a < 4; ++a) {
         dir[a] = len > 0 ? dir[a] / len : 0;
@@ -165,12 +166,14 @@ bool PlanningStream::settle(bool last) {
         if (s.kind == StepKind::Move) {
             const bool nextIsMove = isMove(i + 1);
             const double next = nextIsMove ? m_entry[i + 1] : 0;
-            const double exit = std::min(next, std::sqrt(m_entry[i] * m_entry[i] + 2 * s.acceleration * s.length));
+            const double exit =
+                std::min(next, std::sqrt(m_entry[i] * m_entry[i] + 2 * s.acceleration * s.length));
             if (nextIsMove)
                 m_entry[i + 1] = exit;
             s.entrySpeed = float(m_entry[i]);
             s.exitSpeed = float(exit);
-            m_duration += Trapezoid(s.length, s.entrySpeed, s.cruiseSpeed, s.exitSpeed, s.acceleration).duration();
+            m_duration +=
+                Trapezoid(s.length, s.entrySpeed, s.cruiseSpeed, s.exitSpeed, s.acceleration).duration();
         } else if (s.kind == StepKind::Dwell) {
             m_duration += s.feed;
         }

@@ -41,8 +41,8 @@ Reference readReference(const std::string &path) {
     char source[512] = {};
     unsigned long long count = 0;
     long long lines = 0, moves = 0;
-    EXPECT_EQ(std::sscanf(first.c_str(), "# %511[^:]: lines %lld moves %lld steps %llu duration %lf", source, &lines,
-                          &moves, &count, &r.duration),
+    EXPECT_EQ(std::sscanf(first.c_str(), "# %511[^:]: lines %lld moves %lld steps %llu duration %lf", source,
+                          &lines, &moves, &count, &r.duration),
               5)
         << first;
     r.source = source;
@@ -53,8 +53,8 @@ Reference readReference(const std::string &path) {
         ProgramStep s;
         int kind = 0, rapid = 0;
         std::istringstream fields(line);
-        fields >> s.line >> kind >> rapid >> s.end[0] >> s.end[1] >> s.end[2] >> s.end[3] >> s.feed >> s.length >>
-            s.entrySpeed >> s.cruiseSpeed >> s.exitSpeed >> s.acceleration;
+        fields >> s.line >> kind >> rapid >> s.end[0] >> s.end[1] >> s.end[2] >> s.end[3] >> s.feed >>
+            s.length >> s.entrySpeed >> s.cruiseSpeed >> s.exitSpeed >> s.acceleration;
         EXPECT_FALSE(fields.fail()) << line;
         s.kind = StepKind(kind);
         s.rapid = uint8_t(rapid);

@@ -150,7 +150,8 @@ TEST(CompiledProgramFile, aFileThatCannotBeWrittenToItsEndFailsTheCompile) {
     std::string text = "G21 G90 G1 F600\n";
     char line[64];
     for (int i = 0; i < 60000; ++i) {
-        std::snprintf(line, sizeof line, "G1 X%d Y%d\nG2 X%d Y%d I0.5 J0\n", i % 50, i % 7, i % 50 + 1, i % 7);
+        std::snprintf(line, sizeof line, "G1 X%d Y%d\nG2 X%d Y%d I0.5 J0\n", i % 50, i % 7, i % 50 + 1,
+                      i % 7);
         text += line;
     }
     // The file may grow to 256 KB; the program takes megabytes.

@@ -83,8 +83,8 @@ TEST(MotionPlanner, PerAxisLimitsCapTheSpeed) {
     EXPECT_NEAR(steps[0].cruiseSpeed, 10, 1e-9);
 }
 
-std::vector<ProgramStep> planInWindow(const std::vector<ProgramStep> &steps, const MotionLimits &l, size_t window,
-                                      double &duration) {
+std::vector<ProgramStep> planInWindow(const std::vector<ProgramStep> &steps, const MotionLimits &l,
+                                      size_t window, double &duration) {
     std::vector<ProgramStep> planned;
     PlanningStream stream(
         l,
