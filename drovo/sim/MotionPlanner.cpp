@@ -45,77 +45,80 @@ PlanningStream::PlanningStream(MotionLimits limits, Output output, size_t window
 }
 
 // Per move: its length, cruise limit and acceleration from its direction; the junction limit at
-// its start from the turn it makes from the move before.
-// Reads the step where the caller has it and writes its copy in the window: read back at once
-// from the copy just stored, the figures would wait on the store.
-void PlanningStream::prepare(const ProgramStep &s, ProgramStep &out) {
-    if (s.kind != StepKind::Move) {
-        m_previousIsMove = false;
-        m_junction.push_back(0);
-        return;
-    }
-    std::array<double, 4> dir{};
-    double len = 0;
-    for (int a = 0; a < 4; ++a) {
-        dir[a] = s.end[a] - m_from[a];
-        len += dir[a] * dir[a];
-    }
-    len = std::sqrt(len);
-    out.length = float(len);
-    double vmax =
-        s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
-    double acc = m_limits.maxAcceleration;
-    for (int a = 0; a < 4; ++a) {
-        dir[a] = len > 0 ? dir[a] / len : 0;
-        const double c = std::abs(dir[a]);
-        // An axis limit divided by a share of at most 1 is no smaller than the limit itself: where
-        // that is already above the path's limit the division cannot change it, and is skipped.
-        if (c > 1e-12) {
-            if (c > 1.0 || m_limits.axisVelocity[a] < vmax)
-                vmax = std::min(vmax, m_limits.axisVelocity[a] / c);
-            if (c > 1.0 || m_limits.axisAcceleration[a] < acc)
-                acc = std::min(acc, m_limits.axisAcceleration[a] / c);
-        }
-    }
-    const float cruise = float(std::max(vmax, 1e-6));
-    const float acceleration = float(std::max(acc, 1e-6));
-    out.cruiseSpeed = cruise;
-    out.acceleration = acceleration;
-    double junction = 0;
-    if (m_previousIsMove) {
-        // Junction deviation: the corner speed a circle of the deviation would allow.
-        double cosTheta = 0;
-        for (int a = 0; a < 4; ++a)
-            cosTheta -= m_previousDir[a] * dir[a];
-        cosTheta = std::clamp(cosTheta, -1.0, 1.0);
-        double limit;
-        if (cosTheta < -0.999999) {
-            limit = 1e9; // straight on
-        } else if (cosTheta > 0.999999) {
-            limit = 0; // full reversal
-        } else {
-            const double sinHalf = std::sqrt((1 - cosTheta) / 2);
-            limit = std::sqrt(acceleration * m_limits.junctionDeviation * sinHalf / (1 - sinHalf));
-        }
-        junction = std::min({limit, double(cruise), m_previousCruise});
-    }
-    m_junction.push_back(junction);
-    m_previousDir = dir;
-    m_previousIsMove = true;
-    m_previousCruise = cruise;
-    m_from = s.end;
-}
-
+// its start from the turn it makes from the move before. Done a batch at a time in two sweeps,
+// directions first, then junctions: a move's figures depend on the move before only through its
+// end and its direction, never through a result still being computed, so the square roots and
+// divisions of many moves are under way at once instead of one move waiting on the last.
 bool PlanningStream::add(const ProgramStep *steps, size_t count) {
     if (m_failed)
         return false;
+    const size_t first = m_steps.size();
+    m_steps.insert(m_steps.end(), steps, steps + count);
+    m_junction.resize(first + count);
+    m_directions.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        m_steps.push_back(steps[i]);
-        prepare(steps[i], m_steps.back());
-        if (m_steps.size() >= m_threshold && !settle(false))
-            return false;
+        const ProgramStep &s = steps[i];
+        if (s.kind != StepKind::Move)
+            continue;
+        ProgramStep &out = m_steps[first + i];
+        std::array<double, 4> &dir = m_directions[i];
+        double len = 0;
+        for (int a = 0; a < 4; ++a) {
+            dir[a] = s.end[a] - m_from[a];
+            len += dir[a] * dir[a];
+        }
+        len = std::sqrt(len);
+        out.length = float(len);
+        double vmax =
+            s.rapid || s.feed <= 0 ? m_limits.maxVelocity : std::min(double(s.feed), m_limits.maxVelocity);
+        double acc = m_limits.maxAcceleration;
+        for (int a = 0; a < 4; ++a) {
+            dir[a] = len > 0 ? dir[a] / len : 0;
+            const double c = std::abs(dir[a]);
+            // An axis limit divided by a share of at most 1 is no smaller than the limit itself:
+            // where that is already above the path's limit the division cannot change it.
+            if (c > 1e-12) {
+                if (c > 1.0 || m_limits.axisVelocity[a] < vmax)
+                    vmax = std::min(vmax, m_limits.axisVelocity[a] / c);
+                if (c > 1.0 || m_limits.axisAcceleration[a] < acc)
+                    acc = std::min(acc, m_limits.axisAcceleration[a] / c);
+            }
+        }
+        out.cruiseSpeed = float(std::max(vmax, 1e-6));
+        out.acceleration = float(std::max(acc, 1e-6));
+        m_from = s.end;
     }
-    return true;
+    for (size_t i = 0; i < count; ++i) {
+        const ProgramStep &s = m_steps[first + i];
+        double &junction = m_junction[first + i];
+        junction = 0;
+        if (s.kind != StepKind::Move) {
+            m_previousIsMove = false;
+            continue;
+        }
+        const std::array<double, 4> &dir = m_directions[i];
+        if (m_previousIsMove) {
+            // Junction deviation: the corner speed a circle of the deviation would allow.
+            double cosTheta = 0;
+            for (int a = 0; a < 4; ++a)
+                cosTheta -= m_previousDir[a] * dir[a];
+            cosTheta = std::clamp(cosTheta, -1.0, 1.0);
+            double limit;
+            if (cosTheta < -0.999999) {
+                limit = 1e9; // straight on
+            } else if (cosTheta > 0.999999) {
+                limit = 0; // full reversal
+            } else {
+                const double sinHalf = std::sqrt((1 - cosTheta) / 2);
+                limit = std::sqrt(s.acceleration * m_limits.junctionDeviation * sinHalf / (1 - sinHalf));
+            }
+            junction = std::min({limit, double(s.cruiseSpeed), m_previousCruise});
+        }
+        m_previousDir = dir;
+        m_previousIsMove = true;
+        m_previousCruise = s.cruiseSpeed;
+    }
+    return m_steps.size() < m_threshold || settle(false);
 }
 
 bool PlanningStream::finish() {
@@ -172,11 +175,17 @@ bool PlanningStream::settle(bool last) {
                 m_entry[i + 1] = exit;
             s.entrySpeed = float(m_entry[i]);
             s.exitSpeed = float(exit);
+        }
+    }
+    // Summed apart from the pass above, in the same order: no move's profile waits on the chain of
+    // speeds.
+    for (size_t i = 0; i < final; ++i) {
+        const ProgramStep &s = m_steps[i];
+        if (s.kind == StepKind::Move)
             m_duration +=
                 Trapezoid(s.length, s.entrySpeed, s.cruiseSpeed, s.exitSpeed, s.acceleration).duration();
-        } else if (s.kind == StepKind::Dwell) {
+        else if (s.kind == StepKind::Dwell)
             m_duration += s.feed;
-        }
     }
     if (!m_output(m_steps.data(), final)) {
         m_failed = true;

@@ -54,7 +54,6 @@ public:
     double duration() const { return m_duration; }
 
 private:
-    void prepare(const ProgramStep &s, ProgramStep &out);
     bool settle(bool last);
 
     MotionLimits m_limits;
@@ -63,6 +62,7 @@ private:
     std::vector<ProgramStep> m_steps; // not yet handed on
     std::vector<double> m_junction;   // the junction limit at each one's start
     std::vector<double> m_entry;
+    std::vector<std::array<double, 4>> m_directions; // of the batch being added
     bool m_hasCarriedEntry = false;
     double m_carriedEntry = 0; // the first step's entry as the forward pass left it
     std::array<double, 4> m_previousDir{};
