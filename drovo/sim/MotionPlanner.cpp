@@ -33,6 +33,18 @@ double MotionPlanner::duration(const std::vector<ProgramStep> &steps) {
     return total;
 }
 
+namespace {
+
+// True when sqrt(squared) >= limit for certain, so min(limit, sqrt(squared)) is the limit without
+// taking the root: squared is then above limit² by more than any rounding of the comparison, and
+// the correctly rounded root of a number above limit² is no less than limit. Speeds are far from
+// overflow here. Everything else goes through the root as before.
+bool atLeast(double squared, double limit) {
+    return squared >= limit * limit * (1 + 1e-12);
+}
+
+} // namespace
+
 PlanningStream::PlanningStream(MotionLimits limits, Output output, size_t window,
                                const std::array<double, 4> &start)
     : m_limits(limits)
@@ -149,9 +161,17 @@ bool PlanningStream::settle(bool last) {
         }
         const bool nextIsMove = isMove(k + 1);
         const double next = nextIsMove ? m_entry[k + 1] : 0;
-        const double braking = std::sqrt(next * next + 2 * s.acceleration * s.length);
-        m_entry[k] = std::min(m_junction[k], braking);
-        if (!found && ((k + 1 < n && !nextIsMove) || m_junction[k] <= braking)) {
+        const double squared = next * next + 2 * s.acceleration * s.length;
+        const double junction = m_junction[k];
+        bool binds = true;
+        if (atLeast(squared, junction)) {
+            m_entry[k] = junction;
+        } else {
+            const double braking = std::sqrt(squared);
+            m_entry[k] = std::min(junction, braking);
+            binds = junction <= braking;
+        }
+        if (!found && ((k + 1 < n && !nextIsMove) || binds)) {
             final = k;
             found = true;
         }
@@ -169,8 +189,8 @@ bool PlanningStream::settle(bool last) {
         if (s.kind == StepKind::Move) {
             const bool nextIsMove = isMove(i + 1);
             const double next = nextIsMove ? m_entry[i + 1] : 0;
-            const double exit =
-                std::min(next, std::sqrt(m_entry[i] * m_entry[i] + 2 * s.acceleration * s.length));
+            const double squared = m_entry[i] * m_entry[i] + 2 * s.acceleration * s.length;
+            const double exit = atLeast(squared, next) ? next : std::min(next, std::sqrt(squared));
             if (nextIsMove)
                 m_entry[i + 1] = exit;
             s.entrySpeed = float(m_entry[i]);
