@@ -35,8 +35,8 @@ struct CompiledProgram {
 // Stores planned steps tightly, each as what differs from the step before: a tag byte, the line
 // only when it is not the same or the next one, the speeds only when they change, and the
 // position of an arc's chord as its index on the arc, whose figures come once before its first
-// chord. An arc's million-line CAM job shrinks about sevenfold against whole records, and the
-// reader gets back every step to the bit.
+// chord. A million-line CAM job with arcs takes about a tenth of the bytes of whole 64-byte
+// records, and the reader gets back every step to the bit.
 class ProgramEncoder {
 public:
     // The arcs the coming chord steps lie on, in order (as the interpreter hands them over).
@@ -102,10 +102,6 @@ private:
     bool m_hasArc = false;
     uint32_t m_chord = 0;
 };
-
-} // namespace drovo
-
-namespace drovo {
 
 // Writes a program file as its steps come: a blank header first, the encoded steps as they are
 // made, the real header last, so a file cut short by a crash never carries a valid one.
