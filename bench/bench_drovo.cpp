@@ -244,7 +244,7 @@ void compileFile(benchmark::State &state, const bench::GeneratedFile &spec) {
 }
 
 // drovogcodecompiler as the library starts it, writing the program file; the peak memory is the
-// command's own.
+// command's own, and the size of the program file it wrote is given too.
 void compilerCommandOnFile(benchmark::State &state, const bench::GeneratedFile &spec) {
     const std::string input = generated(state, spec);
     if (input.empty())
@@ -255,6 +255,9 @@ void compilerCommandOnFile(benchmark::State &state, const bench::GeneratedFile &
     state.counters["lines_per_s"] =
         benchmark::Counter(double(spec.lines) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["command_peak_rss_mb"] = peakMb;
+    struct stat written {};
+    if (::stat(output.c_str(), &written) == 0)
+        state.counters["program_file_mb"] = double(written.st_size) / (1024.0 * 1024.0);
     std::remove(output.c_str());
 }
 

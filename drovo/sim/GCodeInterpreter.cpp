@@ -120,11 +120,48 @@ void GCodeInterpreter::forEachLine(std::string_view text, const std::function<vo
     }
 }
 
+namespace {
+
+// Appends every step to one vector: the whole program in memory, for callers that want it so.
+class VectorSink : public StepSink {
+public:
+    explicit VectorSink(std::vector<ProgramStep> &steps)
+        : m_steps(steps) {}
+    bool take(std::vector<ProgramStep> &steps, std::vector<ArcCut> &) override {
+        m_steps.insert(m_steps.end(), steps.begin(), steps.end());
+        return true;
+    }
+
+private:
+    std::vector<ProgramStep> &m_steps;
+};
+
+} // namespace
+
 bool GCodeInterpreter::run(std::string_view text, std::vector<ProgramStep> &steps,
                            const ProgressFn &progress) {
+    VectorSink sink(steps);
+    return run(text, sink, progress);
+}
+
+bool GCodeInterpreter::handOver(StepSink &sink) {
+    const bool ok = sink.take(m_steps, m_arcs);
+    m_steps.clear();
+    m_arcs.clear();
+    if (!ok) {
+        m_error = "the compiled program could not be stored";
+        m_errorLine = 0;
+    }
+    return ok;
+}
+
+bool GCodeInterpreter::run(std::string_view text, StepSink &sink, const ProgressFn &progress) {
     const char *p = text.data();
     const char *const end = p + text.size();
     m_line = 0;
+    m_steps.clear();
+    m_arcs.clear();
+    m_steps.reserve(kBatchSteps + 64);
     while (p < end && !m_ended) {
         const char *next = end;
         const char *eol = lineEnd(p, end, next);
@@ -135,7 +172,11 @@ bool GCodeInterpreter::run(std::string_view text, std::vector<ProgramStep> &step
         // line on its own and so drops one at the start of any line.
         const char *start = startsWithByteOrderMark(p, eol) ? p + 3 : p;
         Words w;
-        if (!parseLine(start, eol, w) || !executeLine(w, steps)) {
+        if (!parseLine(start, eol, w) || !executeLine(w)) {
+            m_lineCount = m_line;
+            return false;
+        }
+        if (m_steps.size() >= kBatchSteps && !handOver(sink)) {
             m_lineCount = m_line;
             return false;
         }
@@ -149,7 +190,7 @@ bool GCodeInterpreter::run(std::string_view text, std::vector<ProgramStep> &step
         ++m_lineCount;
         p = next;
     }
-    return true;
+    return handOver(sink);
 }
 
 bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w) {
@@ -259,7 +300,7 @@ bool GCodeInterpreter::parseLine(const char *p, const char *end, Words &w) {
     return true;
 }
 
-bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &steps) {
+bool GCodeInterpreter::executeLine(const Words &w) {
     bool dwell = false, setOffset = false, motionGiven = false;
     for (int i = 0; i < w.gCount; ++i) {
         const int g = w.gCodes[i];
@@ -387,7 +428,7 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
         s.line = int32_t(m_line);
         s.end = m_position;
         s.feed = float(value);
-        steps.push_back(s);
+        m_steps.push_back(s);
     };
 
     if (toolChange)
@@ -420,8 +461,8 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
         if (m_motion >= 1 && m_feed <= 0)
             return fail(codeText('G', m_motion * 10) + " without a feed rate (F)");
         if (m_motion <= 1)
-            addMove(target, m_motion == 0, steps);
-        else if (!addArc(w, m_motion == 2, target, steps))
+            addMove(target, m_motion == 0);
+        else if (!addArc(w, m_motion == 2, target))
             return false;
     }
 
@@ -432,26 +473,26 @@ bool GCodeInterpreter::executeLine(const Words &w, std::vector<ProgramStep> &ste
     return true;
 }
 
-void GCodeInterpreter::addMove(const std::array<double, 4> &target, bool rapid,
-                               std::vector<ProgramStep> &steps) {
+bool GCodeInterpreter::addMove(const std::array<double, 4> &target, bool rapid, uint16_t chord) {
     double sq = 0;
     for (int a = 0; a < 4; ++a)
         sq += (target[a] - m_position[a]) * (target[a] - m_position[a]);
     if (sq < 1e-18)
-        return;
+        return false;
     ProgramStep s;
     s.kind = StepKind::Move;
     s.rapid = rapid ? 1 : 0;
+    s.chord = chord;
     s.line = int32_t(m_line);
     s.end = target;
     s.feed = rapid ? 0.0f : float(m_feed);
     s.length = float(std::sqrt(sq));
-    steps.push_back(s);
+    m_steps.push_back(s);
     m_position = target;
+    return true;
 }
 
-bool GCodeInterpreter::addArc(const Words &w, bool clockwise, const std::array<double, 4> &target,
-                              std::vector<ProgramStep> &steps) {
+bool GCodeInterpreter::addArc(const Words &w, bool clockwise, const std::array<double, 4> &target) {
     // Plane axes (first, second) and the axis along the normal, with their offset words.
     int u = 0, v = 1, n = 2;
     if (m_plane == 18) {
@@ -503,24 +544,29 @@ bool GCodeInterpreter::addArc(const Words &w, bool clockwise, const std::array<d
         sweep += 2 * kPi;
     }
     const double step = 2 * std::acos(std::max(-1.0, 1 - kChordTolerance / r0));
-    const int count = int(std::clamp(std::ceil(std::abs(sweep) / std::max(step, 1e-6)), 1.0, 20000.0));
-    const std::array<double, 4> start = m_position;
-    for (int i = 1; i <= count; ++i) {
-        const double f = double(i) / count;
-        std::array<double, 4> p;
-        if (i == count) {
-            p = target;
-        } else {
-            const double angle = a0 + sweep * f;
-            const double radius = r0 + (r1 - r0) * f;
-            p = start;
-            p[u] = cu + radius * std::cos(angle);
-            p[v] = cv + radius * std::sin(angle);
-            p[n] = start[n] + (target[n] - start[n]) * f;
-            p[3] = start[3] + (target[3] - start[3]) * f;
+    const int count =
+        int(std::clamp(std::ceil(std::abs(sweep) / std::max(step, 1e-6)), 1.0, double(kMaxChords)));
+    ArcCut arc;
+    arc.u = uint8_t(u);
+    arc.v = uint8_t(v);
+    arc.n = uint8_t(n);
+    arc.count = uint32_t(count);
+    arc.cu = cu;
+    arc.cv = cv;
+    arc.r0 = r0;
+    arc.r1 = r1;
+    arc.a0 = a0;
+    arc.sweep = sweep;
+    arc.start = m_position;
+    arc.target = target;
+    bool handedOver = false;
+    for (int i = 1; i < count; ++i) {
+        if (addMove(arc.point(uint32_t(i)), false, uint16_t(i)) && !handedOver) {
+            m_arcs.push_back(arc);
+            handedOver = true;
         }
-        addMove(p, false, steps);
     }
+    addMove(target, false);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArcCut.h"
 #include "ProgramStep.h"
 
 #include <array>
@@ -10,6 +11,16 @@
 #include <vector>
 
 namespace drovo {
+
+// Where the interpreter hands its steps, a batch at a time, in program order. The arcs of a
+// batch are the arcs its chord steps (ProgramStep::chord > 0) lie on, in the same order: each arc
+// once, with the first of its chord steps; a line holds at most one arc.
+class StepSink {
+public:
+    virtual ~StepSink() = default;
+    // Takes what it needs; the interpreter empties both afterwards. False ends the run.
+    virtual bool take(std::vector<ProgramStep> &steps, std::vector<ArcCut> &arcs) = 0;
+};
 
 // Reads G-code text and produces the machine's steps: the dialect of the router's CAM
 // post-processors (modal G0-G3 with I/J/K or R arcs in G17/G18/G19, G4, G20/G21, G90/G91,
@@ -22,6 +33,9 @@ public:
 
     // Returns false on the first error; error() and errorLine() then say what and where.
     bool run(std::string_view text, std::vector<ProgramStep> &steps, const ProgressFn &progress = {});
+    // The same, the steps handed to `sink` as they are made: a program of any length in the
+    // memory of one batch. A sink that refuses ends the run with errorLine() 0.
+    bool run(std::string_view text, StepSink &sink, const ProgressFn &progress = {});
 
     const std::string &error() const { return m_error; }
     int64_t errorLine() const { return m_errorLine; }
@@ -33,15 +47,20 @@ public:
 
     static constexpr double kChordTolerance = 0.005; // mm
     static constexpr int64_t kProgressInterval = 65536;
+    static constexpr size_t kBatchSteps = 4096;
+    static constexpr int kMaxChords = 20000; // an arc's chord index fits ProgramStep::chord
 
 private:
     struct Words;
     bool parseLine(const char *p, const char *end, Words &w);
-    bool executeLine(const Words &w, std::vector<ProgramStep> &steps);
-    bool addArc(const Words &w, bool clockwise, const std::array<double, 4> &target,
-                std::vector<ProgramStep> &steps);
-    void addMove(const std::array<double, 4> &target, bool rapid, std::vector<ProgramStep> &steps);
+    bool executeLine(const Words &w);
+    bool addArc(const Words &w, bool clockwise, const std::array<double, 4> &target);
+    bool addMove(const std::array<double, 4> &target, bool rapid, uint16_t chord = 0);
+    bool handOver(StepSink &sink);
     bool fail(std::string message);
+
+    std::vector<ProgramStep> m_steps; // the batch not yet handed over
+    std::vector<ArcCut> m_arcs;
 
     // Modal state
     int m_motion = 0; // 0..3

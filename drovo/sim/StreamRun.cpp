@@ -8,6 +8,7 @@ namespace drovo {
 StreamRun::StreamRun(std::shared_ptr<const CompiledProgram> program, const Axes &start, double rate,
                      Hooks hooks)
     : m_program(std::move(program))
+    , m_reader(*m_program)
     , m_hooks(std::move(hooks))
     , m_position(start)
     , m_rate(rate)
@@ -75,10 +76,14 @@ void StreamRun::enterStep(const ProgramStep &step) {
 }
 
 void StreamRun::consume(double dtau) {
-    const auto &steps = m_program->steps;
-    while (m_index < steps.size()) {
-        const ProgramStep &step = steps[m_index];
+    while (m_index < m_program->stepCount) {
+        const ProgramStep &step = m_step;
         if (!m_entered) {
+            // The program was checked when it was read; a step that still cannot be read ends it.
+            if (!m_reader.next(m_step)) {
+                m_index = m_program->stepCount;
+                return;
+            }
             enterStep(step);
             if (m_waiting) {
                 m_entered = false;

@@ -31,7 +31,7 @@ public:
     void setRate(double rate);                               // the override changed
 
     const Axes &position() const { return m_position; }
-    bool isFinished() const { return m_index >= m_program->steps.size(); }
+    bool isFinished() const { return m_index >= m_program->stepCount; }
     bool isWaiting() const { return m_waiting; }
     bool isPaused() const { return m_paused; }
     // Moving, or still coasting to rest within a pause ramp; a dwell counts as running.
@@ -44,6 +44,8 @@ private:
     void enterStep(const ProgramStep &step);
 
     std::shared_ptr<const CompiledProgram> m_program;
+    StepReader m_reader;
+    ProgramStep m_step; // the step at m_index, once entered
     Hooks m_hooks;
     Axes m_position{};
     size_t m_index = 0;

@@ -159,7 +159,11 @@ int main(int argc, char **argv) {
     };
     if (crash)
         std::abort();
-    if (!compiler.compile(file.text(), program, progress)) {
+    // For the library the steps go to the program file as they are made; the operator's
+    // summary keeps none of them.
+    const bool compiled = forLibrary ? compiler.compile(file.text(), output, program, progress)
+                                     : compiler.summarize(file.text(), program, progress);
+    if (!compiled) {
         if (forLibrary)
             std::printf("error %lld %s\n", static_cast<long long>(compiler.errorLine()),
                         compiler.error().c_str());
@@ -170,11 +174,6 @@ int main(int argc, char **argv) {
     }
 
     if (forLibrary) {
-        std::string error;
-        if (!program.save(output, error)) {
-            std::printf("error 0 %s\n", error.c_str());
-            return 1;
-        }
         std::printf("done %lld %lld %.6f\n", static_cast<long long>(program.lineCount),
                     static_cast<long long>(program.moveCount), program.durationSeconds);
         return 0;

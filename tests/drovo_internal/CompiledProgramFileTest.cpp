@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,12 +64,14 @@ TEST(CompiledProgramFile, roundTrips) {
     ASSERT_TRUE(program.save(folder.file("p.program"), error)) << error;
     CompiledProgram loaded;
     ASSERT_TRUE(CompiledProgram::load(folder.file("p.program"), loaded, error)) << error;
-    EXPECT_EQ(loaded.steps.size(), program.steps.size());
+    EXPECT_EQ(loaded.stepCount, program.stepCount);
+    EXPECT_EQ(loaded.body, program.body);
     EXPECT_EQ(loaded.lineCount, program.lineCount);
 }
 
 // Regression: a pipe with a forged step count ended the whole program (std::length_error on the
-// reader thread); a link made the compiler write wherever it pointed.
+// reader thread); a link made the compiler write wherever it pointed. A file cut short, padded, or
+// whose header's step count or steps disagree with what it holds is refused by name.
 TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
     ScratchFolder folder;
     std::string genuine;
@@ -76,6 +80,11 @@ TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
         ASSERT_TRUE(smallProgram().save(folder.file("genuine.program"), error)) << error;
         genuine = ScratchFolder::read(folder.file("genuine.program"));
     }
+    // The steps' bytes are the file's last; the header before them gives their length.
+    uint64_t body = 0;
+    std::memcpy(&body, genuine.data() + 16, sizeof body);
+    ASSERT_GT(body, 0u);
+    ASSERT_LT(body, genuine.size());
     const auto forgedCount = [&](uint64_t count) {
         std::string bytes = genuine;
         std::memcpy(bytes.data() + 8, &count, sizeof count);
@@ -93,8 +102,21 @@ TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
              std::memcpy(&steps, genuine.data() + 8, sizeof steps);
              ScratchFolder::write(p, forgedCount(steps + 1));
          }},
+        {"one step fewer than the file holds",
+         [&](const std::string &p) {
+             uint64_t steps = 0;
+             std::memcpy(&steps, genuine.data() + 8, sizeof steps);
+             ScratchFolder::write(p, forgedCount(steps - 1));
+         }},
         {"truncated",
          [&](const std::string &p) { ScratchFolder::write(p, genuine.substr(0, genuine.size() - 10)); }},
+        {"padded", [&](const std::string &p) { ScratchFolder::write(p, genuine + std::string(16, '\0')); }},
+        {"the first step's tag damaged",
+         [&](const std::string &p) {
+             std::string bytes = genuine;
+             bytes[bytes.size() - body] = '\xFF';
+             ScratchFolder::write(p, bytes);
+         }},
         {"a pipe", [](const std::string &p) { ::mkfifo(p.c_str(), 0600); }},
         {"a link to a genuine program",
          [&](const std::string &p) {
@@ -119,6 +141,38 @@ TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
     std::string error;
     EXPECT_FALSE(smallProgram().save(folder.file("link.program"), error));
     EXPECT_EQ(ScratchFolder::read(folder.file("victim")), "precious");
+}
+
+// A program file that cannot be written to its end is a failure that names the file, not a line
+// of the G-code, and leaves no header that a reader would take.
+TEST(CompiledProgramFile, aFileThatCannotBeWrittenToItsEndFailsTheCompile) {
+    ScratchFolder folder;
+    std::string text = "G21 G90 G1 F600\n";
+    char line[64];
+    for (int i = 0; i < 60000; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%d Y%d\nG2 X%d Y%d I0.5 J0\n", i % 50, i % 7, i % 50 + 1,
+                      i % 7);
+        text += line;
+    }
+    // The file may grow to 256 KB; the program takes megabytes.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    GCodeCompiler compiler{MotionLimits{}};
+    CompiledProgram summary;
+    const std::string path = folder.file("full.program");
+    const bool ok = compiler.compile(text, path, summary);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(compiler.errorLine(), 0);
+    EXPECT_NE(compiler.error().find(path), std::string::npos) << compiler.error();
+    CompiledProgram loaded;
+    std::string error;
+    EXPECT_FALSE(CompiledProgram::load(path, loaded, error));
 }
 
 TEST(CompilerProcessFile, theCompilerWritesIntoAFolderOfItsOwnAndNeverAtTheRequestedName) {

@@ -29,7 +29,7 @@ TEST(Corpus, EveryFileCompilesOrIsRefusedCleanly) {
             ++compiled;
             EXPECT_TRUE(std::isfinite(program.durationSeconds));
             EXPECT_GE(program.durationSeconds, 0);
-            for (const ProgramStep &s : program.steps)
+            for (const ProgramStep &s : program.decodedSteps())
                 for (double v : s.end)
                     ASSERT_TRUE(std::isfinite(v));
         } else {

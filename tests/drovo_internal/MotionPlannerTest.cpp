@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -78,6 +81,61 @@ TEST(MotionPlanner, PerAxisLimitsCapTheSpeed) {
     auto steps = interpret("G1 F6000 Z-20\n");
     MotionPlanner(l).plan(steps);
     EXPECT_NEAR(steps[0].cruiseSpeed, 10, 1e-9);
+}
+
+std::vector<ProgramStep> planInWindow(const std::vector<ProgramStep> &steps, const MotionLimits &l,
+                                      size_t window, double &duration) {
+    std::vector<ProgramStep> planned;
+    PlanningStream stream(
+        l,
+        [&](const ProgramStep *s, size_t n) {
+            planned.insert(planned.end(), s, s + n);
+            return true;
+        },
+        window);
+    // In uneven batches, as the interpreter hands them over.
+    for (size_t i = 0; i < steps.size(); i += 37)
+        EXPECT_TRUE(stream.add(steps.data() + i, std::min<size_t>(37, steps.size() - i)));
+    EXPECT_TRUE(stream.finish());
+    duration = stream.duration();
+    return planned;
+}
+
+// A window of any size plans what one pass over the whole program plans, to the bit: a long run of
+// tiny collinear moves (whose speeds hang on a stop far ahead), arcs, a dwell, a tool change and a
+// slow Z.
+TEST(MotionPlanner, AnyWindowPlansTheWholeProgramsSpeedsExactly) {
+    std::string text = "G21 G90 G1 F3000 X0.010\n";
+    char line[64];
+    for (int i = 2; i <= 3000; ++i) {
+        std::snprintf(line, sizeof line, "X%.3f\n", i * 0.01);
+        text += line;
+    }
+    text += "G2 X40 Y0 I5 J0\nG3 X30 Y0 I-5 J0 Z-2\nG4 P0.5\nG1 X20 Y7\nM6 T2\nG1 Z5 F600\n";
+    for (int i = 0; i < 400; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%.2f Y%.2f\n", 20 + (i % 7) * 0.3, 7 + i * 0.05);
+        text += line;
+    }
+    text += "G0 X0 Y0 Z0\n";
+    const std::vector<ProgramStep> steps = interpret(text);
+    ASSERT_GT(steps.size(), 3400u);
+    MotionLimits l = limits();
+    l.axisVelocity[2] = 10;
+    double wholeDuration = 0;
+    const std::vector<ProgramStep> whole = planInWindow(steps, l, steps.size() + 1, wholeDuration);
+    ASSERT_EQ(whole.size(), steps.size());
+    EXPECT_GT(whole[1500].entrySpeed, 40) << "the collinear run goes at speed";
+    for (size_t window : {2, 3, 5, 64, 1000}) {
+        SCOPED_TRACE(window);
+        double duration = 0;
+        const std::vector<ProgramStep> planned = planInWindow(steps, l, window, duration);
+        ASSERT_EQ(planned.size(), whole.size());
+        EXPECT_EQ(duration, wholeDuration);
+        for (size_t i = 0; i < planned.size(); ++i)
+            ASSERT_EQ(std::memcmp(&planned[i], &whole[i], sizeof(ProgramStep)), 0) << "step " << i;
+    }
+    std::vector<ProgramStep> viaPlan = steps;
+    EXPECT_EQ(MotionPlanner(l).plan(viaPlan), wholeDuration);
 }
 
 } // namespace
