@@ -107,8 +107,9 @@ struct Fixture {
         return ownPath;
     }
 
-    // The file load as job loading runs it: the preview reads and draws, then the text view is
-    // filled again from the preview's lines (LoadGCodeFormStrings) and shown.
+    // The file load as job loading runs it: the preview reads and draws (filling the text view on
+    // the way), the text view is filled again from the preview's lines only when it does not hold
+    // them all (LoadGCodeFormStrings), and both are shown.
     void load(const QString &path) {
         // The unit the file declares, so that its G20 or G21 asks nothing.
         QFile file(path);
@@ -118,7 +119,8 @@ struct Fixture {
         kvx.UnitSize = inches ? UsInches : EuMillimeter;
         kvx.UnitConversion = inches ? 25.4 : 1.0;
         display->DisplayController(path);
-        text->setLines(display->GCodeList());
+        if (text->fileLineCount() != display->GCodeList().count())
+            text->setLines(display->GCodeList());
         QApplication::processEvents();
         text->GCodeSynEdit()->viewport()->repaint();
         display->PanelImage()->repaint();

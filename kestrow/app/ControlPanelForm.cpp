@@ -569,7 +569,9 @@ void TControlPanelForm::attachWindows(ApplicationWindows *windows) {
         shown.DefaultUnit = p.DefaultUnit;
         return shown;
     };
-    hooks.showLines = [this](const GCodeLines &lines) { m_windows->GCode->setLines(lines); };
+    hooks.showLines = [this](const GCodeLines &lines) {
+        m_windows->GCode->setLines(lines, [this] { m_commands->keepAnsweringDuringLoad(); });
+    };
     hooks.UpdateUnits = [this] { m_commands->UpdateUnits(); };
     m_commands->addTransformHooks(hooks);
     display->setHooks(std::move(hooks));
@@ -672,7 +674,7 @@ void TControlPanelForm::displayJob(const QString &path) {
 }
 
 int TControlPanelForm::textLineCount() const {
-    return m_windows ? m_windows->GCode->lineCount() : 0;
+    return m_windows ? m_windows->GCode->fileLineCount() : 0;
 }
 
 void TControlPanelForm::setTextLines(const GCodeLines &lines) {

@@ -150,6 +150,8 @@ public:
     // far the load has come. A stop asked for meanwhile ends the load; so does the window closing.
     void passProgress(int linesDone, int linesTotal);
     static constexpr int PassPumpIntervalMs = 10;
+    // The same answer to events for the other long steps of a load (the text view's fill).
+    void keepAnsweringDuringLoad();
     // Hands a file to the controller to compile and waits for it; true when the controller holds it.
     bool LoadGCodeToDLL(const QString &path);
     void LoadWaitWindow();
@@ -479,6 +481,8 @@ public:
 private:
     // The display passes' answers to events while a job loads.
     QElapsedTimer m_passPump;
+    bool loadAnswerDue();
+    void answerDuringLoad();
     int m_loadPass = 0;
     bool m_loadStopRequested = false;
 

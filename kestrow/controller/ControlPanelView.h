@@ -83,6 +83,7 @@ public:
     virtual ToolpathPreview *preview() = 0;
     // Reads and draws `path` in the preview with the present colours; raises the reading errors.
     virtual void displayJob(const QString &path) = 0;
+    // How many of the file's lines the text view holds (the file's own count, see GCodeLines).
     virtual int textLineCount() const = 0;
     virtual void setTextLines(const GCodeLines &lines) = 0;
     virtual void showWaiting(const QString &fileName) = 0;

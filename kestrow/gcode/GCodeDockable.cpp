@@ -55,9 +55,9 @@ QFont TfrmGCode::gutterFont() {
     return font;
 }
 
-void TfrmGCode::setLines(const GCodeLines &lines) {
+void TfrmGCode::setLines(const GCodeLines &lines, const std::function<void()> &betweenChunks) {
     const QByteArray &text = lines.text();
-    replaceText(text.constData(), text.size());
+    replaceText(text.constData(), text.size(), betweenChunks);
 }
 
 void TfrmGCode::setLines(const QStringList &lines) {
@@ -69,19 +69,65 @@ void TfrmGCode::clearLines() {
     replaceText(nullptr, 0);
 }
 
-void TfrmGCode::replaceText(const char *data, qsizetype size) {
-    m_editor->setReadOnly(false);
+void TfrmGCode::replaceText(const char *data, qsizetype size, const std::function<void()> &betweenChunks) {
+    // Read-only again however the fill ends, a piece short if it was stopped.
+    struct Writable {
+        QsciScintilla *editor;
+        long eventMask;
+        explicit Writable(QsciScintilla *e)
+            : editor(e)
+            , eventMask(e->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK)) {
+            editor->setReadOnly(false);
+            // Nobody needs to hear of each piece: the whole fill is one change.
+            editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+        }
+        ~Writable() {
+            editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                                  static_cast<unsigned long>(eventMask));
+            editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+            editor->setReadOnly(true);
+        }
+    } writable(m_editor);
     m_editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    // One append of the raw bytes: no conversion to QString and back, no per-line work.
-    if (size > 0)
-        m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(size), data);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    m_editor->setReadOnly(true);
+    // The raw bytes go in as they are: no conversion to QString and back, no per-line work. The
+    // room is made once, so the pieces do not grow the buffer again and again.
+    if (size > ChunkBytes)
+        m_editor->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(size + 1));
+    qsizetype done = 0;
+    while (done < size) {
+        qsizetype piece = std::min(ChunkBytes, size - done);
+        if (done + piece < size) {
+            // A piece ends at a line end, so a view shown between pieces never holds half a line.
+            const char *from = data + done;
+            const char *lineEnd = nullptr;
+            for (const char *p = from + piece; p > from; --p)
+                if (p[-1] == '\n') {
+                    lineEnd = p;
+                    break;
+                }
+            if (lineEnd != nullptr)
+                piece = lineEnd - from;
+        }
+        m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(piece),
+                                data + done);
+        done += piece;
+        if (done < size && betweenChunks)
+            betweenChunks();
+    }
     m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
 }
 
 int TfrmGCode::lineCount() const {
     return static_cast<int>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+}
+
+int TfrmGCode::fileLineCount() const {
+    const long length = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length == 0)
+        return 0;
+    const int count = lineCount();
+    const long lastStart = m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, count - 1);
+    return lastStart == length ? count - 1 : count;
 }
 
 void TfrmGCode::HighlightGCodeLine(int Value) {

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QsciScintilla;
 class GCodeLines;
 class TSynGCodeSyn;
@@ -20,11 +22,18 @@ public:
 
     // Clears the view and shows the file's lines in one update (LoadGCodeFormStrings and the
     // display controller both fill it this way).
-    void setLines(const GCodeLines &lines);
+    // `betweenChunks` runs between the pieces a long file is put in by (a load keeps answering
+    // events there); it may throw to end the fill, which leaves the view read-only with what it got.
+    void setLines(const GCodeLines &lines, const std::function<void()> &betweenChunks = {});
+    // A million-line file goes in by pieces this large, each ending at a line end.
+    static constexpr qsizetype ChunkBytes = 1 << 20;
     void setLines(const QStringList &lines);
     void clearLines();
     // Lines held by the editor.
     int lineCount() const;
+    // The lines of the file shown: a line end at the very end of the text opens no line of its own
+    // here, as in the file's own count (GCodeLines), though the editor counts one.
+    int fileLineCount() const;
 
     // Line `Value` (1-based) becomes the top line and is selected whole, from its start to the start
     // of the next line. Values outside the file are clamped to its first or last line.
@@ -43,7 +52,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void replaceText(const char *data, qsizetype size);
+    void replaceText(const char *data, qsizetype size, const std::function<void()> &betweenChunks = {});
 
     QsciScintilla *m_editor = nullptr;
     TSynGCodeSyn *m_highlighter = nullptr;

@@ -188,6 +188,7 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
             commands.LoadInProgress = true;
             commands.m_loadPass = 0;
             commands.m_loadStopRequested = false;
+            commands.m_passPump.start();
             if (commands.m_view)
                 commands.m_view->applyEnables(commands.Enables & Connected);
         }
@@ -368,9 +369,8 @@ void TControlPanelCommands::passProgress(int linesDone, int linesTotal) {
         m_passPump.start();
         return;
     }
-    if (m_passPump.isValid() && m_passPump.elapsed() < PassPumpIntervalMs)
+    if (!loadAnswerDue())
         return;
-    m_passPump.start();
     if (m_view && linesTotal > 0) {
         // A load reads the file once and draws it twice.
         constexpr int LoadPasses = 3;
@@ -379,6 +379,22 @@ void TControlPanelCommands::passProgress(int linesDone, int linesTotal) {
         m_view->showLoadProgress(
             static_cast<int>(std::min<qint64>(99, done * 100 / (qint64(LoadPasses) * linesTotal))));
     }
+    answerDuringLoad();
+}
+
+void TControlPanelCommands::keepAnsweringDuringLoad() {
+    if (LoadInProgress && loadAnswerDue())
+        answerDuringLoad();
+}
+
+bool TControlPanelCommands::loadAnswerDue() {
+    if (m_passPump.isValid() && m_passPump.elapsed() < PassPumpIntervalMs)
+        return false;
+    m_passPump.start();
+    return true;
+}
+
+void TControlPanelCommands::answerDuringLoad() {
     CommandStack->answerEvents();
     if (ClosingDown)
         throw QuitApplicationException(QStringLiteral("The program is closing."));

@@ -1,5 +1,6 @@
 // The G-code text view: filling it in one piece, following a line, and closing.
 
+#include "core/Exceptions.h"
 #include "gcode/GCodeDockable.h"
 #include "gcode/GCodeLines.h"
 
@@ -54,6 +55,7 @@ TEST(TextViewTest, fillReplacesTheTextReadOnlyWithoutUndo) {
     view.setLines(lines);
     QsciScintilla *editor = view.GCodeSynEdit();
     EXPECT_EQ(view.lineCount(), 4);
+    EXPECT_EQ(view.fileLineCount(), 4);
     EXPECT_EQ(editor->text(2), QStringLiteral("G1 X2\n"));
     EXPECT_TRUE(editor->isReadOnly());
     EXPECT_FALSE(editor->isUndoAvailable());
@@ -63,6 +65,31 @@ TEST(TextViewTest, fillReplacesTheTextReadOnlyWithoutUndo) {
     EXPECT_EQ(editor->text(), QStringLiteral("( one )"));
     view.clearLines();
     EXPECT_EQ(editor->text(), QString());
+    EXPECT_EQ(view.fileLineCount(), 0);
+}
+
+TEST(TextViewTest, theFilesOwnLineCountIgnoresTheEditorsLineAfterTheLastLineEnd) {
+    // The load compares the two counts to decide whether the view must be filled again: a file
+    // that ends with a line end (most do) must not be put in the view twice.
+    const struct {
+        const char *text;
+        int fileLines;
+    } cases[] = {
+        {"G0 X0\nG1 X1\n", 2},
+        {"G0 X0\r\nG1 X1\r\n", 2},
+        {"G0 X0\nG1 X1", 2},
+        {"G0 X0\n\n", 2},
+        {"\n", 1},
+        {"M5", 1},
+    };
+    for (const auto &c : cases) {
+        TfrmGCode view;
+        GCodeLines lines;
+        lines.setText(c.text);
+        ASSERT_EQ(lines.count(), c.fileLines) << c.text;
+        view.setLines(lines);
+        EXPECT_EQ(view.fileLineCount(), lines.count()) << c.text;
+    }
 }
 
 TEST(TextViewTest, closingOnlyHidesUntilAllowed) {
@@ -77,6 +104,40 @@ TEST(TextViewTest, closingOnlyHidesUntilAllowed) {
     QCloseEvent allowed;
     QCoreApplication::sendEvent(&view, &allowed);
     EXPECT_TRUE(allowed.isAccepted());
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextViewTest, aLongFileGoesInByWholeLinesWithTheProgramAnsweringBetween) {
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * TfrmGCode::ChunkBytes; ++i)
+        text += "G1 X" + QByteArray::number(i) + " Y" + QByteArray::number(i * 2) + " F300\n";
+    GCodeLines lines;
+    lines.setText(text);
+    TfrmGCode view;
+    QsciScintilla *editor = view.GCodeSynEdit();
+    int pieces = 0;
+    bool wholeLines = true;
+    view.setLines(lines, [&] {
+        ++pieces;
+        const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        wholeLines =
+            wholeLines && editor->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, length - 1) == '\n';
+    });
+    EXPECT_GE(pieces, 2);
+    EXPECT_TRUE(wholeLines) << "a view shown between pieces never holds half a line";
+    EXPECT_EQ(view.fileLineCount(), lines.count());
+    EXPECT_EQ(editor->text().toUtf8(), text);
+    EXPECT_TRUE(editor->isReadOnly());
+
+    // A stop between pieces ends the fill; the view is read-only with what it got.
+    EXPECT_THROW(view.setLines(lines, [] { throw HardStopException(QStringLiteral("stopped")); }),
+                 HardStopException);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_FALSE(editor->isUndoAvailable());
+    EXPECT_LT(view.fileLineCount(), lines.count());
 }
 
 } // namespace
