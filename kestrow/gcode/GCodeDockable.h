@@ -20,14 +20,14 @@ public:
     explicit TfrmGCode(QWidget *parent = nullptr);
     ~TfrmGCode() override;
 
-    // Clears the view and shows the file's lines in one update (LoadGCodeFormStrings and the
-    // display controller both fill it this way).
-    // `betweenChunks` runs between the pieces a long file is put in by (a load keeps answering
-    // events there); it may throw to end the fill, which leaves the view read-only with what it got.
+    // Clears the view and shows the file's lines (LoadGCodeFormStrings and the display controller
+    // both fill it this way). `betweenChunks` runs between the pieces a long file goes in by (a load
+    // keeps answering events there); it may throw to end the fill, which leaves the view read-only
+    // with what it got.
     void setLines(const GCodeLines &lines, const std::function<void()> &betweenChunks = {});
+    void setLines(const QStringList &lines);
     // A million-line file goes in by pieces this large, each ending at a line end.
     static constexpr qsizetype ChunkBytes = 1 << 20;
-    void setLines(const QStringList &lines);
     void clearLines();
     // Lines held by the editor.
     int lineCount() const;

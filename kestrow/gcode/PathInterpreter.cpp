@@ -178,20 +178,16 @@ PathArc PathInterpreter::arcOf(const Position &start, const PathMove &move) {
     arc.r1 = std::hypot(eu - arc.cu, ev - arc.cv);
     arc.a0 = std::atan2(sv - arc.cv, su - arc.cu);
     const double a1 = std::atan2(ev - arc.cv, eu - arc.cu);
-    // An end on the start, or within a hair of it, is a full turn.
-    double sweep = a1 - arc.a0;
-    if (move.clockwise) {
-        if (sweep >= -1e-12)
-            sweep -= 2 * std::numbers::pi;
-    } else if (sweep <= 1e-12) {
-        sweep += 2 * std::numbers::pi;
-    }
-    arc.sweep = sweep;
+    arc.sweep = turnWay(a1 - arc.a0, move.clockwise);
     return arc;
 }
 
 double PathInterpreter::sweepOf(double su, double sv, double eu, double ev, bool clockwise) {
-    double sweep = std::atan2(su * ev - sv * eu, su * eu + sv * ev);
+    return turnWay(std::atan2(su * ev - sv * eu, su * eu + sv * ev), clockwise);
+}
+
+double PathInterpreter::turnWay(double sweep, bool clockwise) {
+    // An end on the start, or within a hair of it, is a full turn.
     if (clockwise) {
         if (sweep >= -1e-12)
             sweep -= 2 * std::numbers::pi;

@@ -123,6 +123,9 @@ public:
     // The signed sweep (radians; negative clockwise) from the direction (su, sv) to (eu, ev), both
     // from the centre, with arcOf's rule: an end on the start is a full turn. One arc tangent.
     static double sweepOf(double su, double sv, double eu, double ev, bool clockwise);
+    // An angle between a start and an end direction turned the arc's way, a whole turn when the
+    // two are (within a hair) the same.
+    static double turnWay(double sweep, bool clockwise);
     // `move` from `start` as the controller's straight moves: arcs cut into its chords, a move too
     // short to travel left out. `emit` receives each end point.
     static void cut(const Position &start, const PathMove &move,
