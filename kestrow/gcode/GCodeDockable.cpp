@@ -84,6 +84,10 @@ void TfrmGCode::replaceText(const char *data, qsizetype size, const std::functio
         ~Writable() {
             editor->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
                                   static_cast<unsigned long>(eventMask));
+            // Unheard, the fill left the highlighter's record of coloured lines stale: every
+            // line is coloured afresh as it is shown.
+            if (auto *highlighter = qobject_cast<TSynGCodeSyn *>(editor->lexer()))
+                highlighter->forgetStyling();
             editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
             editor->setReadOnly(true);
         }

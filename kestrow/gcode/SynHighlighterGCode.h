@@ -76,8 +76,11 @@ public:
     // Lines styled so far, for tests of the lazy styling.
     int styledLineCount() const { return m_styledCount; }
 
-private:
+    // The colours of every line are to be worked out again: the text was replaced without the
+    // editor's change notices (a fill of the whole view).
     void forgetStyling();
+
+private:
     void styleLines(int firstLine, int lastLine);
 
     QByteArray m_line;

@@ -218,6 +218,12 @@ TEST(HighlighterTest, stylesOnlyTheLinesOnScreen) {
     QCoreApplication::processEvents();
     editor->viewport()->repaint();
     EXPECT_EQ(styleAt(editor, 0), TSynGCodeSyn::MCodeAttri);
+
+    // So does new text of as many lines as the old, which the view fills without change notices.
+    view.setLines(QStringList{QStringLiteral("G1")});
+    QCoreApplication::processEvents();
+    editor->viewport()->repaint();
+    EXPECT_EQ(styleAt(editor, 0), TSynGCodeSyn::GCodeAttri);
 }
 
 } // namespace
