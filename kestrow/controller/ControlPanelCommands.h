@@ -116,7 +116,10 @@ public:
     // A job is being read, drawn and handed to the controller: no other load, run or motion may
     // start meanwhile, although the program keeps answering (the display passes answer events).
     bool LoadInProgress = false;
-    // The main window is closing: a load under way ends at its next answer to events.
+    // A redraw of the picture (a resize, a zoom, the grid, the colours) is answering events with
+    // nothing else under way: as during a load, nothing else may start until it is drawn.
+    bool RedrawInProgress = false;
+    // The main window is closing: a load or a redraw under way ends at its next answer to events.
     bool ClosingDown = false;
     bool VirtualZeroOn = false;
     bool AAxisOn = false;
@@ -145,10 +148,12 @@ public:
     void LoadGCodeButtonClickTask();
     void LoadGCodeFile(const QString &pathWithName);
     void LoadGCodeTask(const QString &path);
-    // A display pass's turn (ToolpathHooks::passProgress): during a load, at most every
-    // PassPumpIntervalMs, the program answers events (an e-stop, a close, a repaint) and shows how
-    // far the load has come. A stop asked for meanwhile ends the load; so does the window closing.
+    // A display pass's turn (ToolpathHooks::passProgress): at most every PassPumpIntervalMs the
+    // program answers events (an e-stop, a close, a repaint). During a load it shows how far the
+    // load has come, and a stop asked for meanwhile ends the load; so does the window closing.
     void passProgress(int linesDone, int linesTotal);
+    // ToolpathHooks::passEnded: what a redraw held off is offered again.
+    void passEnded();
     static constexpr int PassPumpIntervalMs = 10;
     // The same answer to events for the other long steps of a load (the text view's fill).
     void keepAnsweringDuringLoad();
@@ -483,6 +488,12 @@ private:
     QElapsedTimer m_passPump;
     bool loadAnswerDue();
     void answerDuringLoad();
+    void passStarted();
+    void answerDuringRedraw();
+    // How the redraw under way answers events: not at all (no redraw, or a load's own passes),
+    // alone (RedrawInProgress), or inside an operation, whose own wait acts on what a click asked.
+    enum class RedrawAnswer { None, Alone, InsideOperation };
+    RedrawAnswer m_redrawAnswer = RedrawAnswer::None;
     int m_loadPass = 0;
     bool m_loadStopRequested = false;
 

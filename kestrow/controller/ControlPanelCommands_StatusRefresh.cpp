@@ -27,7 +27,7 @@ bool TControlPanelCommands::initialSetupComplete() const {
 void TControlPanelCommands::StatusTimerTimer() {
     // A running task polls the status itself; two pollers would fight over the record. Only while
     // the task waits on the operator's answer does nobody poll: then the position alone is shown.
-    if (CommandStack->CommandStateStackPointer > 0 || LoadInProgress) {
+    if (CommandStack->CommandStateStackPointer > 0 || LoadInProgress || RedrawInProgress) {
         if (m_view && m_view->modalQuestionOpen())
             RefreshPositionOnly();
         return;
@@ -95,7 +95,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
         RefreshPosition();
         Enables = 0;
         const int32_t depth = CommandStack->CommandStateStackPointer;
-        const bool busy = depth > 0 || LoadInProgress;
+        const bool busy = depth > 0 || LoadInProgress || RedrawInProgress;
         const bool running = RunState != 0;
         const TCommandState *bottom = CommandStack->BottomCommandState();
         const bool paused = running && bottom != nullptr && bottom->State == TCommandState::Paused;

@@ -96,6 +96,11 @@ void TfrmGCodeDisplay::DisplayController(const QString &pFile) {
 
 void TfrmGCodeDisplay::FastDisplay() {
     m_preview->setPictureSize(m_panelImage->pictureSize());
+    // Asked for while a pass is drawing: drawn after it, and the half-drawn picture is not shown.
+    if (m_preview->passUnderWay()) {
+        m_preview->FastDisplay();
+        return;
+    }
     try {
         m_preview->FastDisplay();
     } catch (...) {
@@ -112,7 +117,8 @@ bool TfrmGCodeDisplay::DrawGridLines(bool useGridLines) {
         return false;
     }
     const bool drawn = m_preview->DrawGridLines(true);
-    m_panelImage->setPicture(m_preview->Bitmap());
+    if (!m_preview->passUnderWay())
+        m_panelImage->setPicture(m_preview->Bitmap());
     return drawn;
 }
 

@@ -4,24 +4,56 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
-void GCodeLines::loadFromFile(const QString &path) {
+void GCodeLines::loadFromFile(const QString &path, const std::function<void()> &betweenPieces) {
+    // A load replaces what was there, whether or not it gets through.
+    clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
+    const auto readFailed = [&] {
+        return Exception(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    };
+    // Sized from the file once; a file that changes while it is read is taken as far as it goes.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const qint64 got =
+            file.read(bytes.data() + filled, std::min<qsizetype>(ReadPieceBytes, bytes.size() - filled));
+        if (got < 0)
+            throw readFailed();
+        if (got == 0)
+            break;
+        filled += static_cast<qsizetype>(got);
+        if (betweenPieces)
+            betweenPieces();
+    }
+    bytes.truncate(filled);
+    if (filled == file.size())
+        bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    setText(std::move(bytes));
+        throw readFailed();
+    setText(std::move(bytes), betweenPieces);
 }
 
-void GCodeLines::setText(QByteArray text) {
+void GCodeLines::setText(QByteArray text, const std::function<void()> &betweenPieces) {
     clear();
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
     m_text = std::move(text);
+    // Half an index is no file: a failure or a stop on the way leaves none.
+    try {
+        index(betweenPieces);
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+void GCodeLines::index(const std::function<void()> &betweenPieces) {
     const char *data = m_text.constData();
     const qsizetype size = m_text.size();
     // Roughly 30 bytes a line in CAM output; reserving avoids most regrowth on big files.
@@ -50,6 +82,8 @@ void GCodeLines::setText(QByteArray text) {
         m_starts.push_back(start);
         m_lengths.push_back(static_cast<uint32_t>(length));
         start = next;
+        if (betweenPieces && m_starts.size() % IndexPieceLines == 0)
+            betweenPieces();
     }
 }
 

@@ -8,15 +8,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 class GCodeLines {
 public:
-    // Throws Exception naming the file when it cannot be read.
-    void loadFromFile(const QString &path);
+    // Throws Exception naming the file when it cannot be read. A large file is read and indexed in
+    // pieces with `betweenPieces` called after each, so that the caller can keep answering (and end
+    // the load by throwing from it).
+    void loadFromFile(const QString &path, const std::function<void()> &betweenPieces = {});
     // Lines end at LF, CR LF or a lone CR; a last line without an end counts; a UTF-8 BOM is dropped.
-    void setText(QByteArray text);
+    void setText(QByteArray text, const std::function<void()> &betweenPieces = {});
+    // The pieces' sizes: bytes read, lines indexed.
+    static constexpr qsizetype ReadPieceBytes = qsizetype(4) << 20;
+    static constexpr int IndexPieceLines = 1 << 16;
     void clear();
 
     int count() const { return static_cast<int>(m_starts.size()); }
@@ -31,6 +37,7 @@ public:
     const QByteArray &text() const { return m_text; }
 
 private:
+    void index(const std::function<void()> &betweenPieces);
     QByteArray m_text;
     std::vector<qsizetype> m_starts;
     std::vector<uint32_t> m_lengths;

@@ -18,6 +18,9 @@
 //   passProgress    called with (0, total) as each display pass starts and (done, total) after
 //                   each block of lines: the owner keeps the program answering during long passes
 //                   (it may process events, show progress, or throw a stop to end the pass)
+//   passEnded       called once as each display pass ends, completed or not
+//   keepAnswering   called between the pieces of a file being read and indexed, with the same
+//                   freedom as passProgress
 //   transforms      where the later passes send each line (VirtualZeroOn / AAxisOn, AddVirtualLine,
 //                   AddFourthAxisLine); not owned, may be null
 
@@ -38,6 +41,8 @@ struct ToolpathHooks {
     std::function<void(bool passesCompleted)> writeWorkingFiles;
     std::function<std::optional<std::array<std::array<double, 2>, 5>>()> virtualMesh;
     std::function<void(int linesDone, int linesTotal)> passProgress;
+    std::function<void()> passEnded;
+    std::function<void()> keepAnswering;
     GCodeLineTransforms *transforms = nullptr;
     // While the A axis is on: the cylinder's diameter (mm) to unroll the picture on when the file's
     // header names none; 0 draws the flat top view.

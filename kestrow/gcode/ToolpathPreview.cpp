@@ -65,7 +65,7 @@ void ToolpathPreview::DisplayController1(const QString &pFile) {
     m_reader.ScanSetupComplete = false;
     ResetForNewFile();
     m_lines.clear();
-    m_lines.loadFromFile(pFile);
+    m_lines.loadFromFile(pFile, m_hooks.keepAnswering);
     qCDebug(lcGCode) << "loaded" << m_lines.count() << "lines from" << pFile;
     if (m_hooks.showLines)
         m_hooks.showLines(m_lines);
@@ -115,8 +115,13 @@ void ToolpathPreview::drawPass() {
     const int total = m_lines.count();
     struct TickGuard {
         GCodeReader &reader;
-        ~TickGuard() { reader.setLineTick({}); }
-    } tickGuard{m_reader};
+        const std::function<void()> &passEnded;
+        ~TickGuard() {
+            reader.setLineTick({});
+            if (passEnded)
+                passEnded();
+        }
+    } tickGuard{m_reader, m_hooks.passEnded};
     if (m_hooks.passProgress) {
         m_hooks.passProgress(0, total);
         m_reader.setLineTick([this, total](int read) { m_hooks.passProgress(read, total); });

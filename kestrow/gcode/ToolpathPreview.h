@@ -50,6 +50,8 @@ public:
     void ResetForNewFile();
     // One display pass: reads every block and, once the header pass is done, draws it.
     void FastDisplay();
+    // A pass is being read or drawn (its owner answers events meanwhile): the picture is unfinished.
+    bool passUnderWay() const { return m_inPass; }
     // Material size and zero corner after the header pass.
     void setMaxValues();
     // Grid on: grey lines over the picture (false when the spacing is refused). Grid off: redraws.

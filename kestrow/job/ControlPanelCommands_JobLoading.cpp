@@ -136,7 +136,7 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
 
 void TControlPanelCommands::HandOff(const QString &path) {
     // The display never changes under a running job, a waiting task or a load: the file waits its turn.
-    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0 || LoadInProgress) {
+    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0 || LoadInProgress || RedrawInProgress) {
         heldHandOff = path;
         return;
     }
@@ -146,7 +146,7 @@ void TControlPanelCommands::HandOff(const QString &path) {
 
 void TControlPanelCommands::offerHeldHandOff() {
     if (heldHandOff.isEmpty() || RunState != 0 || CommandStack->CommandStateStackPointer > 0 ||
-        LoadInProgress)
+        LoadInProgress || RedrawInProgress)
         return;
     const QString path = std::exchange(heldHandOff, QString());
     if (Dialogs::instance().ask(
@@ -180,6 +180,9 @@ void TControlPanelCommands::LoadGCodeTask(const QString &path) {
     // another load, a run or a move beside this one.
     if (LoadInProgress)
         throw Exception(QStringLiteral("Another job is still being loaded: ") + path +
+                        QStringLiteral(" was not loaded."));
+    if (RedrawInProgress)
+        throw Exception(QStringLiteral("The picture of the job is still being drawn: ") + path +
                         QStringLiteral(" was not loaded."));
     struct LoadingMark {
         TControlPanelCommands &commands;
@@ -359,14 +362,13 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
 }
 
 void TControlPanelCommands::passProgress(int linesDone, int linesTotal) {
-    // Only a load answers events from inside its passes: it is the one thing under way, and
-    // everything that could start beside it is held off. A redraw from inside another operation
-    // (a run's wait, a transform being switched) must not let clicks in half-way.
-    if (!LoadInProgress)
-        return;
     if (linesDone == 0) {
-        ++m_loadPass;
-        m_passPump.start();
+        passStarted();
+        return;
+    }
+    if (!LoadInProgress) {
+        if (m_redrawAnswer != RedrawAnswer::None && loadAnswerDue())
+            answerDuringRedraw();
         return;
     }
     if (!loadAnswerDue())
@@ -380,6 +382,42 @@ void TControlPanelCommands::passProgress(int linesDone, int linesTotal) {
             static_cast<int>(std::min<qint64>(99, done * 100 / (qint64(LoadPasses) * linesTotal))));
     }
     answerDuringLoad();
+}
+
+void TControlPanelCommands::passStarted() {
+    m_passPump.start();
+    if (LoadInProgress) {
+        ++m_loadPass;
+        return;
+    }
+    if (m_redrawAnswer != RedrawAnswer::None)
+        return;
+    // A redraw answers events too, and holds off whatever could start beside it, as a load does:
+    // a run, a load or a move begun half-way through would run under the unfinished pass. Inside
+    // an operation (a run's wait, a question), the operation keeps what a click asked of it (a
+    // stop, a pause) and acts on it once the picture is drawn; the controller is stopped at the
+    // click itself.
+    const bool alone = RunState == 0 && CommandStack->CommandStateStackPointer == 0;
+    m_redrawAnswer = alone ? RedrawAnswer::Alone : RedrawAnswer::InsideOperation;
+    RedrawInProgress = alone;
+    if (m_view)
+        m_view->applyEnables(Enables & Connected);
+}
+
+void TControlPanelCommands::passEnded() {
+    if (m_redrawAnswer == RedrawAnswer::None)
+        return;
+    m_redrawAnswer = RedrawAnswer::None;
+    RedrawInProgress = false;
+    if (m_view)
+        m_view->applyEnables(Enables);
+}
+
+void TControlPanelCommands::answerDuringRedraw() {
+    // A stop or another failure saved for the operation below stays saved for it.
+    handleEvents(0);
+    if (ClosingDown)
+        throw QuitApplicationException(QStringLiteral("The program is closing."));
 }
 
 void TControlPanelCommands::keepAnsweringDuringLoad() {

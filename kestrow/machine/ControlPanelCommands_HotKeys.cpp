@@ -21,7 +21,8 @@ HotKeyTable::State TControlPanelCommands::hotKeyState() const {
     state.jogPanelShown = jogPanelShown();
     state.aAxisOn = AAxisOn;
     state.pauseCanContinue = Preferences->PauseCanContinue;
-    state.enables = Enables;
+    // While a load or a redraw answers events, the keys can do no more than the buttons.
+    state.enables = LoadInProgress || m_redrawAnswer != RedrawAnswer::None ? Enables & Connected : Enables;
     return state;
 }
 

@@ -49,6 +49,8 @@ void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
     };
     hooks.transforms = m_lineTransforms.get();
     hooks.passProgress = [this](int done, int total) { passProgress(done, total); };
+    hooks.passEnded = [this] { passEnded(); };
+    hooks.keepAnswering = [this] { keepAnsweringDuringLoad(); };
     hooks.virtualMesh = [this]() -> std::optional<std::array<std::array<double, 2>, 5>> {
         const ToolpathPreview *view = preview();
         if (!VirtualZeroOn || !view || !view->VirtualSetupComplete)

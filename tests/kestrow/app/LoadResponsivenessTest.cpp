@@ -3,6 +3,8 @@
 // reaches the controller at once and ends the load.
 
 #include "app/ApplicationWindows.h"
+#include "gcode/GCodeDisplayDockable.h"
+#include "gcode/ToolpathPreview.h"
 #include "app/ControlPanelForm.h"
 #include "controller/ControlPanelCommands.h"
 #include "settings/PreferencesObject.h"
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,68 @@ TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadReachesTheControllerAt
     dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     commands.LoadGCodeFile(job);
     EXPECT_EQ(commands.RunFileWithPath, job);
+}
+
+// Posts a click on `button` as the operator's hand would: press and release.
+void postClick(QPushButton *button) {
+    const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+    QCoreApplication::postEvent(button,
+                                new QMouseEvent(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre),
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                        button->mapToGlobal(centre), Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
+TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingElseUntilItIsDrawn) {
+    const QString job = writeLargeJob(600000);
+    TControlPanelCommands &commands = openWindow();
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(job);
+    ASSERT_EQ(commands.RunFileWithPath, job);
+    commands.RefreshStatusAndControls();
+    QPushButton *stop = buttonWithText(form.get(), QStringLiteral("STOP"));
+    QPushButton *run = buttonWithText(form.get(), QStringLiteral("Run File"));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->isEnabled());
+    // Same size, same job: the redraw must end on the very picture the load drew.
+    const QImage loaded = windows->GCodeDisplay->preview().Bitmap().copy();
+
+    qint64 clickedAt = -1;
+    qint64 handledAt = -1;
+    bool fired = false;
+    bool redrawing = false;
+    bool runHeldOff = false;
+    PressWatch watch(handledAt);
+    stop->installEventFilter(&watch);
+    const int resetsBefore = resetsLogged();
+    // The hand moves while the picture is being drawn: the timer fires from the redraw's own answer.
+    QTimer::singleShot(30, form.get(), [&] {
+        fired = true;
+        redrawing = commands.RedrawInProgress;
+        runHeldOff = !run->isEnabled();
+        clickedAt = drovoSimClockMilliseconds();
+        postClick(stop);
+        // A run asked for by its key while the picture is unfinished is not started either.
+        postClick(run);
+    });
+    windows->GCodeDisplay->FastDisplay();
+
+    ASSERT_TRUE(fired) << "the redraw never answered events";
+    EXPECT_TRUE(redrawing);
+    EXPECT_TRUE(runHeldOff) << "Run stays disabled while the picture is drawn";
+    ASSERT_GE(handledAt, 0) << "the click was never handled";
+    RecordProperty("redraw_estop_click_to_reset_ms", static_cast<int>(handledAt - clickedAt));
+    EXPECT_LE(handledAt - clickedAt, EStopBoundMs)
+        << "clicked at " << clickedAt << " ms, handled from " << handledAt << " ms";
+    EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
+    EXPECT_FALSE(commands.RedrawInProgress);
+    EXPECT_EQ(commands.RunState, 0) << "nothing was run under the unfinished picture";
+    EXPECT_EQ(windows->GCodeDisplay->preview().Bitmap(), loaded) << "the redraw was drawn whole";
+    EXPECT_EQ(commands.RunFileWithPath, job) << "an e-stop during a redraw leaves the job loaded";
+    commands.RefreshStatusAndControls();
+    EXPECT_TRUE(run->isEnabled()) << "once drawn, the job can be run";
 }
 
 TEST_F(LoadResponsivenessTest, ClosingTheWindowDuringTheLoadEndsTheLoad) {
