@@ -88,6 +88,54 @@ constexpr double QuickReach = GCodeReader::ReachMm / 25.4;
         words.mayBeBeyondReach = true;
 }
 
+// The common word of CAM output, a letter and a plain number ("X12.5", "G1", "Y-0.0625") ended by a
+// blank, the next word or the line's end: its number into `value` and how far the word reaches, as
+// the general split (WordBoundary::wordEnd, then readDecimal) would find them, in one scan. 0 for any
+// other word, which is left to the general split.
+template <class Ch> std::size_t plainWordEnd(std::basic_string_view<Ch> text, double &value) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::size_t n = text.size();
+    if (!WordBoundary::isLetter(text[0]))
+        return 0;
+    std::size_t i = 1;
+    bool negative = false;
+    if (i < n && (text[i] == Ch('-') || text[i] == Ch('+'))) {
+        negative = text[i] == Ch('-');
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    const std::size_t integerStart = i;
+    while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+    std::size_t digits = i - integerStart;
+    std::size_t decimals = 0;
+    if (i < n && text[i] == Ch('.')) {
+        const std::size_t fractionStart = ++i;
+        while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+        decimals = i - fractionStart;
+        digits += decimals;
+    }
+    if (digits == 0 || digits > 15)
+        return 0;
+    std::size_t end = n;
+    if (i < n) {
+        // Where the general split ends the word: after a blank, before a letter, parenthesis or ";".
+        const Ch c = text[i];
+        if (c == Ch(' '))
+            end = i + 1;
+        else if (WordBoundary::isLetter(c) || c == Ch('(') || c == Ch(')') || c == Ch(';'))
+            end = i;
+        else
+            return 0;
+    }
+    // Exact as readDecimal's short path: an integer below 2^53 over an exact power of ten.
+    const double magnitude = static_cast<double>(mantissa) / powers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return end;
+}
+
 } // namespace
 
 GCodeReader::GCodeReader(TKVX &kvx)
@@ -334,7 +382,9 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     LineTable &table = *m_table;
 
     line = trimmed(line);
-    assignText(CurPos.Text, line);
+    // The text of the line is for the transforms alone; a pass that feeds none does without.
+    if (m_transforms)
+        assignText(CurPos.Text, line);
     table.aG[i] = -1;
     PathWords &words = m_words;
     words.clear();
@@ -342,32 +392,42 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     bool carriesCoordinate = false;
     std::basic_string_view<Ch> rest = line;
     for (;;) {
-        rest = trimmed(rest);
-        const std::size_t end = WordBoundary::wordEnd(rest);
-        if (end < 1)
+        // The line is trimmed, so what is left of it ends in no blank.
+        std::size_t from = 0;
+        while (from < rest.size() && NumberText::isBlank(static_cast<char16_t>(rest[from])))
+            ++from;
+        rest.remove_prefix(from);
+        if (rest.empty())
             break;
-        std::basic_string_view<Ch> word = trimmed(rest.substr(0, end));
-        rest = rest.substr(end);
-        // A leading "/" marks a line the operator may have the controller skip; with the switch off,
-        // as here, the line runs.
-        if (!word.empty() && word.front() == Ch('/'))
-            word = trimmed(word.substr(1));
-        if (word.empty())
-            continue;
-        const char16_t letter = upper(word.front());
-        if (letter == u'(') {
-            // The table reads no further, but the controller reads on after the comment closes.
-            readPathWordsAfterComment(line.substr(static_cast<std::size_t>(word.data() - line.data())),
-                                      separator);
-            break;
-        }
-        if (letter == u';')
-            break; // the rest of the line is a comment
+        char16_t letter = 0;
         double value = 0;
-        if (!NumberText::readDecimal(word.substr(1), separator, value))
-            throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
-                                        .arg(quotedNumberText(toQString(word).toUpper()))
-                                        .arg(m_blockFirstLine + index));
+        if (const std::size_t end = plainWordEnd(rest, value)) {
+            letter = upper(rest.front());
+            rest.remove_prefix(end);
+        } else {
+            const std::size_t wordEnd = WordBoundary::wordEnd(rest);
+            std::basic_string_view<Ch> word = trimmed(rest.substr(0, wordEnd));
+            rest = rest.substr(wordEnd);
+            // A leading "/" marks a line the operator may have the controller skip; with the switch
+            // off, as here, the line runs.
+            if (!word.empty() && word.front() == Ch('/'))
+                word = trimmed(word.substr(1));
+            if (word.empty())
+                continue;
+            letter = upper(word.front());
+            if (letter == u'(') {
+                // The table reads no further, but the controller reads on after the comment closes.
+                readPathWordsAfterComment(line.substr(static_cast<std::size_t>(word.data() - line.data())),
+                                          separator);
+                break;
+            }
+            if (letter == u';')
+                break; // the rest of the line is a comment
+            if (!NumberText::readDecimal(word.substr(1), separator, value))
+                throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
+                                            .arg(quotedNumberText(toQString(word).toUpper()))
+                                            .arg(m_blockFirstLine + index));
+        }
         switch (letter) {
         case u'X':
             table.aX[i] = CurPos.X = value;
