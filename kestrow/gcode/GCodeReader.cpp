@@ -15,6 +15,7 @@
 #include "core/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,55 @@ constexpr double QuickReach = GCodeReader::ReachMm / 25.4;
 [[gnu::always_inline]] inline void noteReach(PathWords &words, double value) {
     if (!(std::abs(value) <= QuickReach)) [[unlikely]]
         words.mayBeBeyondReach = true;
+}
+
+// 0x80 in each byte of `chunk` that equals `byte`, 0 in the others; no byte spills into the next.
+constexpr std::uint64_t bytesEqual(std::uint64_t chunk, unsigned char byte) {
+    const std::uint64_t x = chunk ^ (0x0101010101010101ULL * byte);
+    return ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
+}
+
+// Whether a line is plain ASCII, and whether it holds a blank that normalising rewrites: one after
+// "G0" (or "g0"), or one followed by another.
+struct LineShape {
+    bool ascii;
+    bool needsNormalising;
+};
+
+LineShape shapeOf(std::string_view line) {
+    const char *data = line.data();
+    const std::size_t size = line.size();
+    if (size < 8) {
+        unsigned char high = 0;
+        bool rewrite = false;
+        for (std::size_t at = 0; at < size; ++at) {
+            high |= static_cast<unsigned char>(data[at]);
+            if (data[at] == ' ' && ((at + 1 < size && data[at + 1] == ' ') ||
+                                    (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))))
+                rewrite = true;
+        }
+        return {(high & 0x80) == 0, rewrite};
+    }
+    // Eight bytes at a time, six apart, so that every three bytes in a row lie whole in one load;
+    // the last load ends with the line. A byte's successor is the next higher byte of the load.
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t high = 0;
+    std::uint64_t rewrite = 0;
+    for (std::size_t at = 0;; at += 6) {
+        if (at + 8 > size)
+            at = size - 8;
+        std::uint64_t chunk;
+        std::memcpy(&chunk, data + at, 8);
+        high |= chunk;
+        if (const std::uint64_t blanks = bytesEqual(chunk, ' ')) {
+            const std::uint64_t zeros = bytesEqual(chunk, '0');
+            const std::uint64_t gs = bytesEqual(chunk | 0x2020202020202020ULL, 'g');
+            rewrite |= (blanks & (blanks >> 8)) | (blanks & (zeros << 8) & (gs << 16));
+        }
+        if (at + 8 == size)
+            break;
+    }
+    return {(high & 0x8080808080808080ULL) == 0, rewrite != 0};
 }
 
 // The common word of CAM output, a letter and a plain number ("X12.5", "G1", "Y-0.0625") ended by a
@@ -224,33 +274,7 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     // Normalise as the transforms expect to see the line: "G0 " becomes "G00 ", and each pair of
     // blanks one blank (a single pass, so three blanks become two). Most CAM lines need neither.
     const std::size_t rawSize = raw.size();
-    const char *data = raw.data();
-    bool ascii = true;
-    {
-        // Eight bytes at a time: most lines are plain ASCII.
-        std::size_t i = 0;
-        std::uint64_t high = 0;
-        for (; i + 8 <= rawSize; i += 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, data + i, 8);
-            high |= chunk;
-        }
-        for (; i < rawSize; ++i)
-            high |= static_cast<unsigned char>(data[i]);
-        ascii = (high & 0x8080808080808080ULL) == 0;
-    }
-    // Both rewrites hinge on a blank: look only at the blanks. Lines are short; a plain scan beats
-    // a library call per blank.
-    bool needsNormalising = false;
-    for (std::size_t at = 0; at < rawSize; ++at) {
-        if (data[at] != ' ')
-            continue;
-        if ((at + 1 < rawSize && data[at + 1] == ' ') ||
-            (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))) {
-            needsNormalising = true;
-            break;
-        }
-    }
+    const auto [ascii, needsNormalising] = shapeOf(raw);
     std::string_view line = raw;
     if (needsNormalising) {
         m_normalised.clear();

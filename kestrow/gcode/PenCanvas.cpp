@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -122,9 +123,27 @@ void PenCanvas::TurnBetween(QPoint centre, double radius, double su, double sv, 
         if (oneChord) {
             LineTo(last);
         } else {
-            const double sweep = sweepOf(su, sv, eu, ev, clockwise);
-            if (sweep != 0)
-                chords(centre, radius, start.c, start.s, last, chordsFor(radius, sweep), sweep);
+            // The same ends to the bit give the same sweep, and the same count of chords the same turn.
+            const std::array<std::uint64_t, 4> ends{std::bit_cast<std::uint64_t>(su), std::bit_cast<std::uint64_t>(sv),
+                                                    std::bit_cast<std::uint64_t>(eu), std::bit_cast<std::uint64_t>(ev)};
+            if (!m_turns)
+                m_turns = std::make_unique<std::array<TurnMemo, 2048>>();
+            const std::uint64_t hash =
+                (ends[0] * 0x9E3779B97F4A7C15ULL) ^ (ends[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                (ends[2] * 0x165667B19E3779F9ULL) ^ (ends[3] * 0x27D4EB2F165667C5ULL) ^ (clockwise ? 1 : 0);
+            TurnMemo &memo = (*m_turns)[static_cast<std::size_t>((hash ^ (hash >> 29)) % m_turns->size())];
+            if (!memo.known || memo.ends != ends || memo.clockwise != clockwise)
+                memo = {ends, clockwise, true, 0, sweepOf(su, sv, eu, ev, clockwise), 0, 0};
+            if (memo.sweep != 0) {
+                const int count = chordsFor(radius, memo.sweep);
+                if (count > 1 && count != memo.chords) {
+                    const double turn = memo.sweep / count;
+                    memo.chords = count;
+                    memo.c = std::cos(turn);
+                    memo.s = std::sin(turn);
+                }
+                chords(centre, radius, start.c, start.s, last, count, memo.c, memo.s);
+            }
         }
     }
     m_pos = last;
@@ -140,25 +159,22 @@ void PenCanvas::arcFrom(QPoint centre, double radius, double cs, double ss, doub
                         double sweepRadians) {
     LineTo(onArc(centre, radius, cs, ss));
     const QPoint end = onArc(centre, radius, ce, se);
-    if (radius > 0 && sweepRadians != 0 && radius < FarLimit && seen(centre, radius))
-        chords(centre, radius, cs, ss, end, chordsFor(radius, sweepRadians), sweepRadians);
+    if (radius > 0 && sweepRadians != 0 && radius < FarLimit && seen(centre, radius)) {
+        const int count = chordsFor(radius, sweepRadians);
+        const double turn = sweepRadians / count;
+        chords(centre, radius, cs, ss, end, count, count > 1 ? std::cos(turn) : 0, count > 1 ? std::sin(turn) : 0);
+    }
     m_pos = end;
 }
 
-void PenCanvas::chords(QPoint centre, double radius, double cs, double ss, QPoint end, int count,
-                       double sweepRadians) {
-    if (count > 1) {
-        // Each chord's end turns the previous one by the same angle: one sine and cosine an arc.
-        const double turn = sweepRadians / count;
-        const double c = std::cos(turn), s = std::sin(turn);
-        double u = radius * cs, v = radius * ss;
-        for (int k = 1; k < count; ++k) {
-            const double w = u * c - v * s;
-            v = u * s + v * c;
-            u = w;
-            LineTo({static_cast<int>(roundHalfAway(centre.x() + u)),
-                    static_cast<int>(roundHalfAway(centre.y() - v))});
-        }
+void PenCanvas::chords(QPoint centre, double radius, double cs, double ss, QPoint end, int count, double c,
+                       double s) {
+    double u = radius * cs, v = radius * ss;
+    for (int k = 1; k < count; ++k) {
+        const double w = u * c - v * s;
+        v = u * s + v * c;
+        u = w;
+        LineTo({static_cast<int>(roundHalfAway(centre.x() + u)), static_cast<int>(roundHalfAway(centre.y() - v))});
     }
     LineTo(end);
 }

@@ -12,8 +12,11 @@
 #include <QPoint>
 #include <QRgb>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 class QImage;
 
@@ -87,8 +90,21 @@ private:
         return {static_cast<int>(roundHalfAway(centre.x() + radius * c)),
                 static_cast<int>(roundHalfAway(centre.y() - radius * s))};
     }
-    // The chords after the first point up to `end`, each turned from the one before.
-    void chords(QPoint centre, double radius, double cs, double ss, QPoint end, int count, double sweepRadians);
+    // The chords after the first point up to `end`, each turned from the one before by the angle
+    // whose cosine and sine are `c` and `s`.
+    void chords(QPoint centre, double radius, double cs, double ss, QPoint end, int count, double c, double s);
+    // A job cuts the same shape at every depth: the arcs of TurnBetween met lately, with their sweeps
+    // and the turn of their chords, so that the same arc costs no arc tangent, sine or cosine again.
+    struct TurnMemo {
+        std::array<std::uint64_t, 4> ends{};
+        bool clockwise = false;
+        bool known = false;
+        int chords = 0;
+        double sweep = 0;
+        double c = 0;
+        double s = 0;
+    };
+    std::unique_ptr<std::array<TurnMemo, 2048>> m_turns;
     bool seen(QPoint centre, double radius) const;
     bool inside(QPoint p) const {
         return static_cast<unsigned>(p.x()) < static_cast<unsigned>(m_width) &&
