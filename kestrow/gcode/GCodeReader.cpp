@@ -260,12 +260,16 @@ void GCodeReader::ProcessFile(int first, int last) {
     try {
         for (int n = first; n <= last; ++n) {
             readFileLine(n, n - first, separator);
-            if (m_lineTick && (n - first) % TickLines == TickLines - 1)
+            if (m_lineTick && (n - first) % TickLines == TickLines - 1) {
+                settleText();
                 m_lineTick(n + 1);
+            }
         }
     } catch (...) {
+        settleText();
         PrefixedError::rethrow(ProcessFilePrefix);
     }
+    settleText();
 }
 
 void GCodeReader::readFileLine(int n, int index, char16_t separator) {
@@ -277,6 +281,8 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     const auto [ascii, needsNormalising] = shapeOf(raw);
     std::string_view line = raw;
     if (needsNormalising) {
+        // The kept text may be the last normalised line.
+        settleText();
         m_normalised.clear();
         for (std::size_t i = 0; i < rawSize;) {
             if ((raw[i] == 'G' || raw[i] == 'g') && i + 2 < rawSize && raw[i + 1] == '0' &&
@@ -357,6 +363,7 @@ void GCodeReader::handToTransforms(const QString &normalisedLine, int index) {
     const bool aAxisOn = m_transforms->aAxisActive();
     if (!virtualOn && !aAxisOn)
         return;
+    settleText();
     if (!m_lineIsMotion) {
         if (virtualOn)
             m_transforms->appendVirtualLine(normalisedLine);
@@ -389,6 +396,13 @@ MotionLine GCodeReader::motionLine(const QString &normalisedLine, int index) con
     return line;
 }
 
+void GCodeReader::settleText() {
+    if (!m_textPending)
+        return;
+    m_textPending = false;
+    assignText(CurPos.Text, m_pendingText);
+}
+
 void GCodeReader::ProcessGCode(const QString &line, int index) {
     if (index < 0 || index >= LineTable::BlockSize)
         throw Exception(ProcessFilePrefix + QStringLiteral("Table entry %1 does not exist.").arg(index));
@@ -406,9 +420,14 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     LineTable &table = *m_table;
 
     line = trimmed(line);
-    // The text of the line is for the transforms alone; a pass that feeds none does without.
-    if (m_transforms)
+    if constexpr (sizeof(Ch) == 1) {
+        // The file's bytes outlive the block; the text is made when someone may look (settleText).
+        m_pendingText = line;
+        m_textPending = true;
+    } else {
         assignText(CurPos.Text, line);
+        m_textPending = false;
+    }
     table.aG[i] = -1;
     PathWords &words = m_words;
     words.clear();
@@ -664,14 +683,18 @@ void GCodeReader::switchUnits(int gNumber) {
         m_unitSwitched = true;
         m_kvx.UnitSize = UsInches;
         qCInfo(lcGCode) << "file switches the display unit to inches";
-        if (m_updateUnits)
+        if (m_updateUnits) {
+            settleText();
             m_updateUnits();
+        }
     } else if (gNumber == 21 && m_kvx.UnitSize != EuMillimeter) {
         m_unitSwitched = true;
         m_kvx.UnitSize = EuMillimeter;
         qCInfo(lcGCode) << "file switches the display unit to millimetres";
-        if (m_updateUnits)
+        if (m_updateUnits) {
+            settleText();
             m_updateUnits();
+        }
     }
 }
 
