@@ -110,8 +110,9 @@ LineShape shapeOf(std::string_view line) {
         bool rewrite = false;
         for (std::size_t at = 0; at < size; ++at) {
             high |= static_cast<unsigned char>(data[at]);
-            if (data[at] == ' ' && ((at + 1 < size && data[at + 1] == ' ') ||
-                                    (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))))
+            if (data[at] == ' ' &&
+                ((at + 1 < size && data[at + 1] == ' ') ||
+                 (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))))
                 rewrite = true;
         }
         return {(high & 0x80) == 0, rewrite};

@@ -118,19 +118,21 @@ void PenCanvas::TurnBetween(QPoint centre, double radius, double su, double sv, 
         const Step step = chordStep(radius);
         const double lengths = start.length * end.length;
         const double cross = su * ev - sv * eu, dot = su * eu + sv * ev;
-        const bool oneChord = lengths > 0 && (clockwise ? cross <= -1e-6 * lengths : cross >= 1e-6 * lengths) &&
+        const bool oneChord = lengths > 0 &&
+                              (clockwise ? cross <= -1e-6 * lengths : cross >= 1e-6 * lengths) &&
                               dot >= (step.cosine + 1e-9) * lengths;
         if (oneChord) {
             LineTo(last);
         } else {
             // The same ends to the bit give the same sweep, and the same count of chords the same turn.
-            const std::array<std::uint64_t, 4> ends{std::bit_cast<std::uint64_t>(su), std::bit_cast<std::uint64_t>(sv),
-                                                    std::bit_cast<std::uint64_t>(eu), std::bit_cast<std::uint64_t>(ev)};
+            const std::array<std::uint64_t, 4> ends{
+                std::bit_cast<std::uint64_t>(su), std::bit_cast<std::uint64_t>(sv),
+                std::bit_cast<std::uint64_t>(eu), std::bit_cast<std::uint64_t>(ev)};
             if (!m_turns)
                 m_turns = std::make_unique<std::array<TurnMemo, 2048>>();
-            const std::uint64_t hash =
-                (ends[0] * 0x9E3779B97F4A7C15ULL) ^ (ends[1] * 0xC2B2AE3D27D4EB4FULL) ^
-                (ends[2] * 0x165667B19E3779F9ULL) ^ (ends[3] * 0x27D4EB2F165667C5ULL) ^ (clockwise ? 1 : 0);
+            const std::uint64_t hash = (ends[0] * 0x9E3779B97F4A7C15ULL) ^ (ends[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                                       (ends[2] * 0x165667B19E3779F9ULL) ^ (ends[3] * 0x27D4EB2F165667C5ULL) ^
+                                       (clockwise ? 1 : 0);
             TurnMemo &memo = (*m_turns)[static_cast<std::size_t>((hash ^ (hash >> 29)) % m_turns->size())];
             if (!memo.known || memo.ends != ends || memo.clockwise != clockwise)
                 memo = {ends, clockwise, true, 0, sweepOf(su, sv, eu, ev, clockwise), 0, 0};
@@ -152,7 +154,8 @@ void PenCanvas::TurnBetween(QPoint centre, double radius, double su, double sv, 
 bool PenCanvas::seen(QPoint centre, double radius) const {
     // A circle that misses the picture draws nothing; zoomed in, most arcs do.
     const double r = radius + 1;
-    return centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 && centre.y() - r < m_height;
+    return centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 &&
+           centre.y() - r < m_height;
 }
 
 void PenCanvas::arcFrom(QPoint centre, double radius, double cs, double ss, double ce, double se,
@@ -162,7 +165,8 @@ void PenCanvas::arcFrom(QPoint centre, double radius, double cs, double ss, doub
     if (radius > 0 && sweepRadians != 0 && radius < FarLimit && seen(centre, radius)) {
         const int count = chordsFor(radius, sweepRadians);
         const double turn = sweepRadians / count;
-        chords(centre, radius, cs, ss, end, count, count > 1 ? std::cos(turn) : 0, count > 1 ? std::sin(turn) : 0);
+        chords(centre, radius, cs, ss, end, count, count > 1 ? std::cos(turn) : 0,
+               count > 1 ? std::sin(turn) : 0);
     }
     m_pos = end;
 }
@@ -174,7 +178,8 @@ void PenCanvas::chords(QPoint centre, double radius, double cs, double ss, QPoin
         const double w = u * c - v * s;
         v = u * s + v * c;
         u = w;
-        LineTo({static_cast<int>(roundHalfAway(centre.x() + u)), static_cast<int>(roundHalfAway(centre.y() - v))});
+        LineTo({static_cast<int>(roundHalfAway(centre.x() + u)),
+                static_cast<int>(roundHalfAway(centre.y() - v))});
     }
     LineTo(end);
 }

@@ -92,7 +92,8 @@ private:
     }
     // The chords after the first point up to `end`, each turned from the one before by the angle
     // whose cosine and sine are `c` and `s`.
-    void chords(QPoint centre, double radius, double cs, double ss, QPoint end, int count, double c, double s);
+    void chords(QPoint centre, double radius, double cs, double ss, QPoint end, int count, double c,
+                double s);
     // A job cuts the same shape at every depth: the arcs of TurnBetween met lately, with their sweeps
     // and the turn of their chords, so that the same arc costs no arc tangent, sine or cosine again.
     struct TurnMemo {

@@ -110,9 +110,8 @@ TEST_F(GCodeReaderTest, theTextKeptIsThatOfTheLastLineReadWheneverItIsLookedAt) 
     for (int i = 0; i < GCodeReader::TickLines + 10; ++i)
         text += "G1 X" + QByteArray::number(i) + "\n";
     QStringList seen;
-    h.reader.setLineTick([&](int read) {
-        seen << QString::number(read) + QStringLiteral(": ") + h.reader.CurPos.Text;
-    });
+    h.reader.setLineTick(
+        [&](int read) { seen << QString::number(read) + QStringLiteral(": ") + h.reader.CurPos.Text; });
     h.load(text);
     EXPECT_EQ(seen, QStringList{QStringLiteral("2048: G1 X2047")});
 }
