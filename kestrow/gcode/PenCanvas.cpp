@@ -68,12 +68,15 @@ PenCanvas::Step PenCanvas::chordStep(double radiusPixels) {
     return computedStep(radiusPixels);
 }
 
-int PenCanvas::chordsFor(double radiusPixels, double sweepRadians) {
-    const double step = chordStep(radiusPixels).angle;
+int PenCanvas::chordsOver(double step, double sweepRadians) {
     const double sweep = std::fabs(sweepRadians);
     if (!(sweep > 0) || !std::isfinite(step))
         return 1;
     return static_cast<int>(std::clamp(std::ceil(sweep / step), 1.0, MaxChords));
+}
+
+int PenCanvas::chordsFor(double radiusPixels, double sweepRadians) {
+    return chordsOver(chordStep(radiusPixels).angle, sweepRadians);
 }
 
 void PenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees) {
@@ -103,6 +106,13 @@ void PenCanvas::ArcBetween(QPoint centre, double radius, double su, double sv, d
                            double sweepRadians) {
     const Direction start = directionOf(su, sv), end = directionOf(eu, ev);
     arcFrom(centre, radius, start.c, start.s, end.c, end.s, sweepRadians);
+}
+
+bool PenCanvas::seen(QPoint centre, double radius) const {
+    // A circle that misses the picture draws nothing; zoomed in, most arcs do.
+    const double r = radius + 1;
+    return centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 &&
+           centre.y() - r < m_height;
 }
 
 void PenCanvas::TurnBetween(QPoint centre, double radius, double su, double sv, double eu, double ev,
@@ -137,7 +147,7 @@ void PenCanvas::TurnBetween(QPoint centre, double radius, double su, double sv, 
             if (!memo.known || memo.ends != ends || memo.clockwise != clockwise)
                 memo = {ends, clockwise, true, 0, sweepOf(su, sv, eu, ev, clockwise), 0, 0};
             if (memo.sweep != 0) {
-                const int count = chordsFor(radius, memo.sweep);
+                const int count = chordsOver(step.angle, memo.sweep);
                 if (count > 1 && count != memo.chords) {
                     const double turn = memo.sweep / count;
                     memo.chords = count;
@@ -149,13 +159,6 @@ void PenCanvas::TurnBetween(QPoint centre, double radius, double su, double sv, 
         }
     }
     m_pos = last;
-}
-
-bool PenCanvas::seen(QPoint centre, double radius) const {
-    // A circle that misses the picture draws nothing; zoomed in, most arcs do.
-    const double r = radius + 1;
-    return centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 &&
-           centre.y() - r < m_height;
 }
 
 void PenCanvas::arcFrom(QPoint centre, double radius, double cs, double ss, double ce, double se,

@@ -81,6 +81,8 @@ private:
     // pixels, as the preview's arcs have, is looked up.
     static Step chordStep(double radiusPixels);
     static Step computedStep(double radiusPixels);
+    // chordsFor with the chord's angle known.
+    static int chordsOver(double step, double sweepRadians);
     // (cs, ss) and (ce, se): unit directions of the start and the end.
     void arcFrom(QPoint centre, double radius, double cs, double ss, double ce, double se,
                  double sweepRadians);
