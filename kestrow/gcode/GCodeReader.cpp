@@ -15,6 +15,7 @@
 #include "core/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,104 @@ constexpr double QuickReach = GCodeReader::ReachMm / 25.4;
 [[gnu::always_inline]] inline void noteReach(PathWords &words, double value) {
     if (!(std::abs(value) <= QuickReach)) [[unlikely]]
         words.mayBeBeyondReach = true;
+}
+
+// 0x80 in each byte of `chunk` that equals `byte`, 0 in the others; no byte spills into the next.
+constexpr std::uint64_t bytesEqual(std::uint64_t chunk, unsigned char byte) {
+    const std::uint64_t x = chunk ^ (0x0101010101010101ULL * byte);
+    return ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
+}
+
+// Whether a line is plain ASCII, and whether it holds a blank that normalising rewrites: one after
+// "G0" (or "g0"), or one followed by another.
+struct LineShape {
+    bool ascii;
+    bool needsNormalising;
+};
+
+LineShape shapeOf(std::string_view line) {
+    const char *data = line.data();
+    const std::size_t size = line.size();
+    if (size < 8) {
+        unsigned char high = 0;
+        bool rewrite = false;
+        for (std::size_t at = 0; at < size; ++at) {
+            high |= static_cast<unsigned char>(data[at]);
+            if (data[at] == ' ' &&
+                ((at + 1 < size && data[at + 1] == ' ') ||
+                 (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))))
+                rewrite = true;
+        }
+        return {(high & 0x80) == 0, rewrite};
+    }
+    // Eight bytes at a time, six apart, so that every three bytes in a row lie whole in one load;
+    // the last load ends with the line. A byte's successor is the next higher byte of the load.
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t high = 0;
+    std::uint64_t rewrite = 0;
+    for (std::size_t at = 0;; at += 6) {
+        if (at + 8 > size)
+            at = size - 8;
+        std::uint64_t chunk;
+        std::memcpy(&chunk, data + at, 8);
+        high |= chunk;
+        if (const std::uint64_t blanks = bytesEqual(chunk, ' ')) {
+            const std::uint64_t zeros = bytesEqual(chunk, '0');
+            const std::uint64_t gs = bytesEqual(chunk | 0x2020202020202020ULL, 'g');
+            rewrite |= (blanks & (blanks >> 8)) | (blanks & (zeros << 8) & (gs << 16));
+        }
+        if (at + 8 == size)
+            break;
+    }
+    return {(high & 0x8080808080808080ULL) == 0, rewrite != 0};
+}
+
+// The common word of CAM output, a letter and a plain number ("X12.5", "G1", "Y-0.0625") ended by a
+// blank, the next word or the line's end: its number into `value` and how far the word reaches, as
+// the general split (WordBoundary::wordEnd, then readDecimal) would find them, in one scan. 0 for any
+// other word, which is left to the general split.
+template <class Ch> std::size_t plainWordEnd(std::basic_string_view<Ch> text, double &value) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::size_t n = text.size();
+    if (!WordBoundary::isLetter(text[0]))
+        return 0;
+    std::size_t i = 1;
+    bool negative = false;
+    if (i < n && (text[i] == Ch('-') || text[i] == Ch('+'))) {
+        negative = text[i] == Ch('-');
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    const std::size_t integerStart = i;
+    while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+    std::size_t digits = i - integerStart;
+    std::size_t decimals = 0;
+    if (i < n && text[i] == Ch('.')) {
+        const std::size_t fractionStart = ++i;
+        while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+        decimals = i - fractionStart;
+        digits += decimals;
+    }
+    if (digits == 0 || digits > 15)
+        return 0;
+    std::size_t end = n;
+    if (i < n) {
+        // Where the general split ends the word: after a blank, before a letter, parenthesis or ";".
+        const Ch c = text[i];
+        if (c == Ch(' '))
+            end = i + 1;
+        else if (WordBoundary::isLetter(c) || c == Ch('(') || c == Ch(')') || c == Ch(';'))
+            end = i;
+        else
+            return 0;
+    }
+    // Exact as readDecimal's short path: an integer below 2^53 over an exact power of ten.
+    const double magnitude = static_cast<double>(mantissa) / powers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return end;
 }
 
 } // namespace
@@ -162,12 +261,16 @@ void GCodeReader::ProcessFile(int first, int last) {
     try {
         for (int n = first; n <= last; ++n) {
             readFileLine(n, n - first, separator);
-            if (m_lineTick && (n - first) % TickLines == TickLines - 1)
+            if (m_lineTick && (n - first) % TickLines == TickLines - 1) {
+                settleText();
                 m_lineTick(n + 1);
+            }
         }
     } catch (...) {
+        settleText();
         PrefixedError::rethrow(ProcessFilePrefix);
     }
+    settleText();
 }
 
 void GCodeReader::readFileLine(int n, int index, char16_t separator) {
@@ -176,35 +279,11 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     // Normalise as the transforms expect to see the line: "G0 " becomes "G00 ", and each pair of
     // blanks one blank (a single pass, so three blanks become two). Most CAM lines need neither.
     const std::size_t rawSize = raw.size();
-    const char *data = raw.data();
-    bool ascii = true;
-    {
-        // Eight bytes at a time: most lines are plain ASCII.
-        std::size_t i = 0;
-        std::uint64_t high = 0;
-        for (; i + 8 <= rawSize; i += 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, data + i, 8);
-            high |= chunk;
-        }
-        for (; i < rawSize; ++i)
-            high |= static_cast<unsigned char>(data[i]);
-        ascii = (high & 0x8080808080808080ULL) == 0;
-    }
-    // Both rewrites hinge on a blank: look only at the blanks. Lines are short; a plain scan beats
-    // a library call per blank.
-    bool needsNormalising = false;
-    for (std::size_t at = 0; at < rawSize; ++at) {
-        if (data[at] != ' ')
-            continue;
-        if ((at + 1 < rawSize && data[at + 1] == ' ') ||
-            (at >= 2 && data[at - 1] == '0' && (data[at - 2] == 'G' || data[at - 2] == 'g'))) {
-            needsNormalising = true;
-            break;
-        }
-    }
+    const auto [ascii, needsNormalising] = shapeOf(raw);
     std::string_view line = raw;
     if (needsNormalising) {
+        // The kept text may be the last normalised line.
+        settleText();
         m_normalised.clear();
         for (std::size_t i = 0; i < rawSize;) {
             if ((raw[i] == 'G' || raw[i] == 'g') && i + 2 < rawSize && raw[i + 1] == '0' &&
@@ -285,6 +364,7 @@ void GCodeReader::handToTransforms(const QString &normalisedLine, int index) {
     const bool aAxisOn = m_transforms->aAxisActive();
     if (!virtualOn && !aAxisOn)
         return;
+    settleText();
     if (!m_lineIsMotion) {
         if (virtualOn)
             m_transforms->appendVirtualLine(normalisedLine);
@@ -317,6 +397,13 @@ MotionLine GCodeReader::motionLine(const QString &normalisedLine, int index) con
     return line;
 }
 
+void GCodeReader::settleText() {
+    if (!m_textPending)
+        return;
+    m_textPending = false;
+    assignText(CurPos.Text, m_pendingText);
+}
+
 void GCodeReader::ProcessGCode(const QString &line, int index) {
     if (index < 0 || index >= LineTable::BlockSize)
         throw Exception(ProcessFilePrefix + QStringLiteral("Table entry %1 does not exist.").arg(index));
@@ -334,7 +421,14 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     LineTable &table = *m_table;
 
     line = trimmed(line);
-    assignText(CurPos.Text, line);
+    if constexpr (sizeof(Ch) == 1) {
+        // The file's bytes outlive the block; the text is made when someone may look (settleText).
+        m_pendingText = line;
+        m_textPending = true;
+    } else {
+        assignText(CurPos.Text, line);
+        m_textPending = false;
+    }
     table.aG[i] = -1;
     PathWords &words = m_words;
     words.clear();
@@ -342,32 +436,42 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     bool carriesCoordinate = false;
     std::basic_string_view<Ch> rest = line;
     for (;;) {
-        rest = trimmed(rest);
-        const std::size_t end = WordBoundary::wordEnd(rest);
-        if (end < 1)
+        // The line is trimmed, so what is left of it ends in no blank.
+        std::size_t from = 0;
+        while (from < rest.size() && NumberText::isBlank(static_cast<char16_t>(rest[from])))
+            ++from;
+        rest.remove_prefix(from);
+        if (rest.empty())
             break;
-        std::basic_string_view<Ch> word = trimmed(rest.substr(0, end));
-        rest = rest.substr(end);
-        // A leading "/" marks a line the operator may have the controller skip; with the switch off,
-        // as here, the line runs.
-        if (!word.empty() && word.front() == Ch('/'))
-            word = trimmed(word.substr(1));
-        if (word.empty())
-            continue;
-        const char16_t letter = upper(word.front());
-        if (letter == u'(') {
-            // The table reads no further, but the controller reads on after the comment closes.
-            readPathWordsAfterComment(line.substr(static_cast<std::size_t>(word.data() - line.data())),
-                                      separator);
-            break;
-        }
-        if (letter == u';')
-            break; // the rest of the line is a comment
+        char16_t letter = 0;
         double value = 0;
-        if (!NumberText::readDecimal(word.substr(1), separator, value))
-            throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
-                                        .arg(quotedNumberText(toQString(word).toUpper()))
-                                        .arg(m_blockFirstLine + index));
+        if (const std::size_t end = plainWordEnd(rest, value)) {
+            letter = upper(rest.front());
+            rest.remove_prefix(end);
+        } else {
+            const std::size_t wordEnd = WordBoundary::wordEnd(rest);
+            std::basic_string_view<Ch> word = trimmed(rest.substr(0, wordEnd));
+            rest = rest.substr(wordEnd);
+            // A leading "/" marks a line the operator may have the controller skip; with the switch
+            // off, as here, the line runs.
+            if (!word.empty() && word.front() == Ch('/'))
+                word = trimmed(word.substr(1));
+            if (word.empty())
+                continue;
+            letter = upper(word.front());
+            if (letter == u'(') {
+                // The table reads no further, but the controller reads on after the comment closes.
+                readPathWordsAfterComment(line.substr(static_cast<std::size_t>(word.data() - line.data())),
+                                          separator);
+                break;
+            }
+            if (letter == u';')
+                break; // the rest of the line is a comment
+            if (!NumberText::readDecimal(word.substr(1), separator, value))
+                throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
+                                            .arg(quotedNumberText(toQString(word).toUpper()))
+                                            .arg(m_blockFirstLine + index));
+        }
         switch (letter) {
         case u'X':
             table.aX[i] = CurPos.X = value;
@@ -580,14 +684,18 @@ void GCodeReader::switchUnits(int gNumber) {
         m_unitSwitched = true;
         m_kvx.UnitSize = UsInches;
         qCInfo(lcGCode) << "file switches the display unit to inches";
-        if (m_updateUnits)
+        if (m_updateUnits) {
+            settleText();
             m_updateUnits();
+        }
     } else if (gNumber == 21 && m_kvx.UnitSize != EuMillimeter) {
         m_unitSwitched = true;
         m_kvx.UnitSize = EuMillimeter;
         qCInfo(lcGCode) << "file switches the display unit to millimetres";
-        if (m_updateUnits)
+        if (m_updateUnits) {
+            settleText();
             m_updateUnits();
+        }
     }
 }
 

@@ -127,4 +127,10 @@ private:
     bool m_unitSwitchTold = false;
     // Reused for every line that needs normalising, so reading a line allocates nothing.
     std::string m_normalised;
+    // CurPos.Text of the last line read, still as the file's bytes: widened into CurPos.Text only
+    // when someone outside the reader may look (the block's end, a callback, an error, the
+    // transforms), not for each of a million lines.
+    std::string_view m_pendingText;
+    bool m_textPending = false;
+    void settleText();
 };

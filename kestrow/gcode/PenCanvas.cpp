@@ -3,6 +3,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +27,7 @@ QPoint bounded(QPoint p) {
 } // namespace
 
 PenCanvas::PenCanvas(QImage &image)
-    : m_color(Qt::black)
-    , m_rgb(m_color.rgb()) {
+    : m_rgb(QColor(Qt::black).rgb()) {
     if (image.depth() == 32) {
         // bits() detaches once here, never per pixel.
         m_pixels = reinterpret_cast<QRgb *>(image.bits());
@@ -36,33 +37,46 @@ PenCanvas::PenCanvas(QImage &image)
     }
 }
 
-void PenCanvas::setPenColor(const QColor &color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    m_rgb = color.rgb();
+void PenCanvas::clippedSegment(QPoint to) {
+    segment(bounded(m_pos), bounded(to));
 }
 
-void PenCanvas::MoveTo(QPoint p) {
-    m_pos = p;
-}
-
-void PenCanvas::LineTo(QPoint p) {
-    if (p != m_pos)
-        segment(bounded(m_pos), bounded(p));
-    m_pos = p;
-}
-
-int PenCanvas::chordsFor(double radiusPixels, double sweepRadians) {
+PenCanvas::Step PenCanvas::computedStep(double radiusPixels) {
     // A chord of angle a strays r(1 - cos(a/2)) from the circle. Beyond a few pixels 2*sqrt(0.5/r)
     // is a little short of the exact 2*acos(1 - 0.25/r), so it errs on the side of one chord more.
-    const double step = radiusPixels > 4      ? 2 * std::sqrt(0.5 / radiusPixels)
-                        : radiusPixels > 0.25 ? 2 * std::acos(1 - 0.25 / radiusPixels)
-                                              : 2 * std::numbers::pi;
+    const double angle = radiusPixels > 4      ? 2 * std::sqrt(0.5 / radiusPixels)
+                         : radiusPixels > 0.25 ? 2 * std::acos(1 - 0.25 / radiusPixels)
+                                               : 2 * std::numbers::pi;
+    return {angle, std::cos(angle)};
+}
+
+PenCanvas::Step PenCanvas::chordStep(double radiusPixels) {
+    // The preview's arcs have radii of whole pixels, most of them small: their steps are worked out
+    // once, the same numbers the formula gives.
+    static constexpr int Kept = 4096;
+    static const std::array<Step, Kept> kept = [] {
+        std::array<Step, Kept> steps{};
+        for (int r = 0; r < Kept; ++r)
+            steps[static_cast<std::size_t>(r)] = computedStep(r);
+        return steps;
+    }();
+    if (radiusPixels >= 0 && radiusPixels < Kept) {
+        const auto whole = static_cast<int>(radiusPixels);
+        if (whole == radiusPixels)
+            return kept[static_cast<std::size_t>(whole)];
+    }
+    return computedStep(radiusPixels);
+}
+
+int PenCanvas::chordsOver(double step, double sweepRadians) {
     const double sweep = std::fabs(sweepRadians);
     if (!(sweep > 0) || !std::isfinite(step))
         return 1;
     return static_cast<int>(std::clamp(std::ceil(sweep / step), 1.0, MaxChords));
+}
+
+int PenCanvas::chordsFor(double radiusPixels, double sweepRadians) {
+    return chordsOver(chordStep(radiusPixels).angle, sweepRadians);
 }
 
 void PenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, double sweepDegrees) {
@@ -73,44 +87,104 @@ void PenCanvas::AngleArc(QPoint centre, double radius, double startDegrees, doub
             std::sin(endRadians), sweepRadians);
 }
 
+namespace {
+
+// The unit direction of (u, v) and the length it had; a direction of no length points at angle 0,
+// as the arc tangent of (0, 0) does.
+struct Direction {
+    double c, s, length;
+};
+
+Direction directionOf(double u, double v) {
+    const double length = std::hypot(u, v);
+    return length > 0 ? Direction{u / length, v / length, length} : Direction{1.0, 0.0, length};
+}
+
+} // namespace
+
 void PenCanvas::ArcBetween(QPoint centre, double radius, double su, double sv, double eu, double ev,
                            double sweepRadians) {
-    // A direction of no length points at angle 0, as the arc tangent of (0, 0) does.
-    const double sLength = std::hypot(su, sv), eLength = std::hypot(eu, ev);
-    const double cs = sLength > 0 ? su / sLength : 1.0, ss = sLength > 0 ? sv / sLength : 0.0;
-    const double ce = eLength > 0 ? eu / eLength : 1.0, se = eLength > 0 ? ev / eLength : 0.0;
-    arcFrom(centre, radius, cs, ss, ce, se, sweepRadians);
+    const Direction start = directionOf(su, sv), end = directionOf(eu, ev);
+    arcFrom(centre, radius, start.c, start.s, end.c, end.s, sweepRadians);
+}
+
+bool PenCanvas::seen(QPoint centre, double radius) const {
+    // A circle that misses the picture draws nothing; zoomed in, most arcs do.
+    const double r = radius + 1;
+    return centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 &&
+           centre.y() - r < m_height;
+}
+
+void PenCanvas::TurnBetween(QPoint centre, double radius, double su, double sv, double eu, double ev,
+                            bool clockwise, SweepOf sweepOf) {
+    const Direction start = directionOf(su, sv), end = directionOf(eu, ev);
+    LineTo(onArc(centre, radius, start.c, start.s));
+    const QPoint last = onArc(centre, radius, end.c, end.s);
+    if (radius > 0 && radius < FarLimit && seen(centre, radius)) {
+        // An arc turning the short way by clearly less than one chord's angle is one chord, whatever
+        // the arc tangent would give to the last bit: the sine of its turn has the turning's sign and
+        // is far from 0 (so the turn is no whole one), and its cosine lies clearly above the
+        // chord's. The margins are many times the rounding of any of these numbers.
+        const Step step = chordStep(radius);
+        const double lengths = start.length * end.length;
+        const double cross = su * ev - sv * eu, dot = su * eu + sv * ev;
+        const bool oneChord = lengths > 0 &&
+                              (clockwise ? cross <= -1e-6 * lengths : cross >= 1e-6 * lengths) &&
+                              dot >= (step.cosine + 1e-9) * lengths;
+        if (oneChord) {
+            LineTo(last);
+        } else {
+            // The same ends to the bit give the same sweep, and the same count of chords the same turn.
+            const std::array<std::uint64_t, 4> ends{
+                std::bit_cast<std::uint64_t>(su), std::bit_cast<std::uint64_t>(sv),
+                std::bit_cast<std::uint64_t>(eu), std::bit_cast<std::uint64_t>(ev)};
+            if (!m_turns)
+                m_turns = std::make_unique<std::array<TurnMemo, 2048>>();
+            const std::uint64_t hash = (ends[0] * 0x9E3779B97F4A7C15ULL) ^ (ends[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                                       (ends[2] * 0x165667B19E3779F9ULL) ^ (ends[3] * 0x27D4EB2F165667C5ULL) ^
+                                       (clockwise ? 1 : 0);
+            TurnMemo &memo = (*m_turns)[static_cast<std::size_t>((hash ^ (hash >> 29)) % m_turns->size())];
+            if (!memo.known || memo.ends != ends || memo.clockwise != clockwise)
+                memo = {ends, clockwise, true, 0, sweepOf(su, sv, eu, ev, clockwise), 0, 0};
+            if (memo.sweep != 0) {
+                const int count = chordsOver(step.angle, memo.sweep);
+                if (count > 1 && count != memo.chords) {
+                    const double turn = memo.sweep / count;
+                    memo.chords = count;
+                    memo.c = std::cos(turn);
+                    memo.s = std::sin(turn);
+                }
+                chords(centre, radius, start.c, start.s, last, count, memo.c, memo.s);
+            }
+        }
+    }
+    m_pos = last;
 }
 
 void PenCanvas::arcFrom(QPoint centre, double radius, double cs, double ss, double ce, double se,
                         double sweepRadians) {
-    // Screen rows grow downwards, so counter-clockwise on screen subtracts the sine.
-    LineTo({static_cast<int>(std::lround(centre.x() + radius * cs)),
-            static_cast<int>(std::lround(centre.y() - radius * ss))});
-    const QPoint end(static_cast<int>(std::lround(centre.x() + radius * ce)),
-                     static_cast<int>(std::lround(centre.y() - radius * se)));
-    if (radius > 0 && sweepRadians != 0 && radius < FarLimit) {
-        // A circle that misses the picture draws nothing; zoomed in, most arcs do.
-        const double r = radius + 1;
-        const bool seen = centre.x() + r >= 0 && centre.x() - r < m_width && centre.y() + r >= 0 &&
-                          centre.y() - r < m_height;
-        if (seen) {
-            const int chords = chordsFor(radius, sweepRadians);
-            // Each chord's end turns the previous one by the same angle: one sine and cosine an arc.
-            const double turn = sweepRadians / chords;
-            const double c = std::cos(turn), s = std::sin(turn);
-            double u = radius * cs, v = radius * ss;
-            for (int k = 1; k < chords; ++k) {
-                const double w = u * c - v * s;
-                v = u * s + v * c;
-                u = w;
-                LineTo({static_cast<int>(std::lround(centre.x() + u)),
-                        static_cast<int>(std::lround(centre.y() - v))});
-            }
-            LineTo(end);
-        }
+    LineTo(onArc(centre, radius, cs, ss));
+    const QPoint end = onArc(centre, radius, ce, se);
+    if (radius > 0 && sweepRadians != 0 && radius < FarLimit && seen(centre, radius)) {
+        const int count = chordsFor(radius, sweepRadians);
+        const double turn = sweepRadians / count;
+        chords(centre, radius, cs, ss, end, count, count > 1 ? std::cos(turn) : 0,
+               count > 1 ? std::sin(turn) : 0);
     }
     m_pos = end;
+}
+
+void PenCanvas::chords(QPoint centre, double radius, double cs, double ss, QPoint end, int count, double c,
+                       double s) {
+    double u = radius * cs, v = radius * ss;
+    for (int k = 1; k < count; ++k) {
+        const double w = u * c - v * s;
+        v = u * s + v * c;
+        u = w;
+        LineTo({static_cast<int>(roundHalfAway(centre.x() + u)),
+                static_cast<int>(roundHalfAway(centre.y() - v))});
+    }
+    LineTo(end);
 }
 
 void PenCanvas::segment(QPoint from, QPoint to) {

@@ -22,8 +22,19 @@ constexpr double MaxGridLines = 100000;
 // Beyond this a pixel no longer fits the integers the drawing uses.
 constexpr double PixelLimit = 2147483647.0;
 
+// ToolpathRenderer::nearest without the library's rounding call: adding and taking away 1.5 * 2^52
+// rounds a double below 2^51 to an integer in the default rounding mode, an exact half to the even
+// neighbour, as nearbyint does.
+[[gnu::always_inline]] inline int nearestPixel(double v) {
+    if (std::fabs(v) < 1e9) {
+        constexpr double Shift = 0x1.8p52;
+        return static_cast<int>((v + Shift) - Shift);
+    }
+    return ToolpathRenderer::nearest(v);
+}
+
 QPoint pixel(double x, double y) {
-    return {ToolpathRenderer::nearest(x), ToolpathRenderer::nearest(y)};
+    return {nearestPixel(x), nearestPixel(y)};
 }
 
 } // namespace
@@ -116,24 +127,33 @@ void ToolpathRenderer::setImageLimits(int pImageHeight, int pImageWidth, int &pS
     m_pos.lessY = fittedY(half(minY, maxY)) - fittedY(0);
 }
 
-double ToolpathRenderer::fittedX(double px) const {
+[[gnu::always_inline]] inline double ToolpathRenderer::fittedX(double px) const {
     return m_pos.imageWidth / 2.0 + (px + m_pos.axOffset) * m_pos.MaxZoomX - m_pos.moreX;
 }
 
-double ToolpathRenderer::fittedY(double py) const {
+[[gnu::always_inline]] inline double ToolpathRenderer::fittedY(double py) const {
     return m_pos.imageHeight / 2.0 - (py + m_pos.ayOffset) * m_pos.MaxZoomY - m_pos.lessY;
 }
 
-double ToolpathRenderer::CalcX(double px) const {
+// CalcX and CalcY inside this file, where the drawing calls them for every point.
+[[gnu::always_inline]] inline double ToolpathRenderer::pixelX(double px) const {
     const auto at = [this](double x) { return fittedX(x) * m_viewZoom + m_viewOffset.x(); };
     const double v = at(px);
-    return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
+    return std::fabs(v) <= PixelLimit ? v : at(0); // false for an infinity or a NaN as well
+}
+
+[[gnu::always_inline]] inline double ToolpathRenderer::pixelY(double py) const {
+    const auto at = [this](double y) { return fittedY(y) * m_viewZoom + m_viewOffset.y(); };
+    const double v = at(py);
+    return std::fabs(v) <= PixelLimit ? v : at(0);
+}
+
+double ToolpathRenderer::CalcX(double px) const {
+    return pixelX(px);
 }
 
 double ToolpathRenderer::CalcY(double py) const {
-    const auto at = [this](double y) { return fittedY(y) * m_viewZoom + m_viewOffset.y(); };
-    const double v = at(py);
-    return std::isfinite(v) && std::fabs(v) <= PixelLimit ? v : at(0);
+    return pixelY(py);
 }
 
 void ToolpathRenderer::zoomView(QPointF about, double factor) {
@@ -207,6 +227,9 @@ void ToolpathRenderer::DisplayCutImage(int first, int last) {
 
 void ToolpathRenderer::drawBlock(int first, int last) {
     PenCanvas &pen = canvas();
+    const QRgb rapid = RapidColor.rgb();
+    const QRgb feed = m_lineColor.rgb();
+    const QRgb arc = m_arcColor.rgb();
     if (first == 0) {
         setImageLimits(m_bitmap.height(), m_bitmap.width(), scrcX, scrcY);
         // The machine starts at the program's origin.
@@ -214,7 +237,7 @@ void ToolpathRenderer::drawBlock(int first, int last) {
         m_pos.x1 = m_pos.y1 = 0;
         m_pos.xImage = CalcX(0);
         m_pos.yImage = CalcY(0);
-        pen.setPenColor(RapidColor);
+        pen.setPenRgb(rapid);
         pen.MoveTo(pixel(m_pos.xImage, m_pos.yImage));
     }
     // Z and the start line are those after the whole block was read: either every rapid move after
@@ -233,30 +256,30 @@ void ToolpathRenderer::drawBlock(int first, int last) {
             x = flat[0] / unit;
             y = flat[1] / unit;
         }
-        const double px = CalcX(x);
-        const double py = CalcY(y);
+        const double px = pixelX(x);
+        const double py = pixelY(y);
         const QPoint p = pixel(px, py);
         switch (move.kind) {
         case PathMove::Kind::Rapid:
-            pen.setPenColor(RapidColor);
+            pen.setPenRgb(rapid);
             if (drawRapids && m_pos.startline < first + i)
                 pen.LineTo(p);
             else
                 pen.MoveTo(p);
             break;
         case PathMove::Kind::Feed:
-            pen.setPenColor(m_lineColor);
+            pen.setPenRgb(feed);
             pen.LineTo(p);
             break;
         default:
             if (m_unroll) {
                 // An arc around the cylinder has no plane in the unrolled picture: its chord.
-                pen.setPenColor(m_arcColor);
+                pen.setPenRgb(arc);
                 pen.LineTo(p);
                 break;
             }
-            NewArc(px, py, i);
-            pen.setPenColor(RapidColor);
+            drawArc(p, move, rapid, arc);
+            pen.setPenRgb(rapid);
             pen.MoveTo(p);
             break;
         }
@@ -269,44 +292,49 @@ void ToolpathRenderer::drawBlock(int first, int last) {
 }
 
 void ToolpathRenderer::NewArc(double px, double py, int index) {
+    const PathMove &move = m_path.moves[static_cast<std::size_t>(index)];
+    drawArc(pixel(px, py), move, RapidColor.rgb(), m_arcColor.rgb());
+}
+
+void ToolpathRenderer::drawArc(QPoint end, const PathMove &move, QRgb rapid, QRgb arc) {
     try {
-        const PathMove &move = m_path.moves[static_cast<std::size_t>(index)];
         const double unit = m_path.displayUnitMm;
         PenCanvas &pen = canvas();
-        pen.setPenColor(RapidColor);
+        pen.setPenRgb(rapid);
         pen.MoveTo(pixel(m_pos.xImage, m_pos.yImage));
-        pen.setPenColor(m_arcColor);
+        pen.setPenRgb(arc);
         if (move.plane == 17) {
-            // Most arcs of a job: drawn from the directions of their ends, one arc tangent each.
+            // Most arcs of a job: drawn from the directions of their ends, one arc tangent each at
+            // most.
             const double su = m_at[0] - move.centreU, sv = m_at[1] - move.centreV;
             const double eu = move.end[0] - move.centreU, ev = move.end[1] - move.centreV;
-            const double centreX = CalcX(move.centreU / unit);
-            const double centreY = CalcY(move.centreV / unit);
-            const double r = nearest(TUtils::Distance2d(centreX, centreY, m_pos.xImage, m_pos.yImage));
+            const double centreX = pixelX(move.centreU / unit);
+            const double centreY = pixelY(move.centreV / unit);
+            const double r = nearestPixel(TUtils::Distance2d(centreX, centreY, m_pos.xImage, m_pos.yImage));
             // Directions count counter-clockwise in G-code coordinates, as on the screen with Y up.
-            pen.ArcBetween(pixel(centreX, centreY), r, su, sv, eu, ev,
-                           PathInterpreter::sweepOf(su, sv, eu, ev, move.clockwise));
+            pen.TurnBetween(pixel(centreX, centreY), r, su, sv, eu, ev, move.clockwise,
+                            &PathInterpreter::sweepOf);
         } else {
-            const PathArc arc = PathInterpreter::arcOf(m_at, move);
+            const PathArc shape = PathInterpreter::arcOf(m_at, move);
             // An arc standing in the XZ or YZ plane shows from above as a curve no circle primitive
             // draws: pieces no farther than a quarter pixel from it.
-            const double radiusPixels = std::max(arc.r0, arc.r1) / unit * m_pos.MaxZoomX * m_viewZoom;
-            const int pieces = PenCanvas::chordsFor(radiusPixels, arc.sweep);
-            const auto U = static_cast<std::size_t>(arc.u), V = static_cast<std::size_t>(arc.v),
-                       N = static_cast<std::size_t>(arc.n);
+            const double radiusPixels = std::max(shape.r0, shape.r1) / unit * m_pos.MaxZoomX * m_viewZoom;
+            const int pieces = PenCanvas::chordsFor(radiusPixels, shape.sweep);
+            const auto U = static_cast<std::size_t>(shape.u), V = static_cast<std::size_t>(shape.v),
+                       N = static_cast<std::size_t>(shape.n);
             for (int k = 1; k < pieces; ++k) {
                 const double f = double(k) / pieces;
-                const double angle = arc.a0 + arc.sweep * f;
-                const double radius = arc.r0 + (arc.r1 - arc.r0) * f;
+                const double angle = shape.a0 + shape.sweep * f;
+                const double radius = shape.r0 + (shape.r1 - shape.r0) * f;
                 PathInterpreter::Position p = m_at;
-                p[U] = arc.cu + radius * std::cos(angle);
-                p[V] = arc.cv + radius * std::sin(angle);
+                p[U] = shape.cu + radius * std::cos(angle);
+                p[V] = shape.cv + radius * std::sin(angle);
                 p[N] = m_at[N] + (move.end[N] - m_at[N]) * f;
-                pen.LineTo(pixel(CalcX(p[0] / unit), CalcY(p[1] / unit)));
+                pen.LineTo(pixel(pixelX(p[0] / unit), pixelY(p[1] / unit)));
             }
-            pen.LineTo(pixel(px, py));
+            pen.LineTo(end);
         }
-        pen.MoveTo(pixel(px, py));
+        pen.MoveTo(end);
     } catch (...) {
         PrefixedError::rethrow(QStringLiteral("Error in ProcessFile. "));
     }

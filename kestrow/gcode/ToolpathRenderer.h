@@ -106,9 +106,14 @@ public:
 private:
     PenCanvas &canvas();
     void drawBlock(int first, int last);
+    // The arc of `move` from the previous point to its end's pixel `end`, in the colour `arc`.
+    void drawArc(QPoint end, const PathMove &move, QRgb rapid, QRgb arc);
     // The fitted picture's pixel, before the operator's view.
     double fittedX(double px) const;
     double fittedY(double py) const;
+    // CalcX and CalcY as the drawing calls them.
+    double pixelX(double px) const;
+    double pixelY(double py) const;
 
     TGValue &m_pos;
     const PathTable &m_path;

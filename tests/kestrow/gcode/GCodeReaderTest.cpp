@@ -96,6 +96,26 @@ TEST_F(GCodeReaderTest, firstCharacterAndTextOfTheLine) {
     EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("G00 X2"));
 }
 
+TEST_F(GCodeReaderTest, theTextKeptIsThatOfTheLastLineReadWheneverItIsLookedAt) {
+    // Lines that are not read leave it, also when they were normalised themselves.
+    h.load("G0 X2\n(a  G0 b)\nS1  G0 X3\n");
+    EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("G00 X2"));
+
+    // The line that failed.
+    EXPECT_THROW(h.load("G1 X1\n G1  Xq \nG1 X3\n"), Exception);
+    EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("G1 Xq"));
+
+    // In the middle of a block, when the pass lets the program answer.
+    QByteArray text;
+    for (int i = 0; i < GCodeReader::TickLines + 10; ++i)
+        text += "G1 X" + QByteArray::number(i) + "\n";
+    QStringList seen;
+    h.reader.setLineTick(
+        [&](int read) { seen << QString::number(read) + QStringLiteral(": ") + h.reader.CurPos.Text; });
+    h.load(text);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("2048: G1 X2047")});
+}
+
 TEST_F(GCodeReaderTest, wordsKeepTheirLastValueAcrossLines) {
     h.load("G1 X1 Y2 Z3 F100\nG1 X4\nX5\n");
     EXPECT_EQ(h.reader.CurPos.X, 5);
