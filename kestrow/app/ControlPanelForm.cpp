@@ -4,6 +4,7 @@
 #include "app/FileMenu.h"
 #include "app/HelpMenus.h"
 #include "app/PreferencesAction.h"
+#include "app/ReadoutLabel.h"
 #include "app/QtConfigurationDialogs.h"
 #include "app/QtFirmwareUpdateLaunch.h"
 #include "app/QtMachineDialogs.h"
@@ -101,8 +102,8 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     buildMenus();
     buildJobCommands();
     buildStatusBar();
-    for (QLabel *label : m_coordinateLabels)
-        label->clear();
+    for (ReadoutLabel *label : m_coordinateLabels)
+        label->setText(QString());
 
     TControlPanelCommands::Environment environment{options.programsFolder, options.startupFolder,
                                                    std::make_shared<QtFirmwareUpdateLaunch>(this),
@@ -170,7 +171,7 @@ void TControlPanelForm::buildLeftPane(QWidget *pane) {
     for (int axis = 0; axis < 4; ++axis) {
         names[axis] = new QLabel(QString::fromLatin1(AxisNames[axis]), pane);
         names[axis]->setFont(digits);
-        m_coordinateLabels[axis] = new QLabel(QStringLiteral("-0000.000"), pane);
+        m_coordinateLabels[axis] = new ReadoutLabel(QStringLiteral("-0000.000"), pane);
         m_coordinateLabels[axis]->setFont(digits);
         m_coordinateLabels[axis]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_coordinateLabels[axis]->setObjectName(
@@ -424,13 +425,13 @@ void TControlPanelForm::buildMenus() {
 void TControlPanelForm::buildStatusBar() {
     const std::array<int, 4> widths{480, 150, 75, 150};
     for (int i = 0; i < 4; ++i) {
-        m_statusPanels[i] = new QLabel(this);
+        m_statusPanels[i] = new ReadoutLabel(QString(), this);
         m_statusPanels[i]->setMinimumWidth(i == 0 ? 200 : widths[i]);
         if (i == 2)
             m_statusPanels[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(m_statusPanels[i], i == 0 ? 1 : 0);
         if (i == 0) {
-            m_timeLeft = new QLabel(this);
+            m_timeLeft = new ReadoutLabel(QString(), this);
             m_timeLeft->setObjectName(QStringLiteral("timeLeft"));
             m_timeLeft->setVisible(false);
             statusBar()->addWidget(m_timeLeft);

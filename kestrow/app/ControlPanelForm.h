@@ -16,6 +16,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class ReadoutLabel;
 class QMessageBox;
 class QMenu;
 class QProgressBar;
@@ -125,7 +126,6 @@ public:
     FileMenu *favoritesMenu() const { return m_favoritesMenu; }
     FileMenu *recentFilesMenu() const { return m_recentFilesMenu; }
 
-    QLabel *coordinateLabel(int axis) const { return m_coordinateLabels[axis]; }
     QAction *moveToZeroAction() const { return m_actMoveToZero; }
 
     // The program's other windows; the first showing docks the text view from them.
@@ -192,7 +192,7 @@ private:
     HelpMenus *m_helpMenus = nullptr;
     // Whichever of the two goes first, the other must not touch it.
     QPointer<QWidget> m_dockedPreview;
-    std::array<QLabel *, 4> m_coordinateLabels{};
+    std::array<ReadoutLabel *, 4> m_coordinateLabels{};
     std::array<QLabel *, 4> m_machineLabels{};
     QCheckBox *m_machinePositionBox = nullptr;
     QPushButton *m_btnFrame = nullptr;
@@ -201,8 +201,8 @@ private:
     void buildJobCommands();
     void actFrameExecute();
     void actRunFromLineExecute();
-    std::array<QLabel *, 4> m_statusPanels{};
-    QLabel *m_timeLeft = nullptr;
+    std::array<ReadoutLabel *, 4> m_statusPanels{};
+    ReadoutLabel *m_timeLeft = nullptr;
     QProgressBar *m_loadProgress = nullptr;
     QLabel *m_unitLabel = nullptr;
     QLabel *m_fileNameLabel = nullptr;

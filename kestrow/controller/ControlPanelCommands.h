@@ -376,7 +376,8 @@ public:
     // Spends the controller's plan of the running job as it runs.
     JobClock jobClock;
     // How often the running job's position, status text, running line and crosshair are redrawn.
-    RunDisplayThrottle runDisplayThrottle;
+    RunDisplayThrottle positionThrottle{RunDisplayThrottle::PositionInterval};
+    RunDisplayThrottle runningLineThrottle{RunDisplayThrottle::RunningLineInterval};
     // Asked to keep the desktop awake while a job runs; replaced by tests.
     std::unique_ptr<SleepInhibitor> sleepInhibitor;
     // The journal of the running job, in the storage folder.

@@ -173,6 +173,8 @@ void TControlPanelCommands::RefreshPosition() {
         jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
         journalTick();
     }
+    bool positionDue = true;
+    bool runningLineDue = true;
     if (running) {
         if (RunStartLine <= 0 && status.MotionStreamLineNumber > 0)
             RunStartLine = status.MotionStreamLineNumber;
@@ -182,17 +184,26 @@ void TControlPanelCommands::RefreshPosition() {
                                     std::uint64_t(status.MotionStreamIsWaitingForToolChange != 0) << 17 |
                                     std::uint64_t(status.MotionStreamIsRunInProgress != 0) << 18 |
                                     (std::uint64_t(std::uint32_t(status.FeedRateOverride)) << 32);
-        if (!runDisplayThrottle.due(state)) {
+        positionDue = positionThrottle.due(state);
+        runningLineDue = runningLineThrottle.due(state);
+        if (!positionDue && !runningLineDue) {
             handleEvents(3);
             return;
         }
     } else {
-        runDisplayThrottle.reset();
+        positionThrottle.reset();
+        runningLineThrottle.reset();
     }
-    showPosition();
-    m_view->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
-    m_view->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
-                                    running && bottomState == TCommandState::Paused);
+    if (positionDue) {
+        showPosition();
+        m_view->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
+        m_view->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
+                                        running && bottomState == TCommandState::Paused);
+    }
+    if (!runningLineDue) {
+        handleEvents(3);
+        return;
+    }
     if (jobRuns)
         m_view->showTimeLeft(jobClock.started() ? jobClock.statusText(QDateTime::currentDateTime())
                                                 : QString());

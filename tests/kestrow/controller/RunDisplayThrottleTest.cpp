@@ -1,5 +1,5 @@
-// The running job's display: at most about thirty refreshes a second, but a change of the run's
-// state is shown at once.
+// The running job's display: the position at most about fifteen refreshes a second, the running
+// line about seven, but a change of the run's state is shown at once.
 
 #include "controller/RunDisplayThrottle.h"
 
@@ -10,19 +10,27 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(RunDisplayThrottleTest, refreshesAtMostEveryIntervalWhileTheStateStays) {
-    RunDisplayThrottle throttle;
-    const auto t0 = RunDisplayThrottle::Clock::time_point{} + 1h;
-    EXPECT_TRUE(throttle.due(1, t0)) << "the first read of a run is shown";
-    int shown = 1;
-    // A second of reads every 11 ms, as a running job's wait loop makes them.
-    for (auto t = t0 + 11ms; t < t0 + 1s; t += 11ms)
-        shown += throttle.due(1, t);
-    EXPECT_GE(shown, 25);
-    EXPECT_LE(shown, 31);
+    struct Case {
+        std::chrono::milliseconds interval;
+        int fewest;
+        int most;
+    };
+    for (const Case &c : {Case{RunDisplayThrottle::PositionInterval, 13, 16},
+                          Case{RunDisplayThrottle::RunningLineInterval, 6, 8}}) {
+        RunDisplayThrottle throttle(c.interval);
+        const auto t0 = RunDisplayThrottle::Clock::time_point{} + 1h;
+        EXPECT_TRUE(throttle.due(1, t0)) << "the first read of a run is shown";
+        int shown = 1;
+        // A second of reads every 11 ms, as a running job's wait loop makes them.
+        for (auto t = t0 + 11ms; t < t0 + 1s; t += 11ms)
+            shown += throttle.due(1, t);
+        EXPECT_GE(shown, c.fewest) << c.interval.count() << " ms";
+        EXPECT_LE(shown, c.most) << c.interval.count() << " ms";
+    }
 }
 
 TEST(RunDisplayThrottleTest, aChangedStateIsShownAtOnceAndAfterAResetTheFirstReadIs) {
-    RunDisplayThrottle throttle;
+    RunDisplayThrottle throttle(RunDisplayThrottle::RunningLineInterval);
     const auto t0 = RunDisplayThrottle::Clock::time_point{} + 1h;
     ASSERT_TRUE(throttle.due(1, t0));
     EXPECT_FALSE(throttle.due(1, t0 + 5ms));
