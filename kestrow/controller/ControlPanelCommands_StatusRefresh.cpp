@@ -184,8 +184,10 @@ void TControlPanelCommands::RefreshPosition() {
                                     std::uint64_t(status.MotionStreamIsWaitingForToolChange != 0) << 17 |
                                     std::uint64_t(status.MotionStreamIsRunInProgress != 0) << 18 |
                                     (std::uint64_t(std::uint32_t(status.FeedRateOverride)) << 32);
-        positionDue = positionThrottle.due(state);
-        runningLineDue = runningLineThrottle.due(state);
+        const RunDisplayThrottle::Clock::time_point controllerNow{
+            std::chrono::milliseconds(static_cast<std::uint32_t>(status.TimeInMilliseconds))};
+        positionDue = positionThrottle.due(state, controllerNow);
+        runningLineDue = runningLineThrottle.due(state, controllerNow);
         if (!positionDue && !runningLineDue) {
             handleEvents(3);
             return;

@@ -25,9 +25,11 @@ public:
         : m_interval(interval) {}
 
     // True when the display should be refreshed now for a run in `state` (any value that changes
-    // with what the display must show at once); remembers the refresh.
-    bool due(std::uint64_t state, Clock::time_point now = Clock::now()) {
-        if (m_last && m_state == state && now - *m_last < m_interval)
+    // with what the display must show at once); remembers the refresh. `now` is the controller's
+    // clock, so that the display keeps pace with the machine's own time; a clock that went back
+    // (a controller started again) refreshes at once.
+    bool due(std::uint64_t state, Clock::time_point now) {
+        if (m_last && m_state == state && now >= *m_last && now - *m_last < m_interval)
             return false;
         m_last = now;
         m_state = state;

@@ -38,6 +38,8 @@ TEST(RunDisplayThrottleTest, aChangedStateIsShownAtOnceAndAfterAResetTheFirstRea
     EXPECT_FALSE(throttle.due(2, t0 + 7ms));
     throttle.reset();
     EXPECT_TRUE(throttle.due(2, t0 + 8ms)) << "a new run shows its first read";
+    EXPECT_TRUE(throttle.due(2, t0 - 1h)) << "a controller whose clock started again is not held back";
+    EXPECT_FALSE(throttle.due(2, t0 - 1h + 1ms));
 }
 
 } // namespace
