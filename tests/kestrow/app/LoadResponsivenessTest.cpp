@@ -15,6 +15,7 @@
 #include "drovoApi.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -265,6 +266,53 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
     EXPECT_EQ(commands.RunFileWithPath, job) << "an e-stop during a redraw leaves the job loaded";
     commands.RefreshStatusAndControls();
     EXPECT_TRUE(run->isEnabled()) << "once drawn, the job can be run";
+}
+
+// Notes the longest time between two turns of the event loop while it watches.
+class LoopGaps {
+public:
+    LoopGaps() {
+        m_tick.setInterval(2);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
+            if (m_clock.isValid())
+                m_longestMs = std::max(m_longestMs, m_clock.elapsed());
+            m_clock.start();
+        });
+        m_tick.start();
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_longestMs = 0;
+};
+
+TEST_F(LoadResponsivenessTest, TheEventLoopIsNeverHeldLongDuringALoadOrARedraw) {
+    const QString job = writeLargeJob(600000);
+    TControlPanelCommands &commands = openWindow();
+    // Well above the 10 ms between answers, and well below what one pass, the file's read or the
+    // text view's fill takes in one go: a step that stops answering shows.
+    constexpr qint64 BoundMs = 40 * SlowdownFactor;
+    qint64 load = 0;
+    {
+        LoopGaps gaps;
+        dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"),
+                        DialogButton::No);
+        commands.LoadGCodeFile(job);
+        load = gaps.longestMs();
+    }
+    ASSERT_EQ(commands.RunFileWithPath, job);
+    qint64 redraw = 0;
+    {
+        LoopGaps gaps;
+        windows->GCodeDisplay->FastDisplay();
+        redraw = gaps.longestMs();
+    }
+    RecordProperty("load_longest_gap_ms", static_cast<int>(load));
+    RecordProperty("redraw_longest_gap_ms", static_cast<int>(redraw));
+    EXPECT_LE(load, BoundMs);
+    EXPECT_LE(redraw, BoundMs);
 }
 
 TEST_F(LoadResponsivenessTest, ClosingTheWindowDuringTheLoadEndsTheLoad) {
