@@ -144,32 +144,14 @@ LineShape shapeOf(std::string_view line) {
 // the general split (WordBoundary::wordEnd, then readDecimal) would find them, in one scan. 0 for any
 // other word, which is left to the general split.
 template <class Ch> std::size_t plainWordEnd(std::basic_string_view<Ch> text, double &value) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const std::size_t n = text.size();
     if (!WordBoundary::isLetter(text[0]))
         return 0;
-    std::size_t i = 1;
-    bool negative = false;
-    if (i < n && (text[i] == Ch('-') || text[i] == Ch('+'))) {
-        negative = text[i] == Ch('-');
-        ++i;
-    }
-    std::uint64_t mantissa = 0;
-    const std::size_t integerStart = i;
-    while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
-    std::size_t digits = i - integerStart;
-    std::size_t decimals = 0;
-    if (i < n && text[i] == Ch('.')) {
-        const std::size_t fractionStart = ++i;
-        while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
-        decimals = i - fractionStart;
-        digits += decimals;
-    }
-    if (digits == 0 || digits > 15)
+    const NumberText::ShortDecimal number =
+        NumberText::scanShortDecimal(text, 1, [](char16_t c) { return c == u'.'; });
+    if (!number.exact())
         return 0;
+    const std::size_t n = text.size();
+    const std::size_t i = number.end;
     std::size_t end = n;
     if (i < n) {
         // Where the general split ends the word: after a blank, before a letter, parenthesis or ";".
@@ -181,9 +163,8 @@ template <class Ch> std::size_t plainWordEnd(std::basic_string_view<Ch> text, do
         else
             return 0;
     }
-    // Exact as readDecimal's short path: an integer below 2^53 over an exact power of ten.
-    const double magnitude = static_cast<double>(mantissa) / powers[decimals];
-    value = negative ? -magnitude : magnitude;
+    // Exact as readDecimal's short path.
+    value = number.value();
     return end;
 }
 

@@ -60,43 +60,60 @@ inline std::optional<double> parsePlain(const char *b, const char *e) {
     return negative ? -v : v;
 }
 
-// The common shape of a G-code number, [sign] digits [mark digits] with at most 15 digits,
-// read exactly without the general reader: an integer below 2^53 divided by an exact power of
-// ten rounds correctly. Anything else (blanks, exponent, long digits, odd marks) is left to the
-// general path by returning nullopt.
-template <class Ch>
-inline std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const std::size_t n = text.size();
+// The digits of [sign] digits [mark digits] from text[i] on, read as one integer: the scan
+// stops at the first character that is neither a digit nor, once, a mark `isMark` accepts.
+struct ShortDecimal {
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t decimals = 0;
     bool negative = false;
+    // Where the scan stopped.
+    std::size_t end = 0;
+
+    // At most 15 digits: the integer is below 2^53, and over an exact power of ten it rounds
+    // correctly.
+    bool exact() const { return digits > 0 && digits <= 15; }
+    double value() const {
+        static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double magnitude = static_cast<double>(mantissa) / powers[decimals];
+        return negative ? -magnitude : magnitude;
+    }
+};
+
+template <class Ch, class IsMark>
+inline ShortDecimal scanShortDecimal(std::basic_string_view<Ch> text, std::size_t i, IsMark isMark) {
+    ShortDecimal scan;
+    const std::size_t n = text.size();
     if (i < n && (text[i] == Ch('-') || text[i] == Ch('+'))) {
-        negative = text[i] == Ch('-');
+        scan.negative = text[i] == Ch('-');
         ++i;
     }
-    std::uint64_t mantissa = 0;
     const std::size_t integerStart = i;
     while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
-    std::size_t digits = i - integerStart;
-    std::size_t decimals = 0;
-    if (i < n) {
-        const auto c = static_cast<char16_t>(text[i]);
-        if (!isDecimalMark(c) && c != localeSeparator)
-            return std::nullopt;
+        scan.mantissa = scan.mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+    scan.digits = i - integerStart;
+    if (i < n && isMark(static_cast<char16_t>(text[i]))) {
         const std::size_t fractionStart = ++i;
         while (i < n && text[i] >= Ch('0') && text[i] <= Ch('9'))
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
-        if (i != n)
-            return std::nullopt;
-        decimals = i - fractionStart;
-        digits += decimals;
+            scan.mantissa = scan.mantissa * 10 + static_cast<std::uint64_t>(text[i++] - Ch('0'));
+        scan.decimals = i - fractionStart;
+        scan.digits += scan.decimals;
     }
-    if (digits == 0 || digits > 15)
+    scan.end = i;
+    return scan;
+}
+
+// The common shape of a G-code number, [sign] digits [mark digits] with at most 15 digits,
+// read exactly without the general reader. Anything else (blanks, exponent, long digits, odd
+// marks) is left to the general path by returning nullopt.
+template <class Ch>
+inline std::optional<double> readShortDecimal(std::basic_string_view<Ch> text, char16_t localeSeparator) {
+    const ShortDecimal scan = scanShortDecimal(
+        text, 0, [localeSeparator](char16_t c) { return isDecimalMark(c) || c == localeSeparator; });
+    if (scan.end != text.size() || !scan.exact())
         return std::nullopt;
-    const double value = static_cast<double>(mantissa) / powers[decimals];
-    return negative ? -value : value;
+    return scan.value();
 }
 
 // The general path of readDecimal, kept out of line so the common short number pays nothing
