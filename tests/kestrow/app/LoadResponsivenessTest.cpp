@@ -8,6 +8,7 @@
 #include "app/ControlPanelForm.h"
 #include "controller/ControlPanelCommands.h"
 #include "settings/PreferencesObject.h"
+#include "settings/VirtualKeys.h"
 #include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
@@ -266,6 +267,40 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
     EXPECT_EQ(commands.RunFileWithPath, job) << "an e-stop during a redraw leaves the job loaded";
     commands.RefreshStatusAndControls();
     EXPECT_TRUE(run->isEnabled()) << "once drawn, the job can be run";
+}
+
+TEST_F(LoadResponsivenessTest, TheRunKeyDuringALoadStartsNothing) {
+    // A job loaded before: its Run was enabled when the next load began.
+    const QString first = m_startup.filePath(QStringLiteral("first.tap"));
+    {
+        QFile file(first);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("G90\nG0 X1\nM30\n");
+    }
+    const QString job = writeLargeJob(300000);
+    TControlPanelCommands &commands = openWindow();
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(first);
+    commands.RefreshStatusAndControls();
+    ASSERT_TRUE(commands.Enables & ControlEnable::Run);
+
+    auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
+    bool pressed = false;
+    int runStateAfterKey = -1;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        if (value < 10 || pressed)
+            return;
+        pressed = true;
+        const THotKeysRec &keys = commands.getPreferences().HotKeysInfo;
+        commands.CheckShortCut(keys.RunFile1 & 0xFF, keys.RunFile1 & VirtualKeys::ModifierBits, false);
+        runStateAfterKey = commands.RunState;
+    });
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(job);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(runStateAfterKey, 0) << "the earlier job was not started under the load";
+    EXPECT_EQ(commands.RunState, 0);
+    EXPECT_EQ(commands.RunFileWithPath, job);
 }
 
 // Notes the longest time between two turns of the event loop while it watches.
