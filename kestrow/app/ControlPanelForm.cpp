@@ -120,15 +120,15 @@ TControlPanelForm::TControlPanelForm(Options options, QWidget *parent)
     m_favoritesMenu = new FileMenu(
         m_commands->favorites, m_favoritesQMenu,
         [this](const QString &name) {
-            guarded([&] { m_commands->LoadGCodeFile(name); });
-            addFavorite(name, true);
+            if (loadListedFile(name))
+                addFavorite(name, true);
         },
         this);
     m_recentFilesMenu = new FileMenu(
         m_commands->recentFiles, m_recentQMenu,
         [this](const QString &name) {
-            guarded([&] { m_commands->LoadGCodeFile(name); });
-            addRecentFile(name, true);
+            if (loadListedFile(name))
+                addRecentFile(name, true);
         },
         this);
     m_favoritesMenu->fillMenu();
@@ -1025,6 +1025,19 @@ void TControlPanelForm::tabScanClick() {
 void TControlPanelForm::tabVirtualClick() {
     if (m_windows)
         showInRightPane(m_windows->VirtualTableAutoDialog.get());
+}
+
+bool TControlPanelForm::loadListedFile(const QString &name) {
+    // The lists stay open while a job runs or another operation is under way; the job on display
+    // must not change under it.
+    if (m_commands->operationUnderWay()) {
+        Dialogs::instance().tell(name + QStringLiteral(" was not loaded: a job or another operation is "
+                                                       "under way. Load it when the machine is idle."),
+                                 QStringLiteral("Load G Code"), DialogKind::Information);
+        return false;
+    }
+    guarded([&] { m_commands->LoadGCodeFile(name); });
+    return true;
 }
 
 void TControlPanelForm::actLoadGCodeExecute() {

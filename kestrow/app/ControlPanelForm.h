@@ -121,6 +121,9 @@ public:
     void guarded(const std::function<void()> &action);
 
     void addFavorite(const QString &name, bool persist);
+    // A file chosen from Favorites or Recent Files; false when it was refused because the machine
+    // is busy.
+    bool loadListedFile(const QString &name);
     void addRecentFile(const QString &name, bool persist);
     void addFavoritesClick();
     FileMenu *favoritesMenu() const { return m_favoritesMenu; }

@@ -21,8 +21,7 @@ void showPreferences(TControlPanelForm &window) {
     if (commands == nullptr || windows == nullptr || !windows->PreferencesForm)
         return;
     // Units, heights and offsets change what a running job or a probe does next: only when idle.
-    if (commands->RunState != 0 || commands->CommandStack->CommandStateStackPointer > 0 ||
-        commands->RedrawInProgress) {
+    if (commands->operationUnderWay()) {
         Dialogs::instance().tell(
             QStringLiteral("The preferences can be changed when the machine is idle: a job "
                            "or another operation is under way."),

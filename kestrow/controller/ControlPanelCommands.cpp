@@ -246,7 +246,7 @@ void TControlPanelCommands::LoadDiagnostics() {
         return;
     // A modal window over a running job would keep the operator's hand from the run controls
     // for as long as it stands, and its test load could not be tried anyway.
-    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0 || RedrawInProgress) {
+    if (operationUnderWay()) {
         Dialogs::instance().tell(
             QStringLiteral("The diagnostic test can be run when the machine is idle: a job or "
                            "another operation is under way."),

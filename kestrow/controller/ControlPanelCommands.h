@@ -147,7 +147,9 @@ public:
     // ---- job loading ----
     void LoadGCodeButtonClickTask();
     void LoadGCodeFile(const QString &pathWithName);
-    void LoadGCodeTask(const QString &path);
+    // Takes its own copy of the name: callers pass GCodeFileNameWithPath, which a load asked for
+    // while this one answers events may change.
+    void LoadGCodeTask(QString path);
     // A display pass's turn (ToolpathHooks::passProgress): at most every PassPumpIntervalMs the
     // program answers events (an e-stop, a close, a repaint). During a load it shows how far the
     // load has come, and a stop asked for meanwhile ends the load; so does the window closing.
@@ -349,6 +351,8 @@ public:
     // program whatever the answer (quitApplication; past start-up the caller ends the event loop).
     void UpdateFirmware();
     bool initialSetupComplete() const;
+    // A job runs, a task waits, or a load or a redraw answers events: nothing else may start.
+    bool operationUnderWay() const;
     // The starting point of the run progress: the first positive line number after a run start.
     int32_t RunStartLine = 0;
 

@@ -24,6 +24,10 @@ bool TControlPanelCommands::initialSetupComplete() const {
     return m_view != nullptr && m_view->initialSetupComplete();
 }
 
+bool TControlPanelCommands::operationUnderWay() const {
+    return RunState != 0 || CommandStack->CommandStateStackPointer > 0 || LoadInProgress || RedrawInProgress;
+}
+
 void TControlPanelCommands::StatusTimerTimer() {
     // A running task polls the status itself; two pollers would fight over the record. Only while
     // the task waits on the operator's answer does nobody poll: then the position alone is shown.

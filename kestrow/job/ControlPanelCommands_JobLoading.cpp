@@ -136,7 +136,7 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
 
 void TControlPanelCommands::HandOff(const QString &path) {
     // The display never changes under a running job, a waiting task or a load: the file waits its turn.
-    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0 || LoadInProgress || RedrawInProgress) {
+    if (operationUnderWay()) {
         heldHandOff = path;
         return;
     }
@@ -145,8 +145,7 @@ void TControlPanelCommands::HandOff(const QString &path) {
 }
 
 void TControlPanelCommands::offerHeldHandOff() {
-    if (heldHandOff.isEmpty() || RunState != 0 || CommandStack->CommandStateStackPointer > 0 ||
-        LoadInProgress || RedrawInProgress)
+    if (heldHandOff.isEmpty() || operationUnderWay())
         return;
     const QString path = std::exchange(heldHandOff, QString());
     if (Dialogs::instance().ask(
@@ -166,7 +165,7 @@ void TControlPanelCommands::offerHeldHandOff() {
     }
 }
 
-void TControlPanelCommands::LoadGCodeTask(const QString &path) {
+void TControlPanelCommands::LoadGCodeTask(QString path) {
     // Every road to a load passes here: a pipe or a device must not block the program in a read.
     if (const QString problem = notAJobFile(path); !problem.isEmpty()) {
         RunFileWithPath.clear();

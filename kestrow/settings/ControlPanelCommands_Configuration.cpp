@@ -15,7 +15,7 @@ void TControlPanelCommands::EditConfiguration() {
     if (dialogs == nullptr)
         return;
     // Saving reconnects the controller: never under a job or another operation.
-    if (RunState != 0 || CommandStack->CommandStateStackPointer > 0 || RedrawInProgress) {
+    if (operationUnderWay()) {
         Dialogs::instance().tell(
             QStringLiteral("The configuration can be edited when the machine is idle: a job "
                            "or another operation is under way."),

@@ -15,6 +15,7 @@
 
 #include "drovoApi.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -301,6 +302,41 @@ TEST_F(LoadResponsivenessTest, TheRunKeyDuringALoadStartsNothing) {
     EXPECT_EQ(runStateAfterKey, 0) << "the earlier job was not started under the load";
     EXPECT_EQ(commands.RunState, 0);
     EXPECT_EQ(commands.RunFileWithPath, job);
+}
+
+TEST_F(LoadResponsivenessTest, ARecentFileChosenDuringALoadIsRefusedAndTheLoadGoesOn) {
+    const QString first = m_startup.filePath(QStringLiteral("first.tap"));
+    {
+        QFile file(first);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("G90\nG0 X1\nM30\n");
+    }
+    const QString job = writeLargeJob(300000);
+    TControlPanelCommands &commands = openWindow();
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(first);
+    QAction *recent = nullptr;
+    for (QAction *action : form->findChildren<QAction *>())
+        if (action->data().toString() == first)
+            recent = action;
+    ASSERT_NE(recent, nullptr) << "the first job is in Recent Files";
+
+    auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
+    bool chosen = false;
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        if (value < 10 || chosen)
+            return;
+        chosen = true;
+        recent->trigger();
+    });
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    dialogs->expect(first + QStringLiteral(" was not loaded: a job or another operation is under way."),
+                    DialogButton::Ok);
+    commands.LoadGCodeFile(job);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(commands.RunFileWithPath, job) << "the load under way went on to its end";
+    EXPECT_TRUE(form->fileIsLoaded());
+    EXPECT_EQ(commands.GCodeFileName, QStringLiteral("large.tap")) << "the file shown is the one loaded";
 }
 
 // Notes the longest time between two turns of the event loop while it watches.
