@@ -58,9 +58,9 @@ void ReadoutLabel::paintEvent(QPaintEvent *) {
 }
 
 void ReadoutLabel::changeEvent(QEvent *event) {
+    // Another font measures anew: the widest text seen is only known for the current one.
     if (event->type() == QEvent::FontChange) {
-        m_widest = 0;
-        measure(m_text);
+        m_widest = fontMetrics().horizontalAdvance(m_text);
         updateGeometry();
     }
     QWidget::changeEvent(event);

@@ -75,12 +75,22 @@ protected:
             qputenv("DROVO_SIM_TIME_SCALE", m_scale);
     }
 
-    QString writeLargeJob(int lines) const {
-        const QString job = m_startup.filePath(QStringLiteral("large.tap"));
+    QString writeJob(const QString &name, const QByteArray &text) const {
+        const QString job = m_startup.filePath(name);
         QFile file(job);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(largeJob(lines));
+        EXPECT_EQ(file.write(text), text.size());
         return job;
+    }
+    QString writeLargeJob(int lines) const { return writeJob(QStringLiteral("large.tap"), largeJob(lines)); }
+    // A small job loaded whole, as the job shown before the next load begins.
+    QString loadSmallJob(TControlPanelCommands &commands) {
+        const QString small = writeJob(QStringLiteral("first.tap"), "G90\nG0 X1\nM30\n");
+        dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"),
+                        DialogButton::No);
+        commands.LoadGCodeFile(small);
+        EXPECT_EQ(commands.RunFileWithPath, small);
+        return small;
     }
     // The main window on screen with its other windows, the pointer left alone.
     TControlPanelCommands &openWindow() {
@@ -271,17 +281,10 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
 }
 
 TEST_F(LoadResponsivenessTest, TheRunKeyDuringALoadStartsNothing) {
-    // A job loaded before: its Run was enabled when the next load began.
-    const QString first = m_startup.filePath(QStringLiteral("first.tap"));
-    {
-        QFile file(first);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("G90\nG0 X1\nM30\n");
-    }
     const QString job = writeLargeJob(300000);
     TControlPanelCommands &commands = openWindow();
-    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
-    commands.LoadGCodeFile(first);
+    // A job loaded before: its Run was enabled when the next load began.
+    loadSmallJob(commands);
     commands.RefreshStatusAndControls();
     ASSERT_TRUE(commands.Enables & ControlEnable::Run);
 
@@ -305,16 +308,9 @@ TEST_F(LoadResponsivenessTest, TheRunKeyDuringALoadStartsNothing) {
 }
 
 TEST_F(LoadResponsivenessTest, ARecentFileChosenDuringALoadIsRefusedAndTheLoadGoesOn) {
-    const QString first = m_startup.filePath(QStringLiteral("first.tap"));
-    {
-        QFile file(first);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("G90\nG0 X1\nM30\n");
-    }
     const QString job = writeLargeJob(300000);
     TControlPanelCommands &commands = openWindow();
-    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
-    commands.LoadGCodeFile(first);
+    const QString first = loadSmallJob(commands);
     QAction *recent = nullptr;
     for (QAction *action : form->findChildren<QAction *>())
         if (action->data().toString() == first)
