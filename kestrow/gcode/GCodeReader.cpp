@@ -450,8 +450,8 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
                 break; // the rest of the line is a comment
             if (!NumberText::readDecimal(word.substr(1), separator, value))
                 throw NumberFormatError(QStringLiteral("'%1' is not a number (line %2)")
-                                            .arg(quotedNumberText(toQString(word).toUpper()))
-                                            .arg(m_blockFirstLine + index));
+                                            .arg(quotedNumberText(toQString(word).toUpper()),
+                                                 QString::number(m_blockFirstLine + index)));
         }
         switch (letter) {
         case u'X':

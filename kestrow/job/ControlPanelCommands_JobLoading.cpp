@@ -140,7 +140,6 @@ void TControlPanelCommands::HandOff(const QString &path) {
         heldHandOff = path;
         return;
     }
-    stoppedStatus.clear();
     LoadGCodeFile(path);
 }
 
@@ -155,7 +154,6 @@ void TControlPanelCommands::offerHeldHandOff() {
             DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
         return;
     try {
-        stoppedStatus.clear();
         LoadGCodeFile(path);
     } catch (const Exception &e) {
         Dialogs::instance().tell(e.message(), QStringLiteral("Error"), DialogKind::Error);
@@ -183,6 +181,8 @@ void TControlPanelCommands::LoadGCodeTask(QString path) {
     if (RedrawInProgress)
         throw Exception(QStringLiteral("The picture of the job is still being drawn: ") + path +
                         QStringLiteral(" was not loaded."));
+    // What a stop said was about the job this load replaces, whichever road the new file came by.
+    stoppedStatus.clear();
     struct LoadingMark {
         TControlPanelCommands &commands;
         explicit LoadingMark(TControlPanelCommands &c)

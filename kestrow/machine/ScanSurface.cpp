@@ -63,7 +63,8 @@ std::variant<ScanSurface, QString> ScanSurface::readStl(const QString &path) {
 
 std::variant<ScanSurface, QString> ScanSurface::fromBytes(const QByteArray &bytes, const QString &name) {
     if (bytes.size() < HeaderSize + CountSize)
-        return QStringLiteral("%1 is no STL file: it holds only %2 bytes").arg(name).arg(bytes.size());
+        return QStringLiteral("%1 is no STL file: it holds only %2 bytes")
+            .arg(name, QString::number(bytes.size()));
     // Mesh tools take a file that starts with "solid" for text STL and then fail on the binary.
     if (bytes.startsWith("solid"))
         return QStringLiteral("%1 starts with \"solid\", which mesh tools read as text STL").arg(name);
@@ -73,10 +74,7 @@ std::variant<ScanSurface, QString> ScanSurface::fromBytes(const QByteArray &byte
         return QStringLiteral("%1 holds no triangles").arg(name);
     if (bytes.size() != expected)
         return QStringLiteral("%1 is incomplete: %2 triangles need %3 bytes, the file has %4")
-            .arg(name)
-            .arg(count)
-            .arg(expected)
-            .arg(bytes.size());
+            .arg(name, QString::number(count), QString::number(expected), QString::number(bytes.size()));
 
     ScanSurface surface;
     surface.m_triangles.reserve(count);
@@ -96,17 +94,18 @@ std::variant<ScanSurface, QString> ScanSurface::fromBytes(const QByteArray &byte
                                   &t.corners[1][2], &t.corners[2][0], &t.corners[2][1], &t.corners[2][2]};
         if (std::any_of(std::begin(numbers), std::end(numbers),
                         [](const float *f) { return !std::isfinite(*f); }))
-            return QStringLiteral("%1: triangle %2 holds a number that is not finite").arg(name).arg(i + 1);
+            return QStringLiteral("%1: triangle %2 holds a number that is not finite")
+                .arg(name, QString::number(i + 1));
         const double length = std::hypot(t.normal[0], t.normal[1], t.normal[2]);
         if (std::abs(length - 1.0) > NormalLengthTolerance)
-            return QStringLiteral("%1: the normal of triangle %2 is not of unit length").arg(name).arg(i + 1);
+            return QStringLiteral("%1: the normal of triangle %2 is not of unit length")
+                .arg(name, QString::number(i + 1));
         const auto n = cross(t);
         const double area2 = std::hypot(n[0], n[1], n[2]);
         // A triangle without area has no winding to agree with; any unit normal will do for it.
         if (area2 > 1e-12 && (n[0] * t.normal[0] + n[1] * t.normal[1] + n[2] * t.normal[2]) / area2 < 0.99)
             return QStringLiteral("%1: the normal of triangle %2 disagrees with its corners")
-                .arg(name)
-                .arg(i + 1);
+                .arg(name, QString::number(i + 1));
         for (const Vertex &v : t.corners)
             for (std::size_t k = 0; k < 3; ++k) {
                 surface.m_min[k] = std::min(surface.m_min[k], double(v[k]));

@@ -142,6 +142,8 @@ TEST_F(GCodeReaderTest, aWordThatIsNoNumberStopsThePassNamingWordAndLine) {
         {"expression", "G1 X[1+2]\n", "'X[1+2]' is not a number (line 1)"},
         {"upper-cased in the text", "g1 x-1..5\n", "'X-1..5' is not a number (line 1)"},
         {"parenthesis right after the letter", "G1 X(1)\n", "'X(1' is not a number (line 1)"},
+        {"a place marker in the word is text, not a place for the line", "G1 X%2\n",
+         "'X%2' is not a number (line 1)"},
         // A word of thousands of characters once filled the whole message box.
         {"long word quoted by its first 40 characters", "G1 X" + QByteArray(3000, '1') + "..\n",
          "'X111111111111111111111111111111111111111\u2026' is not a number (line 1)"},

@@ -148,7 +148,7 @@ TEST_F(RunControlTest, AToolChangeWaitsForContinueAndResumesWithTheToolChangeCon
     EXPECT_EQ(commands->RunState, 0);
 }
 
-TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion) {
+TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestionAndANewJobClearsItsMessage) {
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
@@ -162,6 +162,12 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestion) {
     EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
     EXPECT_EQ(drovoSimOutputPins() & 32, 0) << "the stop switches the router off";
     EXPECT_TRUE(commands->StopTouchPlate);
+
+    // The Load button and Recent Files load by this road: the stop was about the job now replaced.
+    load(SmallJob);
+    commands->RefreshStatusAndControls();
+    EXPECT_FALSE(view.statusPanels[0].startsWith(QStringLiteral("Stopped")))
+        << "a new job clears the last one's stop: " << view.statusPanels[0].toStdString();
 }
 
 TEST_F(RunControlTest, FeedRateOverrideReachesTheControllerAndTheLabelFollowsTheStatus) {

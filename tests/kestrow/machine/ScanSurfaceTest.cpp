@@ -95,11 +95,12 @@ TEST(ScanSurfaceTest, NamesTheFaultsThatMakeAFileUnsound) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = ScanSurface::fromBytes(c.bytes, QStringLiteral("part.stl"));
+        // A name that holds a place marker is shown as it is, not filled in with a number.
+        const auto read = ScanSurface::fromBytes(c.bytes, QStringLiteral("part%2.stl"));
         const auto *reason = std::get_if<QString>(&read);
         ASSERT_NE(reason, nullptr);
         EXPECT_TRUE(reason->contains(QLatin1String(c.reason))) << reason->toStdString();
-        EXPECT_TRUE(reason->startsWith(QLatin1String("part.stl"))) << "the reason names the file";
+        EXPECT_TRUE(reason->startsWith(QLatin1String("part%2.stl"))) << "the reason names the file";
     }
 }
 
