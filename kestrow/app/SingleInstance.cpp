@@ -6,7 +6,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 
 #include <optional>
@@ -243,9 +242,8 @@ void SingleInstance::serve() {
     }
 }
 
-void SingleInstance::readMessages(QLocalSocket *raw) {
-    QPointer<QLocalSocket> socket(raw);
-    while (socket && socket->state() == QLocalSocket::ConnectedState) {
+void SingleInstance::readMessages(QLocalSocket *socket) {
+    while (socket->state() == QLocalSocket::ConnectedState) {
         const std::optional<QString> text = takeMessage(*socket);
         if (!text)
             return;
@@ -257,13 +255,12 @@ void SingleInstance::readMessages(QLocalSocket *raw) {
             return;
         }
         m_held.push_back(*text);
-        // Delivered now when a handler is set and free; otherwise held and delivered in turn.
-        deliverHeld();
-        // The handler may have waited in the event loop; the sender may be gone by now.
-        if (socket && socket->state() == QLocalSocket::ConnectedState) {
-            socket->write(&Reply, 1);
-            socket->flush();
-        }
+        // Answered once it is held: the sender's part is done, however long the handling takes.
+        socket->write(&Reply, 1);
+        socket->flush();
+        // Never handled here, inside the socket's own signal: the handler waits in the event loop,
+        // where the sender's going away deletes this socket under the frame that signals.
+        QMetaObject::invokeMethod(this, &SingleInstance::deliverHeld, Qt::QueuedConnection);
     }
 }
 

@@ -134,7 +134,7 @@ TEST_F(SingleInstanceSocketTest, theNameIsClaimedEarlyAndHandOffsWaitForTheHandl
     ASSERT_TRUE(connectClient(again)) << "the first instance's socket is still there";
     again.write(message(" /jobs/later.tap"));
     ASSERT_TRUE(answered(again));
-    EXPECT_EQ(received.size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 3000));
 }
 
 TEST_F(SingleInstanceSocketTest, aSocketLeftBehindByAnEndedInstanceIsReplaced) {
@@ -174,8 +174,37 @@ TEST_F(SingleInstanceSocketTest, everyMessageOnAConnectionIsHandledInTurn) {
     QTest::qWait(10);
     socket.write(message(" three.tap"));
     ASSERT_TRUE(answered(socket, 3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }, 3000));
     EXPECT_EQ(received, (QStringList{QStringLiteral(" one.tap"), QStringLiteral(" two.tap"),
                                      QStringLiteral(" three.tap")}));
+}
+
+// Regression: a large file handed over took seconds to load; the second start had its answer, ended,
+// and its connection was deleted under the signal that had called the handler: the program crashed.
+TEST_F(SingleInstanceSocketTest, aSenderThatGoesAwayWhileItsFileIsHandledLeavesTheInstanceSound) {
+    SingleInstance first(m_name);
+    QLocalSocket socket;
+    QStringList received;
+    bool answeredBeforeHandled = false;
+    ASSERT_TRUE(first.listen([&](const QString &text) {
+        answeredBeforeHandled = socket.bytesAvailable() >= 1 || socket.waitForReadyRead(1000);
+        socket.abort();
+        // The load waits in the event loop, where the closed connection is cleaned up.
+        QTest::qWait(100);
+        received.append(text);
+    }));
+    ASSERT_TRUE(connectClient(socket));
+    socket.write(message(" /jobs/large.tap"));
+    socket.flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 3000));
+    EXPECT_TRUE(answeredBeforeHandled) << "the sender has its answer without waiting for the load";
+    EXPECT_EQ(received, QStringList{QStringLiteral(" /jobs/large.tap")});
+
+    QLocalSocket next;
+    ASSERT_TRUE(connectClient(next)) << "the instance still serves";
+    next.write(message(" /jobs/next.tap"));
+    EXPECT_TRUE(answered(next));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 3000));
 }
 
 TEST_F(SingleInstanceSocketTest, aConnectionThatStallsOrOversendsIsDropped) {

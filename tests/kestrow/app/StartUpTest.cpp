@@ -49,7 +49,7 @@ TEST(SingleInstanceTest, HandOffTextPrecedesEachArgumentWithOneBlank) {
               QStringLiteral(" /my job.tap"));
 }
 
-TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan) {
+TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAndGivenToTheHandler) {
     const QString name = QStringLiteral("kestrow-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     SingleInstance first(name);
     QStringList received;
@@ -65,6 +65,7 @@ TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAfterTheHandlerRan) {
     socket.write(payload);
     socket.flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 3000));
     EXPECT_EQ(received, QStringList{QStringLiteral(" /tmp/with blank.tap")});
 }
 
