@@ -524,6 +524,8 @@ private:
     // so), or nothing at all (after a stop, a lost connection, or a cancel before anything moved).
     enum class AfterRun { MoveBack, StayPut };
     void finishRun(AfterRun after);
+    // The window stops showing the job as running before the operator is told why it ended.
+    void showRunEnded();
     void connectionLoop();
     bool controllerIdValid() const;
 

@@ -400,8 +400,7 @@ void TControlPanelCommands::PerformRun() {
                                   .arg(CommandStack->Status.MotionStreamLineNumber + 1)
                                   .arg(NumberOfGCodeLines);
         stoppedStatus = QStringLiteral("The connection to the controller was lost ") + where;
-        if (m_view)
-            m_view->hideOperatorPrompt();
+        showRunEnded();
         Dialogs::instance().tell(stoppedStatus + QStringLiteral(". ") + disconnectedText(),
                                  QStringLiteral("Connection lost"), DialogKind::Error);
         after = AfterRun::StayPut;
@@ -411,8 +410,7 @@ void TControlPanelCommands::PerformRun() {
             stoppedStatus = QStringLiteral("Stopped at line %1 of %2")
                                 .arg(CommandStack->Status.MotionStreamLineNumber + 1)
                                 .arg(NumberOfGCodeLines);
-            if (m_view)
-                m_view->hideOperatorPrompt();
+            showRunEnded();
             Dialogs::instance().tell(
                 stoppedStatus + QStringLiteral(". The bit may still be in the material: raise it with the "
                                                "jog keys before moving. Nothing moves until you act."),
@@ -428,6 +426,15 @@ void TControlPanelCommands::PerformRun() {
         throw;
     }
     finishRun(after);
+}
+
+void TControlPanelCommands::showRunEnded() {
+    if (m_view == nullptr)
+        return;
+    m_view->hideOperatorPrompt();
+    m_view->setStatusPanel(0, stoppedStatus);
+    m_view->setPauseContinueEnabled(false, false);
+    m_view->stopJobStopwatch();
 }
 
 void TControlPanelCommands::finishRun(AfterRun after) {

@@ -8,8 +8,8 @@ ScriptedDialogs &ScriptedDialogs::expect(const QString &text, DialogButton answe
 }
 
 ScriptedDialogs &ScriptedDialogs::expectThen(const QString &text, DialogButton answer,
-                                             std::function<void()> action) {
-    m_expected.push_back({text, {}, answer, {}, std::move(action)});
+                                             std::function<void()> action, const QString &title) {
+    m_expected.push_back({text, title, answer, {}, std::move(action)});
     return *this;
 }
 

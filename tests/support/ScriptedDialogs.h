@@ -28,7 +28,8 @@ public:
     ScriptedDialogs &expect(const QString &text, DialogButton answer = DialogButton::Ok,
                             const QString &title = {});
     // The same, and `action` runs as the answer is given.
-    ScriptedDialogs &expectThen(const QString &text, DialogButton answer, std::function<void()> action);
+    ScriptedDialogs &expectThen(const QString &text, DialogButton answer, std::function<void()> action,
+                                const QString &title = {});
     // Plans a file dialog answered with `path` (empty = cancelled).
     ScriptedDialogs &expectFile(const QString &path);
 

@@ -152,9 +152,15 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestionAndANewJ
     start();
     load(SmallJob);
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
-    dialogs->expect(QStringLiteral("Stopped at line"), DialogButton::Ok);
+    bool shownAsRunningBehindTheMessage = true;
+    dialogs->expectThen(QStringLiteral("Stopped at line"), DialogButton::Ok, [&] {
+        shownAsRunningBehindTheMessage =
+            view.pauseEnabled || !view.statusPanels[0].startsWith(QStringLiteral("Stopped at line"));
+    });
     whenRunning([&] { commands->CncEStop(); });
     commands->actRunFileExecute();
+    EXPECT_FALSE(shownAsRunningBehindTheMessage)
+        << "the window shows the stop, Pause off, while the message is up";
     commands->RefreshStatusAndControls();
     EXPECT_TRUE(view.statusPanels[0].startsWith(QStringLiteral("Stopped at line")))
         << "the stop stays on the status until the operator acts: " << view.statusPanels[0].toStdString();

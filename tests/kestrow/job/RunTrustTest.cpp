@@ -158,10 +158,13 @@ TEST_F(RunTrustTest, ALostConnectionMidRunIsReportedFirstAndNothingMoves) {
     start();
     commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobB));
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
-    dialogs->expect(QStringLiteral("The connection to the controller was lost at line"), DialogButton::Ok,
-                    QStringLiteral("Connection lost"));
+    bool pauseOfferedBehindTheMessage = true;
+    dialogs->expectThen(
+        QStringLiteral("The connection to the controller was lost at line"), DialogButton::Ok,
+        [&] { pauseOfferedBehindTheMessage = view.pauseEnabled; }, QStringLiteral("Connection lost"));
     when([this] { return jobMoving(); }, [] { drovoSimSetPlugged(0); });
     commands->actRunFileExecute();
+    EXPECT_FALSE(pauseOfferedBehindTheMessage);
     EXPECT_EQ(commands->RunState, 0);
     EXPECT_EQ(dialogs->pending(), 0);
     drovoSimSetPlugged(1);
