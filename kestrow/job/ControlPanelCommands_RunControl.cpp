@@ -435,6 +435,7 @@ void TControlPanelCommands::showRunEnded() {
     m_view->setStatusPanel(0, stoppedStatus);
     m_view->setPauseContinueEnabled(false, false);
     m_view->stopJobStopwatch();
+    m_view->showTimeLeft(QString());
 }
 
 void TControlPanelCommands::finishRun(AfterRun after) {

@@ -154,8 +154,8 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestionAndANewJ
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
     bool shownAsRunningBehindTheMessage = true;
     dialogs->expectThen(QStringLiteral("Stopped at line"), DialogButton::Ok, [&] {
-        shownAsRunningBehindTheMessage =
-            view.pauseEnabled || !view.statusPanels[0].startsWith(QStringLiteral("Stopped at line"));
+        shownAsRunningBehindTheMessage = view.pauseEnabled || !view.timeLeft.isEmpty() ||
+                                         !view.statusPanels[0].startsWith(QStringLiteral("Stopped at line"));
     });
     whenRunning([&] { commands->CncEStop(); });
     commands->actRunFileExecute();
