@@ -356,6 +356,7 @@ void TControlPanelCommands::PerformRun() {
                                         .arg(CommandStack->Status.MotionStreamLineNumber + 1)
                                         .arg(NumberOfGCodeLines)
                                         .arg(reason);
+                    showRunEnded();
                     Dialogs::instance().tell(stoppedStatus + QStringLiteral(". Nothing moves until you act."),
                                              QStringLiteral("Job stopped"), DialogKind::Error);
                     throw HardStopException(QStringLiteral("controller stopped"));
