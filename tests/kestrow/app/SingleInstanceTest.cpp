@@ -53,6 +53,10 @@ protected:
     static bool answered(QLocalSocket &socket, qint64 bytes = 1) {
         return QTest::qWaitFor([&] { return socket.bytesAvailable() >= bytes; }, 3000);
     }
+    // Hand-offs reach the handler from the event loop, after they are answered.
+    static bool handedOn(const QStringList &received, qsizetype count) {
+        return QTest::qWaitFor([&] { return received.size() == count; }, 3000);
+    }
 
     QTemporaryDir m_runtime;
     QByteArray m_savedRuntime;
@@ -134,7 +138,7 @@ TEST_F(SingleInstanceSocketTest, theNameIsClaimedEarlyAndHandOffsWaitForTheHandl
     ASSERT_TRUE(connectClient(again)) << "the first instance's socket is still there";
     again.write(message(" /jobs/later.tap"));
     ASSERT_TRUE(answered(again));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 3000));
+    EXPECT_TRUE(handedOn(received, 2));
 }
 
 TEST_F(SingleInstanceSocketTest, aSocketLeftBehindByAnEndedInstanceIsReplaced) {
@@ -174,7 +178,7 @@ TEST_F(SingleInstanceSocketTest, everyMessageOnAConnectionIsHandledInTurn) {
     QTest::qWait(10);
     socket.write(message(" three.tap"));
     ASSERT_TRUE(answered(socket, 3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }, 3000));
+    EXPECT_TRUE(handedOn(received, 3));
     EXPECT_EQ(received, (QStringList{QStringLiteral(" one.tap"), QStringLiteral(" two.tap"),
                                      QStringLiteral(" three.tap")}));
 }
@@ -196,7 +200,7 @@ TEST_F(SingleInstanceSocketTest, aSenderThatGoesAwayWhileItsFileIsHandledLeavesT
     ASSERT_TRUE(connectClient(socket));
     socket.write(message(" /jobs/large.tap"));
     socket.flush();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 3000));
+    EXPECT_TRUE(handedOn(received, 1));
     EXPECT_TRUE(answeredBeforeHandled) << "the sender has its answer without waiting for the load";
     EXPECT_EQ(received, QStringList{QStringLiteral(" /jobs/large.tap")});
 
@@ -204,7 +208,7 @@ TEST_F(SingleInstanceSocketTest, aSenderThatGoesAwayWhileItsFileIsHandledLeavesT
     ASSERT_TRUE(connectClient(next)) << "the instance still serves";
     next.write(message(" /jobs/next.tap"));
     EXPECT_TRUE(answered(next));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 3000));
+    EXPECT_TRUE(handedOn(received, 2));
 }
 
 TEST_F(SingleInstanceSocketTest, aConnectionThatStallsOrOversendsIsDropped) {
