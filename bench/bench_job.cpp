@@ -6,11 +6,18 @@
 // of ../shared/bench/gen_gcode.py (mixed 1M, 2d 1M, mixed 5M), each beside the near-limit program
 // doing the same work (NearLimit.h), and the run ends with their ratios. Peak memory is the
 // process's: measure a file's own peak by running its benchmarks alone (--benchmark_filter).
+// The Responsiveness benchmarks load the built-in file through the whole main window on the
+// simulated controller and report what the operator feels: the longest hold of the event loop
+// during a load and a redraw, and the time from an e-stop click to the controller's reset.
 
 #include "BenchFiles.h"
 #include "BenchRatios.h"
 #include "NearLimit.h"
 
+#include "app/ApplicationWindows.h"
+#include "app/ControlPanelForm.h"
+#include "controller/ControlPanelCommands.h"
+#include "settings/PreferencesObject.h"
 #include "gcode/GCodeDisplayDockable.h"
 #include "gcode/GCodeDockable.h"
 #include "gcode/GCodeLines.h"
@@ -18,21 +25,32 @@
 #include "gcode/ToolpathPreview.h"
 #include "gcode/ToolpathView.h"
 
+#include "drovoApi.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -235,6 +253,189 @@ void nearLimitRedraw(benchmark::State &state, const std::string &path) {
     }
 }
 
+// ---- the whole window on the simulated controller ----
+
+// The main window with its other windows, on the simulated controller, as the program starts it.
+// Questions are answered by the unattended dialogs: the cautious answer, no virtual zero.
+struct WindowFixture {
+    WindowFixture() {
+        TControlPanelForm::Options options;
+        options.programsFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        options.startupFolder = startup.path() + QLatin1Char('/');
+        form = std::make_unique<TControlPanelForm>(options);
+        windows = std::make_unique<ApplicationWindows>(form.get());
+        form->attachWindows(windows.get());
+        form->commands()->getPreferences().MouseMovesOn = false;
+        form->show();
+        QApplication::processEvents();
+        for (QPushButton *button : form->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("STOP"))
+                stop = button;
+        progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
+        if (!stop || !progress)
+            std::abort();
+    }
+    ~WindowFixture() {
+        // Docked windows sit inside the main window: they go first.
+        windows.reset();
+        form.reset();
+    }
+    TControlPanelCommands &commands() { return *form->commands(); }
+
+    QTemporaryDir startup;
+    std::unique_ptr<TControlPanelForm> form;
+    std::unique_ptr<ApplicationWindows> windows;
+    QPushButton *stop = nullptr;
+    QProgressBar *progress = nullptr;
+};
+
+std::unique_ptr<WindowFixture> theWindow;
+
+WindowFixture &window() {
+    if (!theWindow)
+        theWindow = std::make_unique<WindowFixture>();
+    return *theWindow;
+}
+
+// The longest time between two turns of the event loop while it watches.
+class LoopGaps {
+public:
+    LoopGaps() {
+        m_tick.setInterval(2);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
+            if (m_clock.isValid())
+                m_longestMs = std::max(m_longestMs, m_clock.elapsed());
+            m_clock.start();
+        });
+        m_tick.start();
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_longestMs = 0;
+};
+
+// Notes the controller's clock when a mouse press reaches the watched button.
+class PressWatch : public QObject {
+public:
+    explicit PressWatch(std::atomic<qint64> &at)
+        : m_at(at) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress && m_at < 0)
+            m_at = drovoSimClockMilliseconds();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::atomic<qint64> &m_at;
+};
+
+// A click on `button` posted as the operator's hand makes it, from whichever thread.
+void postClick(QPushButton *button, QPointF centre, QPointF global) {
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void BM_Responsiveness_LongestHold(benchmark::State &state) {
+    WindowFixture &w = window();
+    const QString job = fixture().ownFile();
+    qint64 load = 0;
+    qint64 redraw = 0;
+    for (auto _ : state) {
+        {
+            LoopGaps gaps;
+            w.commands().LoadGCodeFile(job);
+            load = gaps.longestMs();
+        }
+        if (w.commands().RunFileWithPath != job)
+            state.SkipWithError("the job did not load");
+        LoopGaps gaps;
+        w.windows->GCodeDisplay->FastDisplay();
+        redraw = gaps.longestMs();
+    }
+    state.counters["load_longest_hold_ms"] = static_cast<double>(load);
+    state.counters["redraw_longest_hold_ms"] = static_cast<double>(redraw);
+}
+BENCHMARK(BM_Responsiveness_LongestHold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The click comes from another thread at a moment the load does not choose, once the picture is
+// being drawn; both times are on the controller's clock.
+void BM_Responsiveness_EStopDuringLoad(benchmark::State &state) {
+    WindowFixture &w = window();
+    const QString job = fixture().ownFile();
+    const QPointF centre(w.stop->width() / 2.0, w.stop->height() / 2.0);
+    const QPointF global = w.stop->mapToGlobal(centre);
+    std::atomic<qint64> clickedAt{-1};
+    std::atomic<qint64> handledAt{-1};
+    for (auto _ : state) {
+        clickedAt = -1;
+        handledAt = -1;
+        std::atomic<bool> drawing{false};
+        QMetaObject::Connection watching =
+            QObject::connect(w.progress, &QProgressBar::valueChanged, w.progress, [&](int value) {
+                if (value >= 40)
+                    drawing = true;
+            });
+        PressWatch watch(handledAt);
+        w.stop->installEventFilter(&watch);
+        std::thread hand([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!drawing && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!drawing)
+                return;
+            clickedAt = drovoSimClockMilliseconds();
+            postClick(w.stop, centre, global);
+        });
+        w.commands().LoadGCodeFile(job);
+        hand.join();
+        QObject::disconnect(watching);
+        w.stop->removeEventFilter(&watch);
+        QApplication::processEvents();
+    }
+    if (clickedAt < 0 || handledAt < 0)
+        state.SkipWithError("the click did not land during the load");
+    state.counters["estop_click_to_reset_ms"] = static_cast<double>(handledAt - clickedAt);
+}
+BENCHMARK(BM_Responsiveness_EStopDuringLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_Responsiveness_EStopDuringRedraw(benchmark::State &state) {
+    WindowFixture &w = window();
+    const QString job = fixture().ownFile();
+    if (w.commands().RunFileWithPath != job)
+        w.commands().LoadGCodeFile(job);
+    std::atomic<qint64> clickedAt{-1};
+    std::atomic<qint64> handledAt{-1};
+    for (auto _ : state) {
+        clickedAt = -1;
+        handledAt = -1;
+        PressWatch watch(handledAt);
+        w.stop->installEventFilter(&watch);
+        // Fires from the redraw's own answer to events.
+        QTimer hand;
+        hand.setSingleShot(true);
+        QObject::connect(&hand, &QTimer::timeout, &hand, [&] {
+            const QPointF centre(w.stop->width() / 2.0, w.stop->height() / 2.0);
+            clickedAt = drovoSimClockMilliseconds();
+            postClick(w.stop, centre, w.stop->mapToGlobal(centre));
+        });
+        hand.start(30);
+        w.windows->GCodeDisplay->FastDisplay();
+        QApplication::processEvents();
+        w.stop->removeEventFilter(&watch);
+    }
+    if (clickedAt < 0 || handledAt < 0)
+        state.SkipWithError("the click did not land during the redraw");
+    state.counters["estop_click_to_reset_ms"] = static_cast<double>(handledAt - clickedAt);
+}
+BENCHMARK(BM_Responsiveness_EStopDuringRedraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 std::vector<bench::RatioPair> registerGeneratedFiles() {
     const bench::GeneratedFile *files[] = {&bench::Mixed1M, &bench::Flat1M, &bench::Mixed5M};
     const auto tagOf = [](const bench::GeneratedFile *spec) {
@@ -296,6 +497,10 @@ std::vector<bench::RatioPair> registerGeneratedFiles() {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's stores stay out of the real home folder; its controller runs at its own pace,
+    // so that the e-stop's times are milliseconds.
+    QStandardPaths::setTestModeEnabled(true);
+    qunsetenv("DROVO_SIM_TIME_SCALE");
     // Medians of three unless the command line says otherwise.
     bench::Arguments args(argc, argv,
                           {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"});
@@ -306,6 +511,7 @@ int main(int argc, char **argv) {
     bench::RatioReporter reporter(registerGeneratedFiles());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    theWindow.reset();
     theFixture.reset();
     return 0;
 }

@@ -122,7 +122,11 @@ SingleInstance::Start SingleInstance::claimOrHandOff(const QString &text, int ti
     for (int attempt = 0; attempt < 2; ++attempt) {
         switch (forwardToRunning(text, timeoutMs)) {
         case HandOff::Delivered:
+            return Start::HandedOff;
         case HandOff::TimedOut:
+            // Said on the terminal: whoever started this one learns that the file may not be open.
+            qCWarning(lcApp).noquote() << "The running Kestrow did not answer within" << timeoutMs / 1000
+                                       << "s; it may not have opened:" << text.trimmed();
             return Start::HandedOff;
         case HandOff::NoRunningInstance:
             break;

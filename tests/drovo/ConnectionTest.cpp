@@ -28,7 +28,7 @@ TEST(Connection, InjectedUnplugHappensAfterItsTime) {
     SimEnvironment sim("[Faults]\nUnplugAfterMs=3000\n", 50.0);
     sim.connectConfigured();
     EXPECT_EQ(sim.read().IsConnected, 1);
-    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsConnected; }, 5.0));
+    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsConnected; }));
     EXPECT_GE(sim.status.TimeInMilliseconds, 3000);
     int32_t count = 0;
     drovoApiLogGetCount(&count);

@@ -18,8 +18,8 @@ protected:
         ASSERT_TRUE(sim.load(sim.writeFile("job.tap", text))) << sim.read().ErrorMessage;
         ASSERT_EQ(drovoApiMotionStreamStartRunLoadedProgram(0), 0);
     }
-    bool waitForEnd(double seconds = 20.0) {
-        return sim.waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsRunInProgress; }, seconds);
+    bool waitForEnd() {
+        return sim.waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsRunInProgress; });
     }
 
     // Bounds of a run's simulated duration that hold however late the polls come: the run

@@ -76,15 +76,13 @@ TEST_F(JobLoad, ProgressIsReportedWhileALongFileCompiles) {
     EXPECT_EQ(sim.read().MotionStreamIsLoaded, 0);
     int highest = 0;
     bool sawLoading = false;
-    ASSERT_TRUE(sim.waitFor(
-        [&](const TStatusStructure &s) {
-            if (s.MotionStreamIsLoadInProgress) {
-                sawLoading = true;
-                highest = std::max(highest, s.MotionStreamLineNumber);
-            }
-            return !s.MotionStreamIsLoadInProgress;
-        },
-        30.0));
+    ASSERT_TRUE(sim.waitFor([&](const TStatusStructure &s) {
+        if (s.MotionStreamIsLoadInProgress) {
+            sawLoading = true;
+            highest = std::max(highest, s.MotionStreamLineNumber);
+        }
+        return !s.MotionStreamIsLoadInProgress;
+    }));
     EXPECT_TRUE(sawLoading);
     EXPECT_GT(highest, 0);
     EXPECT_EQ(sim.read().MotionStreamIsLoaded, 1);

@@ -21,7 +21,7 @@ protected:
         ASSERT_EQ(drovoApiSetProbePolarity(1), 0);
         double target[6] = {0, 0, sim.read().Position[2] - 10000, 0, 0, 0};
         ASSERT_EQ(drovoApiStartAccelerationMasked(0.05 * 86.0, target, 4, 0), 0);
-        ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }, 20.0));
+        ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }));
     }
     void resetPolarity() {
         drovoApiSetProbePolarity(2);
@@ -168,7 +168,7 @@ TEST(ProbeInput, OperatorTouchAndAccessorySwapAreSeen) {
     ASSERT_EQ(drovoApiSetProbePolarity(1), 0);
     const double down[6] = {0, 0, -10000, 0, 0, 0};
     ASSERT_EQ(drovoApiStartAccelerationMasked(4.3, down, 4, 0), 0);
-    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }, 20.0));
+    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }));
     EXPECT_NEAR(sim.status.Position[2], -50.0, 0.01);
 }
 

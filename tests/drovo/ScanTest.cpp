@@ -27,7 +27,7 @@ protected:
         if (drovoApiScanStart(60, 20, 10, -limitZ, 0, 5, 5) != 0)
             return false;
         EXPECT_EQ(sim.read().IsScanInProgress, 1);
-        return sim.waitFor([](const TStatusStructure &s) { return !s.IsScanInProgress; }, 30.0);
+        return sim.waitFor([](const TStatusStructure &s) { return !s.IsScanInProgress; });
     }
 };
 

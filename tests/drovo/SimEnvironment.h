@@ -2,6 +2,8 @@
 
 #include "drovoApi.h"
 
+#include "support/HangGuard.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -67,10 +69,10 @@ public:
     }
 
     // Starts a load and waits for its end; true when the program is loaded.
-    bool load(const std::string &path, double seconds = 20.0) {
+    bool load(const std::string &path) {
         if (drovoApiMotionStreamStartLoad(path.c_str()) != 0)
             return false;
-        waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsLoadInProgress; }, seconds);
+        waitFor([](const TStatusStructure &s) { return !s.MotionStreamIsLoadInProgress; });
         return read().MotionStreamIsLoaded != 0;
     }
 
@@ -80,9 +82,10 @@ public:
         return status;
     }
 
-    // Polls the status (every 2 ms real time) until the predicate holds or the real-time limit passes.
-    bool waitFor(const std::function<bool(const TStatusStructure &)> &done, double seconds = 10.0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // Polls the status (every 2 ms real time) until the predicate holds; false only when it never
+    // does (a hang: the bound is no measure of speed).
+    bool waitFor(const std::function<bool(const TStatusStructure &)> &done) {
+        const auto deadline = std::chrono::steady_clock::now() + HangGuard;
         while (std::chrono::steady_clock::now() < deadline) {
             if (done(read()))
                 return true;

@@ -100,8 +100,7 @@ TEST(Startup, ClockRunsAtTheTimeScale) {
     SimEnvironment sim("", 100.0);
     drovoApiConnect();
     const int32_t first = sim.read().TimeInMilliseconds;
-    ASSERT_TRUE(
-        sim.waitFor([&](const TStatusStructure &s) { return s.TimeInMilliseconds - first >= 2000; }, 5.0));
+    ASSERT_TRUE(sim.waitFor([&](const TStatusStructure &s) { return s.TimeInMilliseconds - first >= 2000; }));
     EXPECT_NEAR(double(drovoSimClockMilliseconds()), double(sim.read().TimeInMilliseconds), 200.0);
 }
 

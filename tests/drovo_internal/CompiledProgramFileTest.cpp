@@ -5,6 +5,8 @@
 #include "CompilerProcess.h"
 #include "GCodeCompiler.h"
 
+#include "support/HangGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -127,11 +131,23 @@ TEST(CompiledProgramFile, whatIsNotOneHonestRegularFileIsRefusedWithoutHarm) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(std::string("case-") + std::to_string(&c - cases));
         c.make(path);
-        CompiledProgram program;
-        std::string error;
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(CompiledProgram::load(path, program, error));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        // On a thread of its own, so that a read that blocks (a pipe with no writer) fails the
+        // case instead of holding the suite.
+        auto refused = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+        std::future<std::pair<bool, std::string>> outcome = refused->get_future();
+        std::thread([refused, path] {
+            CompiledProgram program;
+            std::string error;
+            const bool loaded = CompiledProgram::load(path, program, error);
+            refused->set_value({loaded, error});
+        }).detach();
+        if (outcome.wait_for(HangGuard) != std::future_status::ready) {
+            ADD_FAILURE() << "hung reading " << path;
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        const auto [loaded, error] = outcome.get();
+        EXPECT_FALSE(loaded);
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
 
@@ -192,7 +208,7 @@ TEST(CompilerProcessFile, theCompilerWritesIntoAFolderOfItsOwnAndNeverAtTheReque
         struct stat info {};
         ASSERT_EQ(::lstat(privateFolder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + HangGuard;
         while (!compiler.outcome().finished && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const CompilerProcess::Outcome outcome = compiler.outcome();

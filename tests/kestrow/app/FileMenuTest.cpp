@@ -1,7 +1,7 @@
 #include "app/FileMenu.h"
 
 #include <QAction>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -9,6 +9,20 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Counts the entries put into a menu while it watches.
+class ActionCounter : public QObject {
+public:
+    explicit ActionCounter(QMenu &menu) { menu.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::ActionAdded)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 class FileMenuTest : public ::testing::Test {
 protected:
@@ -79,10 +93,9 @@ TEST_F(FileMenuTest, APathWithAnAmpersandOpensAsItIsAndIsNotDuplicated) {
 TEST_F(FileMenuTest, ALongListShowsOnlyTheNewestEntriesAndKeepsTheRest) {
     for (int i = 0; i < 100000; ++i)
         list.append(QStringLiteral("/jobs/job-%1.tap").arg(i));
-    QElapsedTimer clock;
-    clock.start();
+    ActionCounter added(menu);
     files.fillMenu();
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LE(added.count, FileMenu::MaxShown) << "only the entries shown are put into the menu";
     const QStringList shown = files.menuPaths();
     ASSERT_EQ(shown.size(), FileMenu::MaxShown);
     EXPECT_EQ(shown.first(), QStringLiteral("/jobs/job-49.tap")) << "newest 50, last to first";

@@ -1,6 +1,8 @@
 // A large job loading on the simulated machine: the window keeps answering while the file is read
 // and drawn, shows how far the load has come, and an emergency stop clicked in the middle of it
-// reaches the controller at once and ends the load.
+// reaches the controller before the load does any more work, and ends the load. These tests assert
+// the order of events; how long the event loop is held and how soon the click lands are figures,
+// measured by bench_job.
 
 #include "app/ApplicationWindows.h"
 #include "gcode/GCodeDisplayDockable.h"
@@ -11,13 +13,11 @@
 #include "settings/VirtualKeys.h"
 #include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
-#include "support/SimSettingsFile.h"
 
 #include "drovoApi.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -28,22 +28,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string_view>
-#include <thread>
 
 namespace {
-
-// Sanitizer builds run the program several times slower; the bound is the release build's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 SlowdownFactor = 4;
-#else
-constexpr qint64 SlowdownFactor = 1;
-#endif
-constexpr qint64 EStopBoundMs = 50 * SlowdownFactor;
 
 // A CAM-like job: facing passes of feeds with a small arc at each turn, in the unit shown.
 QByteArray largeJob(int lines) {
@@ -65,16 +55,6 @@ QByteArray largeJob(int lines) {
 
 class LoadResponsivenessTest : public ::testing::Test {
 protected:
-    LoadResponsivenessTest()
-        : m_scale(qgetenv("DROVO_SIM_TIME_SCALE")) {
-        // The bound is on the controller's clock at its own pace.
-        qunsetenv("DROVO_SIM_TIME_SCALE");
-    }
-    ~LoadResponsivenessTest() override {
-        if (!m_scale.isEmpty())
-            qputenv("DROVO_SIM_TIME_SCALE", m_scale);
-    }
-
     QString writeJob(const QString &name, const QByteArray &text) const {
         const QString job = m_startup.filePath(name);
         QFile file(job);
@@ -107,29 +87,29 @@ protected:
         form.reset();
     }
 
-    QByteArray m_scale;
-    SimSettingsFile sim{"[Time]\nScale=1\n"};
     ScriptedDialogsGuard dialogs;
     QTemporaryDir m_startup;
     std::unique_ptr<TControlPanelForm> form;
     std::unique_ptr<ApplicationWindows> windows;
 };
 
-// Notes on the controller's clock when a mouse press reaches the watched button.
+// Runs `noted` when a mouse press reaches the watched button, before the button acts on it.
 class PressWatch : public QObject {
 public:
-    explicit PressWatch(qint64 &at)
-        : m_at(at) {}
+    explicit PressWatch(std::function<void()> noted)
+        : m_noted(std::move(noted)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::MouseButtonPress && m_at < 0)
-            m_at = drovoSimClockMilliseconds();
+        if (event->type() == QEvent::MouseButtonPress && m_noted) {
+            m_noted();
+            m_noted = nullptr;
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    qint64 &m_at;
+    std::function<void()> m_noted;
 };
 
 // How many resets the controller's own log holds.
@@ -152,72 +132,6 @@ QPushButton *buttonWithText(QWidget *parent, const QString &text) {
     return nullptr;
 }
 
-TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadReachesTheControllerAtOnceAndEndsTheLoad) {
-    const QString job = writeLargeJob(600000);
-    TControlPanelCommands &commands = openWindow();
-    ASSERT_TRUE(form->initialSetupComplete());
-    QPushButton *stop = buttonWithText(form.get(), QStringLiteral("STOP"));
-    auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
-    ASSERT_NE(stop, nullptr);
-    ASSERT_NE(progress, nullptr);
-
-    std::atomic<bool> drawing{false};
-    std::atomic<qint64> clickedAt{-1};
-    qint64 handledAt = -1;
-    qint64 doneAt = -1;
-    int progressShown = 0;
-    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
-        ++progressShown;
-        // Past the reading pass: the picture is being drawn.
-        if (value >= 40)
-            drawing = true;
-    });
-    // The click reaching the button: the button's first act is the controller's reset.
-    PressWatch watch(handledAt);
-    stop->installEventFilter(&watch);
-    // Connected after the window's own: runs once the stop has been handled whole.
-    QObject::connect(stop, &QPushButton::pressed, stop, [&] { doneAt = drovoSimClockMilliseconds(); });
-    const int resetsBefore = resetsLogged();
-
-    std::thread operatorHand([&] {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!drawing && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!drawing)
-            return;
-        const QPointF centre(stop->width() / 2.0, stop->height() / 2.0);
-        clickedAt = drovoSimClockMilliseconds();
-        QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonPress, centre,
-                                                          stop->mapToGlobal(centre), Qt::LeftButton,
-                                                          Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                                          stop->mapToGlobal(centre), Qt::LeftButton,
-                                                          Qt::NoButton, Qt::NoModifier));
-    });
-    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
-    commands.LoadGCodeFile(job);
-    operatorHand.join();
-
-    ASSERT_GE(clickedAt.load(), 0) << "the load never reached its drawing passes";
-    ASSERT_GE(handledAt, 0) << "the click was never handled";
-    ASSERT_GE(doneAt, 0);
-    RecordProperty("estop_click_to_reset_ms", static_cast<int>(handledAt - clickedAt));
-    RecordProperty("estop_click_to_handled_ms", static_cast<int>(doneAt - clickedAt));
-    EXPECT_LE(handledAt - clickedAt, EStopBoundMs)
-        << "clicked at " << clickedAt << " ms, handled from " << handledAt << " ms";
-    EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
-    EXPECT_GT(progressShown, 1) << "the load's progress was shown as it went";
-    EXPECT_FALSE(progress->isVisible()) << "no progress once the load is over";
-    EXPECT_TRUE(commands.RunFileWithPath.isEmpty()) << "a stopped load leaves nothing to run";
-    EXPECT_FALSE(form->fileIsLoaded());
-    EXPECT_FALSE(commands.LoadInProgress);
-
-    // The program goes on: the same job loads whole when nobody stops it.
-    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
-    commands.LoadGCodeFile(job);
-    EXPECT_EQ(commands.RunFileWithPath, job);
-}
-
 // Posts a click on `button` as the operator's hand would: press and release.
 void postClick(QPushButton *button) {
     const QPointF centre(button->width() / 2.0, button->height() / 2.0);
@@ -227,6 +141,55 @@ void postClick(QPushButton *button) {
     QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre,
                                                         button->mapToGlobal(centre), Qt::LeftButton,
                                                         Qt::NoButton, Qt::NoModifier));
+}
+
+// The operator's click arrives while the picture is being drawn (posted as the load shows its
+// progress, as a click queued behind the load's work). Regression: the load held the event loop
+// for whole passes, so the controller was reset only once the picture was finished.
+TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadIsHandledBeforeTheLoadGoesOnAndEndsIt) {
+    const QString job = writeLargeJob(600000);
+    TControlPanelCommands &commands = openWindow();
+    ASSERT_TRUE(form->initialSetupComplete());
+    QPushButton *stop = buttonWithText(form.get(), QStringLiteral("STOP"));
+    auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
+    ASSERT_NE(stop, nullptr);
+    ASSERT_NE(progress, nullptr);
+
+    // Every step of the load that the progress bar shows.
+    int progressShown = 0;
+    int shownAtClick = -1;
+    int shownAtPress = -1;
+    const int resetsBefore = resetsLogged();
+    QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
+        ++progressShown;
+        // Past the reading pass: the picture is being drawn.
+        if (value >= 40 && shownAtClick < 0) {
+            shownAtClick = progressShown;
+            postClick(stop);
+        }
+    });
+    PressWatch watch([&] { shownAtPress = progressShown; });
+    stop->installEventFilter(&watch);
+
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(job);
+
+    ASSERT_GE(shownAtClick, 0) << "the load never reached its drawing passes";
+    ASSERT_GE(shownAtPress, 0) << "the click was never handled";
+    EXPECT_EQ(shownAtPress, shownAtClick) << "the load went on before it answered the click";
+    EXPECT_EQ(progressShown, shownAtClick) << "the load did more work after the e-stop";
+    EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
+    EXPECT_GT(progressShown, 1) << "the load's progress was shown as it went";
+    EXPECT_FALSE(progress->isVisible()) << "no progress once the load is over";
+    EXPECT_TRUE(commands.RunFileWithPath.isEmpty()) << "a stopped load leaves nothing to run";
+    EXPECT_FALSE(form->fileIsLoaded());
+    EXPECT_FALSE(commands.LoadInProgress);
+    EXPECT_EQ(commands.RunState, 0) << "nothing started beside the load";
+
+    // The program goes on: the same job loads whole when nobody stops it.
+    dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
+    commands.LoadGCodeFile(job);
+    EXPECT_EQ(commands.RunFileWithPath, job);
 }
 
 TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingElseUntilItIsDrawn) {
@@ -244,12 +207,15 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
     // Same size, same job: the redraw must end on the very picture the load drew.
     const QImage loaded = windows->GCodeDisplay->preview().Bitmap().copy();
 
-    qint64 clickedAt = -1;
-    qint64 handledAt = -1;
     bool fired = false;
     bool redrawing = false;
     bool runHeldOff = false;
-    PressWatch watch(handledAt);
+    bool pressed = false;
+    bool pressedWhileRedrawing = false;
+    PressWatch watch([&] {
+        pressed = true;
+        pressedWhileRedrawing = commands.RedrawInProgress;
+    });
     stop->installEventFilter(&watch);
     const int resetsBefore = resetsLogged();
     // The hand moves while the picture is being drawn: the timer fires from the redraw's own answer.
@@ -257,7 +223,6 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
         fired = true;
         redrawing = commands.RedrawInProgress;
         runHeldOff = !run->isEnabled();
-        clickedAt = drovoSimClockMilliseconds();
         postClick(stop);
         // A run asked for by its key while the picture is unfinished is not started either.
         postClick(run);
@@ -267,10 +232,8 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
     ASSERT_TRUE(fired) << "the redraw never answered events";
     EXPECT_TRUE(redrawing);
     EXPECT_TRUE(runHeldOff) << "Run stays disabled while the picture is drawn";
-    ASSERT_GE(handledAt, 0) << "the click was never handled";
-    RecordProperty("redraw_estop_click_to_reset_ms", static_cast<int>(handledAt - clickedAt));
-    EXPECT_LE(handledAt - clickedAt, EStopBoundMs)
-        << "clicked at " << clickedAt << " ms, handled from " << handledAt << " ms";
+    ASSERT_TRUE(pressed) << "the click was never handled";
+    EXPECT_TRUE(pressedWhileRedrawing) << "the click waited for the whole picture";
     EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
     EXPECT_FALSE(commands.RedrawInProgress);
     EXPECT_EQ(commands.RunState, 0) << "nothing was run under the unfinished picture";
@@ -333,53 +296,6 @@ TEST_F(LoadResponsivenessTest, ARecentFileChosenDuringALoadIsRefusedAndTheLoadGo
     EXPECT_EQ(commands.RunFileWithPath, job) << "the load under way went on to its end";
     EXPECT_TRUE(form->fileIsLoaded());
     EXPECT_EQ(commands.GCodeFileName, QStringLiteral("large.tap")) << "the file shown is the one loaded";
-}
-
-// Notes the longest time between two turns of the event loop while it watches.
-class LoopGaps {
-public:
-    LoopGaps() {
-        m_tick.setInterval(2);
-        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
-            if (m_clock.isValid())
-                m_longestMs = std::max(m_longestMs, m_clock.elapsed());
-            m_clock.start();
-        });
-        m_tick.start();
-    }
-    qint64 longestMs() const { return m_longestMs; }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_longestMs = 0;
-};
-
-TEST_F(LoadResponsivenessTest, TheEventLoopIsNeverHeldLongDuringALoadOrARedraw) {
-    const QString job = writeLargeJob(600000);
-    TControlPanelCommands &commands = openWindow();
-    // Well above the 10 ms between answers, and well below what one pass, the file's read or the
-    // text view's fill takes in one go: a step that stops answering shows.
-    constexpr qint64 BoundMs = 40 * SlowdownFactor;
-    qint64 load = 0;
-    {
-        LoopGaps gaps;
-        dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"),
-                        DialogButton::No);
-        commands.LoadGCodeFile(job);
-        load = gaps.longestMs();
-    }
-    ASSERT_EQ(commands.RunFileWithPath, job);
-    qint64 redraw = 0;
-    {
-        LoopGaps gaps;
-        windows->GCodeDisplay->FastDisplay();
-        redraw = gaps.longestMs();
-    }
-    RecordProperty("load_longest_gap_ms", static_cast<int>(load));
-    RecordProperty("redraw_longest_gap_ms", static_cast<int>(redraw));
-    EXPECT_LE(load, BoundMs);
-    EXPECT_LE(redraw, BoundMs);
 }
 
 TEST_F(LoadResponsivenessTest, ClosingTheWindowDuringTheLoadEndsTheLoad) {

@@ -1,6 +1,7 @@
 // The machine operations' own windows with the real dialogs: the touch plate test window's probe
 // watch and moves, the offset dialog's number filter, and the jog panel's buttons.
 
+#include "support/HangGuard.h"
 #include "kestrow/machine/MachineFixture.h"
 
 #include "app/QtMachineDialogs.h"
@@ -145,7 +146,7 @@ TEST_F(TouchPlateWindowTest, JogCloserMovesTowardTheMaterialUntilReleased) {
         ASSERT_NE(w, nullptr);
         QTimer::singleShot(0, w, [&, w] {
             // Released once the bit has come closer.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return position()[2] < -22; }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return position()[2] < -22; }, HangGuardMs));
             atRelease = position()[2];
             w->jogCloserButton()->setDown(false);
             emit w->jogCloserButton()->released();

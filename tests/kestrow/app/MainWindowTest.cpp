@@ -1,3 +1,4 @@
+#include "support/HangGuard.h"
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
 #include "controller/ControlPanelCommands.h"
@@ -115,7 +116,7 @@ TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes) {
     TControlPanelForm form(options());
     form.show();
     // The offer comes once the window is on screen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.initialSetupComplete(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.initialSetupComplete(); }, HangGuardMs));
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
     EXPECT_EQ(form.commands()->RunFileWithPath, job);
 }
@@ -130,7 +131,7 @@ TEST_F(MainWindowTest, AFileNamedOnTheCommandLineIsLoadedAtFirstShowingWithoutAQ
     dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     form.show();
     EXPECT_TRUE(form.isVisible()) << "the window is shown before the job is read";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.initialSetupComplete(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.initialSetupComplete(); }, HangGuardMs));
     EXPECT_EQ(form.commands()->GCodeFileNameWithPath, job);
 }
 
@@ -257,7 +258,7 @@ TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLose
                 return commands->CommandStack->Status.IsMotionInProgress == 0 &&
                        commands->CommandStack->CommandStateStackPointer == 0;
             },
-            10000));
+            HangGuardMs));
         EXPECT_TRUE(movedWhileHeld);
         EXPECT_FALSE(commands->IsJogging);
     }

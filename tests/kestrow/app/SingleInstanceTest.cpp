@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "support/HangGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -48,14 +50,14 @@ protected:
     // A client that speaks the protocol by hand, so this thread keeps serving the listener.
     bool connectClient(QLocalSocket &socket) const {
         socket.connectToServer(SingleInstance(m_name).socketPath());
-        return socket.waitForConnected(1000);
+        return socket.waitForConnected(HangGuardMs);
     }
     static bool answered(QLocalSocket &socket, qint64 bytes = 1) {
-        return QTest::qWaitFor([&] { return socket.bytesAvailable() >= bytes; }, 3000);
+        return QTest::qWaitFor([&] { return socket.bytesAvailable() >= bytes; }, HangGuardMs);
     }
     // Hand-offs reach the handler from the event loop, after they are answered.
     static bool handedOn(const QStringList &received, qsizetype count) {
-        return QTest::qWaitFor([&] { return received.size() == count; }, 3000);
+        return QTest::qWaitFor([&] { return received.size() == count; }, HangGuardMs);
     }
 
     QTemporaryDir m_runtime;
@@ -191,7 +193,7 @@ TEST_F(SingleInstanceSocketTest, aSenderThatGoesAwayWhileItsFileIsHandledLeavesT
     QStringList received;
     bool answeredBeforeHandled = false;
     ASSERT_TRUE(first.listen([&](const QString &text) {
-        answeredBeforeHandled = socket.bytesAvailable() >= 1 || socket.waitForReadyRead(1000);
+        answeredBeforeHandled = socket.bytesAvailable() >= 1 || socket.waitForReadyRead(HangGuardMs);
         socket.abort();
         // The load waits in the event loop, where the closed connection is cleaned up.
         QTest::qWait(100);
@@ -231,7 +233,9 @@ TEST_F(SingleInstanceSocketTest, aConnectionThatStallsOrOversendsIsDropped) {
         ASSERT_TRUE(connectClient(socket));
         socket.write(c.bytes);
         socket.flush();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 3000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, HangGuardMs))
+            << "hung";
         EXPECT_EQ(socket.bytesAvailable(), 0) << "never answered";
     }
     EXPECT_TRUE(received.isEmpty());

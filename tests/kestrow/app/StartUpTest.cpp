@@ -4,6 +4,7 @@
 #include "app/StartUp.h"
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
+#include "support/HangGuard.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
 
@@ -58,14 +59,14 @@ TEST(SingleInstanceTest, InProcessHandOffIsAnsweredAndGivenToTheHandler) {
     // A raw client, so this thread keeps serving the listener while it waits for the answer.
     QLocalSocket socket;
     socket.connectToServer(first.socketPath());
-    ASSERT_TRUE(socket.waitForConnected(1000));
+    ASSERT_TRUE(socket.waitForConnected(HangGuardMs));
     const QByteArray payload = QStringLiteral(" /tmp/with blank.tap").toUtf8();
     const char header[4] = {0, 0, 0, char(payload.size())};
     socket.write(header, 4);
     socket.write(payload);
     socket.flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0; }, HangGuardMs)) << "hung";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, HangGuardMs)) << "hung";
     EXPECT_EQ(received, QStringList{QStringLiteral(" /tmp/with blank.tap")});
 }
 
@@ -87,7 +88,7 @@ protected:
         env.insert(QStringLiteral("KESTROW_INSTANCE_NAME"), m_name);
         later.setProcessEnvironment(env);
         later.start(KestrowProgram, arguments);
-        ASSERT_TRUE(later.waitForStarted(5000)) << later.errorString().toStdString();
+        ASSERT_TRUE(later.waitForStarted(HangGuardMs)) << later.errorString().toStdString();
     }
 };
 
@@ -96,14 +97,15 @@ TEST_F(TwoProcessTest, LaterInstanceHandsItsFileOverAndEnds) {
     QStringList received;
     ASSERT_TRUE(first.listen([&](const QString &text) { received.append(text); }));
 
-    QElapsedTimer clock;
-    clock.start();
     startLater({QStringLiteral("a.tap")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_LT(clock.elapsed(), 2000) << "a later instance must not linger";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, HangGuardMs))
+        << "hung";
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_EQ(received, QStringList{QStringLiteral(" a.tap")});
+    // It ended because it had its answer, not because it gave up waiting for one.
+    const QByteArray said = later.readAllStandardError();
+    EXPECT_FALSE(said.contains("did not answer")) << said.toStdString();
 }
 
 TEST_F(TwoProcessTest, LaterInstanceGivesUpOnAHungFirstInstanceWithoutAWindow) {
@@ -114,9 +116,13 @@ TEST_F(TwoProcessTest, LaterInstanceGivesUpOnAHungFirstInstanceWithoutAWindow) {
     QElapsedTimer clock;
     clock.start();
     startLater({QStringLiteral("b.tap")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, HangGuardMs))
+        << "hung";
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_GE(clock.elapsed(), 4000) << "it waited for the answer first";
+    const QByteArray said = later.readAllStandardError();
+    EXPECT_TRUE(said.contains("The running Kestrow did not answer within 5 s; it may not have opened: b.tap"))
+        << said.toStdString();
     EXPECT_TRUE(hung.hasPendingConnections() || hung.isListening());
 }
 
@@ -134,7 +140,7 @@ TEST(WrongLibraryTest, StartStopsWithTheMessageNamingBothVersions) {
     env.insert(QStringLiteral("DROVO_SIM_CONFIG"), ini);
     process.setProcessEnvironment(env);
     process.start(KestrowProgram, {QStringLiteral("job.tap")});
-    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(process.waitForStarted(HangGuardMs));
     const QByteArray expected =
         "Wrong version of drovoApi.dll (drovoApi.dll 0.9.2065.1) expecting drovoApi.dll 0.9.2065.0";
     QByteArray errors;
@@ -143,7 +149,7 @@ TEST(WrongLibraryTest, StartStopsWithTheMessageNamingBothVersions) {
             errors += process.readAllStandardError();
             return errors.contains(expected);
         },
-        10000);
+        HangGuardMs);
     // The error box is modal; the process ends when it is closed. Nothing more to learn here.
     process.kill();
     process.waitForFinished(3000);

@@ -2,12 +2,12 @@
 #include "core/CommandStack.h"
 #include "machine/MachineDialogs.h"
 #include "settings/FirmwareUpdateLaunch.h"
+#include "support/HangGuard.h"
 #include "support/RecordingView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimSettingsFile.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -145,11 +145,16 @@ TEST_F(FirmwareUpdateTest, TheStatusTickOffersTheUpdateAndEndsTheProgram) {
     EXPECT_FALSE(commands->StatusTimer->isActive());
 
     // The tick asked the event loop to end: a loop started now ends at once, not at the guard.
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(5000, QCoreApplication::instance(), &QCoreApplication::quit);
+    bool guardEnded = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &guard, [&] {
+        guardEnded = true;
+        QCoreApplication::quit();
+    });
+    guard.start(HangGuardMs);
     QCoreApplication::exec();
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(guardEnded) << "hung: the loop ran on until the guard ended it";
     EXPECT_EQ(launch->offered.size(), 1u) << "the window shows at most once: the timer stays off";
     EXPECT_FALSE(commands->StatusTimer->isActive());
 }

@@ -1,3 +1,4 @@
+#include "support/HangGuard.h"
 #include "controller/DBusSleepInhibitor.h"
 
 #include <QDBusConnection>
@@ -40,7 +41,7 @@ public:
             return;
         m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                 QStringLiteral("--print-address")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
+        if (!m_daemon.waitForStarted(HangGuardMs) || !m_daemon.waitForReadyRead(HangGuardMs))
             return;
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }

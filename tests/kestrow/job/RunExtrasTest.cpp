@@ -8,6 +8,7 @@
 #include "gcode/KVX.h"
 #include "job/JobJournal.h"
 #include "settings/PreferencesObject.h"
+#include "support/MachineClock.h"
 #include "support/ProgramFixture.h"
 
 #include <QCoreApplication>
@@ -178,11 +179,9 @@ TEST_F(RunExtrasTest, AFrameBeyondTheTravelEndsWithTheControllersWordAndMovesNoF
     EXPECT_TRUE(commands->frameStopText.contains(QStringLiteral("limit"), Qt::CaseInsensitive))
         << commands->frameStopText.toStdString();
     const TAxes stoppedAt = position();
-    // The router stays on the travel's edge: nothing moves after the refusal.
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 100)
-        QCoreApplication::processEvents();
+    // The router stays on the travel's edge: nothing moves after the refusal, for two seconds of
+    // the machine's time.
+    ASSERT_TRUE(waitMachineMilliseconds(2000)) << "hung: the controller's clock stood still";
     commands->CommandStack->RunCommand([this] { commands->CommandStack->updateStatus(); });
     EXPECT_EQ(position(), stoppedAt);
     EXPECT_GE(stoppedAt[2], commands->getSafeHeightUp() - 0.001);
@@ -250,7 +249,7 @@ struct CompiledPoint {
 std::vector<CompiledPoint> compiledPath(const QString &path) {
     QProcess compiler;
     compiler.start(QStringLiteral(KESTROW_BIN_DIR "/drovogcodecompiler"), {QStringLiteral("--path"), path});
-    EXPECT_TRUE(compiler.waitForFinished(30000));
+    EXPECT_TRUE(compiler.waitForFinished(HangGuardMs));
     std::vector<CompiledPoint> points;
     for (const QByteArray &line : compiler.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
@@ -290,10 +289,10 @@ TEST_F(RunExtrasTest, AJobKilledMidwayIsOfferedAtTheNextStartAndResumesOnItsOwnP
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(KESTROW_BIN_DIR "/run_job_until_killed"), {storage.path(), job});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(HangGuardMs));
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 60000) {
+        while (waited.elapsed() < HangGuardMs) {
             record = journal.read();
             if (record && record->line >= 12)
                 break;
@@ -302,7 +301,7 @@ TEST_F(RunExtrasTest, AJobKilledMidwayIsOfferedAtTheNextStartAndResumesOnItsOwnP
         }
         ASSERT_TRUE(record && record->line >= 12) << "no journal came";
         child.kill(); // SIGKILL: nothing of the program runs after this
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(HangGuardMs));
     }
     record = journal.read();
     ASSERT_TRUE(record) << "the journal did not survive the kill";
@@ -326,7 +325,7 @@ TEST_F(RunExtrasTest, AJobKilledMidwayIsOfferedAtTheNextStartAndResumesOnItsOwnP
     ASSERT_TRUE(commands->offerResume());
     QElapsedTimer running;
     running.start();
-    while (!ended && running.elapsed() < 60000) {
+    while (!ended && running.elapsed() < HangGuardMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ended = commands->RunState == 0 && !cut.empty();
     }

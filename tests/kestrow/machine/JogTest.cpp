@@ -1,6 +1,7 @@
 // Jogging on the simulated machine: speeds and segment lengths, step moves and sizes, the probe
 // and the stop masks, the speed ladder, and the time from a release to the deceleration.
 
+#include "support/HangGuard.h"
 #include "MachineFixture.h"
 
 #include <QTest>
@@ -123,7 +124,7 @@ TEST_F(JogTest, ARequestMadeWhileJoggingIsTakenUpWhenTheSegmentEnds) {
     commands->setJogSpeed(Speed::Fast);
     const TAxes before = position();
     QTimer::singleShot(0, &context, [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return position()[2] - before[2] > 20; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return position()[2] - before[2] > 20; }, HangGuardMs));
         // A second press arrives while the first segment runs: it only queues.
         task([&] { commands->StartJog(0, +1, 0); });
         EXPECT_TRUE(commands->IsJogging);
@@ -147,13 +148,14 @@ TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing) {
     // The press returned at once; the step finishes on its own.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return position()[0] <= before[0] - 2.5 + 1e-9 && stack->Status.IsMotionInProgress == 0; },
-        10000));
+        HangGuardMs));
     EXPECT_NEAR(position()[0], before[0] - 2.5, 1e-6);
 
     // Two presses in quick succession make two steps, not one and a bit.
     commands->JogPress(Button::XYNegPos);
     commands->JogPress(Button::XYNegPos);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return position(), stack->Status.IsMotionInProgress == 0; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return position(), stack->Status.IsMotionInProgress == 0; }, HangGuardMs));
     EXPECT_NEAR(position()[0], before[0] - 7.5, 1e-6);
     EXPECT_NEAR(position()[1], before[1] + 5.0, 1e-6);
     EXPECT_FALSE(commands->IsJogging);
@@ -165,7 +167,8 @@ TEST_F(JogTest, StepInInchesIsConvertedToMillimetres) {
     commands->jog.stepText = QStringLiteral("0.1");
     const TAxes before = position();
     commands->JogPress(Button::ZPos);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return position(), stack->Status.IsMotionInProgress == 0; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return position(), stack->Status.IsMotionInProgress == 0; }, HangGuardMs));
     EXPECT_NEAR(position()[2], before[2] + 2.54, 1e-6);
 }
 
@@ -267,9 +270,9 @@ TEST_F(JogProbeTest, StopMasksOnlyWhenTheProbeIsNotActiveAtTheStart) {
         QObject context;
         double atContact = 0;
         QTimer::singleShot(0, &context, [&] {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return position()[0] - before[0] > 5; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return position()[0] - before[0] > 5; }, HangGuardMs));
             drovoSimSetProbeTouched(0);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return position()[0] - before[0] > 10; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return position()[0] - before[0] > 10; }, HangGuardMs));
             // A new contact: masks set by the jog stop it here.
             drovoSimSetProbeTouched(1);
             atContact = position()[0];

@@ -8,6 +8,7 @@
 #include "gcode/NumberText.h"
 #include "machine/ScanPanelView.h"
 #include "machine/ScanSurface.h"
+#include "support/MachineClock.h"
 #include "support/RecordingInhibitor.h"
 
 #include <QDir>
@@ -304,8 +305,8 @@ TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     EXPECT_EQ(commands->stoppedStatus, QStringLiteral("Scan stopped"));
     const TAxes where = position();
     EXPECT_GT(where[1], ScanStart[1] + 1.5) << "not moved back to the start";
-    // Nothing moves afterwards either.
-    QTest::qWait(300);
+    // Nothing moves afterwards either: two seconds of the machine's time go by without a move.
+    ASSERT_TRUE(waitMachineMilliseconds(2000)) << "hung: the controller's clock stood still";
     EXPECT_TRUE(commands->samePosition(position(), where, 1e-9, 2));
     EXPECT_EQ(stack->Status.IsScanInProgress, 0);
     EXPECT_FALSE(QFileInfo::exists(part));

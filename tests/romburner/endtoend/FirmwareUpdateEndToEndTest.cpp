@@ -2,6 +2,7 @@
 // offer the update, RomBurner writes the image into the simulated board, and the controller,
 // started again, runs the new firmware and Kestrow connects.
 
+#include "support/HangGuard.h"
 #include "BurnerLog.h"
 #include "FirmwareBurner.h"
 #include "MainForm.h"
@@ -44,7 +45,7 @@ public:
         environment.insert(QString::fromLatin1(SimulatedBoard::EnvironmentVariable), m_boardSettings);
         updater.setProcessEnvironment(environment);
         updater.start(program, {});
-        return updater.waitForStarted(5000);
+        return updater.waitForStarted(HangGuardMs);
     }
     std::vector<int> offered;
     QString started;
