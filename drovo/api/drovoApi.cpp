@@ -295,6 +295,10 @@ void drovoSimSetProbeTouched(int32_t touched) {
     machine()->setProbeTouched(touched != 0);
 }
 
+void drovoSimRefuseNextLoads(int32_t count) {
+    machine()->refuseNextLoads(std::max(0, static_cast<int>(count)));
+}
+
 void drovoSimSetProbeAccessory(int32_t accessory) {
     using drovo::ProbeAccessory;
     machine()->setProbeAccessory(accessory == 1   ? ProbeAccessory::TouchPlate

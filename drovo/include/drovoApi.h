@@ -336,6 +336,9 @@ DROVO_API void drovoSimSetSurface(double top, double tiltX, double tiltY);
 DROVO_API void drovoSimSetProbeTouched(int32_t touched);
 /* Swaps what is plugged into the probe input: 0 nothing, 1 touch plate, 2 scan probe. */
 DROVO_API void drovoSimSetProbeAccessory(int32_t accessory);
+/* The next `count` load calls are refused, as a controller busy or out of memory refuses them; the
+ * program loaded before stays loaded. 0 takes back refusals not yet used. */
+DROVO_API void drovoSimRefuseNextLoads(int32_t count);
 /* The loaded program's planned duration in seconds, unrounded (0 when nothing is loaded). */
 DROVO_API double drovoSimPlannedDurationSeconds(void);
 

@@ -29,7 +29,7 @@ SimJobStream::SimJobStream(const SimSettings &settings, MachineLog &log, SimConn
     , m_connection(connection)
     , m_motion(motion)
     , m_routerSwitch(std::move(routerSwitch))
-    , m_refuseNextLoad(settings.refuseNextLoad) {}
+    , m_refuseLoads(settings.refuseNextLoad ? 1 : 0) {}
 
 // ---- Load ----------------------------------------------------------------------------------------
 
@@ -50,8 +50,8 @@ std::string SimJobStream::compilerPath() const {
 int SimJobStream::startLoad(const std::string &path, double simNowMs) {
     if (m_job)
         return 1;
-    if (m_refuseNextLoad) {
-        m_refuseNextLoad = false;
+    if (m_refuseLoads > 0) {
+        --m_refuseLoads;
         m_log.add("Load refused: " + path);
         return 1;
     }

@@ -39,6 +39,7 @@ public:
     double feedRate() const { return m_feedOverride / 100.0; }
 
     int startLoad(const std::string &path, double simNowMs);
+    void refuseNextLoads(int count) { m_refuseLoads = count; }
     void pollLoad(double simNowMs);
     // Ends a compiler that is still working, without a verdict on the load.
     void abandonLoad() { m_compiler.reset(); }
@@ -71,7 +72,8 @@ private:
     double m_loadStartedMs = 0;
     int m_loadTimeMs = 0;
     bool m_loadInProgress = false;
-    bool m_refuseNextLoad;
+    // Load calls still to refuse (the fault settings' and the tests').
+    int m_refuseLoads;
     std::shared_ptr<const CompiledProgram> m_program;
     int m_jobDuration = 0;
     int m_streamLine = 0;

@@ -256,6 +256,11 @@ void SimMachine::setProbeTouched(bool touched) {
     m_probeScan.setProbeTouched(touched);
 }
 
+void SimMachine::refuseNextLoads(int count) {
+    std::lock_guard lock(m_mutex);
+    m_jobStream.refuseNextLoads(count);
+}
+
 void SimMachine::setProbeAccessory(ProbeAccessory accessory) {
     std::lock_guard lock(m_mutex);
     catchUp();

@@ -71,6 +71,7 @@ public:
     void setSurface(double top, double tiltX, double tiltY);
     double plannedDurationSeconds();
     void setProbeTouched(bool touched);
+    void refuseNextLoads(int count);
     void setProbeAccessory(ProbeAccessory accessory);
 
     static constexpr int kErrorLoad = SimConnection::kErrorLoad;

@@ -10,8 +10,9 @@
 #include "core/CommandStackClient.h"
 #include "core/GlobalObjects.h"
 #include "job/JobClock.h"
-#include "job/JobFileIdentity.h"
+#include "job/LoadedJob.h"
 #include "job/JobJournal.h"
+#include "job/RunPhase.h"
 #include "job/RunProgramText.h"
 #include "machine/HotKeyTable.h"
 #include "machine/JogController.h"
@@ -75,7 +76,8 @@ public:
     // ---- fields shared by the operations ----
     bool PromptToLoadFile = false;
     bool PromptToDetectTouchplate = true;
-    int32_t RunState = 0;
+    // Where the run stands; Idle when none is under way.
+    RunPhase RunState = RunPhase::Idle;
     TBasicConfiguration BasicConfiguration;
     // The library keeps this record's address: the object never moves.
     TConfigurationStructure drovoConfiguration{};
@@ -318,7 +320,7 @@ public:
     // ---- CommandStackClient ----
     void RefreshPosition() override;
     void CncStopRouter() override;
-    int32_t runState() const override { return RunState; }
+    bool jobStreamStarted() const override { return ::jobStreamStarted(RunState); }
     void PodLog(const QString &text) override;
     int32_t readControllerStatus() override;
     int32_t resetController() override;
@@ -356,11 +358,17 @@ public:
     // The starting point of the run progress: the first positive line number after a run start.
     int32_t RunStartLine = 0;
 
-    // ---- what the controller holds and what the operator was told (job/) ----
-    // The file the controller's program was compiled from; a run loads again whenever the file to
-    // run is another one or has changed on disk since.
-    std::optional<JobFileIdentity> controllerJob;
-    bool controllerHolds(const QString &path) const;
+    // ---- what runs, what the controller holds and what the operator was told (job/) ----
+    // The job as loaded, its run file with what that file was made from, and the file the
+    // controller's program was compiled from. A run loads again whenever the controller does not
+    // hold the file to run as it is now, or the file was made from other settings than today's.
+    LoadedJob loadedJob;
+    bool controllerHolds(const QString &path) const { return loadedJob.controllerHolds(path); }
+    // What a run file made now would be made from: the form the boxes ask for and the inputs of
+    // its transform.
+    LoadedJob::Recipe runFileRecipe() const;
+    // The loaded job now runs as `file` (the job itself, or a transform's copy already made for it).
+    void setRunFile(const QString &file);
     // A file handed over by a later instance while a job ran or a task waited: offered once idle.
     QString heldHandOff;
     // Loads a handed-over file now, or holds it while the machine is busy.
@@ -433,6 +441,9 @@ public:
     void VirtualViewClick();
     // The box was unticked: the collection window cleared, the operator's file runs again.
     void leaveVirtualTable();
+    // The program unticks the box (a new zero, a cancelled or failed collection): the same as the
+    // operator's untick, so that what runs follows the box.
+    void untickVirtualTable();
 
     // ---- virtual point collection (machine/ControlPanelCommands_VirtualCollection.cpp) ----
     void setTheImage(TVirtualZone zone);

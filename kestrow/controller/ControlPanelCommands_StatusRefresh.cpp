@@ -25,7 +25,8 @@ bool TControlPanelCommands::initialSetupComplete() const {
 }
 
 bool TControlPanelCommands::operationUnderWay() const {
-    return RunState != 0 || CommandStack->CommandStateStackPointer > 0 || LoadInProgress || RedrawInProgress;
+    return runUnderWay(RunState) || CommandStack->CommandStateStackPointer > 0 || LoadInProgress ||
+           RedrawInProgress;
 }
 
 void TControlPanelCommands::StatusTimerTimer() {
@@ -82,7 +83,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     }
 
     try {
-        if (RunState == 0) {
+        if (!runUnderWay(RunState)) {
             m_view->setStatusPanel(0, stoppedStatus.isEmpty() || status.IsConnected == 0
                                           ? GeneralMachineStatusString()
                                           : stoppedStatus);
@@ -100,7 +101,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
         Enables = 0;
         const int32_t depth = CommandStack->CommandStateStackPointer;
         const bool busy = depth > 0 || LoadInProgress || RedrawInProgress;
-        const bool running = RunState != 0;
+        const bool running = runUnderWay(RunState);
         const TCommandState *bottom = CommandStack->BottomCommandState();
         const bool paused = running && bottom != nullptr && bottom->State == TCommandState::Paused;
         const bool runningNotPaused = running && bottom != nullptr && bottom->State == TCommandState::Running;
@@ -111,7 +112,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
         Enable(Connected, connected);
         Enable(Load, connected && !busy && card && enableRun);
         Enable(Run, connected && !busy && RunFileWithPath.size() > 4 && enableRun);
-        Enable(Pause, connected && runningNotPaused && RunState == 4);
+        Enable(Pause, connected && runningNotPaused && ::jobStreamStarted(RunState));
         Enable(Jog, connected && (IsJogging || (!busy && !paused && !runningNotPaused && card &&
                                                 status.MotionStreamIsRunInProgress == 0 &&
                                                 status.MotionStreamIsWaitingForToolChange == 0 && !running)));
@@ -165,9 +166,9 @@ void TControlPanelCommands::RefreshPosition() {
         handleEvents(3);
         return;
     }
-    const bool running = RunState != 0;
+    const bool running = runUnderWay(RunState);
     // Pause belongs to a job the controller runs, not to the questions before it starts.
-    const bool jobRuns = RunState == 4;
+    const bool jobRuns = ::jobStreamStarted(RunState);
     const TCommandState *bottom = CommandStack->BottomCommandState();
     const int32_t bottomState = bottom != nullptr ? bottom->State : -1;
     if (jobRuns) {
@@ -182,7 +183,7 @@ void TControlPanelCommands::RefreshPosition() {
     if (running) {
         if (RunStartLine <= 0 && status.MotionStreamLineNumber > 0)
             RunStartLine = status.MotionStreamLineNumber;
-        const std::uint64_t state = (std::uint64_t(RunState) & 0xff) |
+        const std::uint64_t state = (std::uint64_t(static_cast<int>(RunState)) & 0xff) |
                                     (std::uint64_t(bottomState + 1) & 0xff) << 8 |
                                     std::uint64_t(status.IsPaused != 0) << 16 |
                                     std::uint64_t(status.MotionStreamIsWaitingForToolChange != 0) << 17 |

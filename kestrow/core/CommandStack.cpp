@@ -188,7 +188,7 @@ TCommandState *TCommandStack::UnderCommandState() {
 }
 
 void TCommandStack::RequestSoftStop() {
-    if (m_client.runState() == 4)
+    if (m_client.jobStreamStarted())
         throw SoftStopException(QStringLiteral("SoftStopException"));
     stopMovement = true;
 }

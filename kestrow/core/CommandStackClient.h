@@ -14,8 +14,8 @@ public:
     virtual void RefreshPosition() = 0;
     // Switches the router output off.
     virtual void CncStopRouter() = 0;
-    // 0 no run, 3 preparing a run, 4 a loaded program runs on the controller.
-    virtual int32_t runState() const = 0;
+    // The controller has been told to run the job and the run has not ended: a soft stop is a pause.
+    virtual bool jobStreamStarted() const = 0;
     // Adds a line to the controller's log.
     virtual void PodLog(const QString &text) = 0;
 

@@ -81,7 +81,7 @@ QString DiagnosticTest::TryToLoadAFile(const std::function<void(const QString &)
     TCommandStack &stack = *m_commands.CommandStack;
     // A job that runs or waits, or any operation under way, owns the controller's program: the
     // test must not put its own job in place of the operator's.
-    if (m_commands.RunState != 0 || stack.CommandStateStackPointer > 0 ||
+    if (runUnderWay(m_commands.RunState) || stack.CommandStateStackPointer > 0 ||
         stack.Status.MotionStreamIsRunInProgress != 0 || stack.Status.MotionStreamIsLoadInProgress != 0)
         return QStringLiteral("Not tried: the machine is busy with a job or another operation. Run the test "
                               "again when it is idle.");
@@ -92,7 +92,7 @@ QString DiagnosticTest::TryToLoadAFile(const std::function<void(const QString &)
             ensureTestJob();
             // From here the controller's program is no longer the operator's job: the next run loads
             // that job again.
-            m_commands.controllerJob.reset();
+            m_commands.loadedJob.controllerForgot();
             if (DrovoLink::motionStreamStartLoad(m_files.testJob) != 0) {
                 handleEvents(3);
                 DrovoLink::motionStreamStartLoad(m_files.testJob);

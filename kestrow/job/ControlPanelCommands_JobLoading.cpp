@@ -12,6 +12,7 @@
 #include "gcode/ToolpathPreview.h"
 #include "settings/PreferencesObject.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 
@@ -125,7 +126,8 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
         QString path;
         QString previous;
         ~KeepLastFileUnlessLoaded() {
-            self.Preferences->CurrentFileTap = self.RunFileWithPath == path ? path : previous;
+            // Loaded means loaded, whichever form it runs in (the job, or a transform's copy of it).
+            self.Preferences->CurrentFileTap = self.loadedJob.job() == path ? path : previous;
         }
     } keepLast{*this, pathWithName, Preferences->CurrentFileTap};
     if (m_view)
@@ -167,6 +169,7 @@ void TControlPanelCommands::LoadGCodeTask(QString path) {
     // Every road to a load passes here: a pipe or a device must not block the program in a read.
     if (const QString problem = notAJobFile(path); !problem.isEmpty()) {
         RunFileWithPath.clear();
+        loadedJob.clear();
         if (m_view) {
             m_view->setFileIsLoaded(false);
             m_view->showLoadFailure(problem);
@@ -245,10 +248,12 @@ void TControlPanelCommands::LoadGCodeTask(QString path) {
         // On the lathe the bent copy runs, written whole by this very load; the run refuses anything else.
         if (AAxisOn && !VirtualZeroOn && AAxisFileCreated)
             RunFileWithPath = aAxisWorkingFile();
+        loadedJob.loaded(path, RunFileWithPath, runFileRecipe());
     } catch (...) {
         // A refused file leaves nothing armed: no run file, no corrected copy of an earlier job,
         // and no picture of another job.
         RunFileWithPath.clear();
+        loadedJob.clear();
         if (VirtualZeroOn)
             QFile::remove(virtualWorkingFile());
         forgetAAxisWorkingFile();
@@ -259,6 +264,37 @@ void TControlPanelCommands::LoadGCodeTask(QString path) {
         }
         LoadGCodeException(std::current_exception(), true);
     }
+}
+
+LoadedJob::Recipe TControlPanelCommands::runFileRecipe() const {
+    LoadedJob::Recipe recipe;
+    QDataStream inputs(&recipe.inputs, QIODevice::WriteOnly);
+    const auto write = [&inputs](const TAxes &axes) {
+        for (const double value : axes)
+            inputs << value;
+    };
+    if (VirtualZeroOn) {
+        // The corrected copy follows the probed mesh.
+        recipe.form = LoadedJob::Recipe::Form::VirtualTable;
+        for (const TAxes &point : Triangles.VirtualAxes())
+            write(point);
+    } else if (AAxisOn) {
+        // The bent copy follows the lathe's line, how the lathe and router are mounted, the mirror,
+        // the cut depth and the job's zero.
+        recipe.form = LoadedJob::Recipe::Form::AAxis;
+        inputs << static_cast<int>(Preferences->getMountPosition())
+               << static_cast<int>(Preferences->getRouterPosition()) << Preferences->AAxisMirrorImage
+               << Preferences->LatheCutDepthOffset << getAAxisLatheRadius() << getAAxisLatheRadius2();
+        write(LineAAxis.PivotPoint());
+        write(LineAAxis.EndPoint());
+        write(runOffset);
+    }
+    return recipe;
+}
+
+void TControlPanelCommands::setRunFile(const QString &file) {
+    RunFileWithPath = file;
+    loadedJob.useRunFile(file, runFileRecipe());
 }
 
 void TControlPanelCommands::LoadGCodeFormStrings(const GCodeLines &lines) {
@@ -314,7 +350,7 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
         LoadWaitWindow();
 
         // From here the controller's old program is being replaced: it is no longer any file's.
-        controllerJob.reset();
+        loadedJob.controllerForgot();
         int32_t result = DrovoLink::motionStreamStartLoad(path);
         if (result != 0) {
             handleEvents(3);
@@ -328,9 +364,10 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
         CommandStack->WaitWhile(TCommandStack::WhileLoadInProgress);
         CommandStack->updateStatus();
 
-        // Only the controller's word counts: a started load can still fail to compile.
+        // A load counts only when the call was taken and the controller reports the program loaded:
+        // a refused call leaves the flag of the program it held before, which is another file.
         const TStatusStructure &status = CommandStack->Status;
-        if (status.MotionStreamIsLoaded != 0) {
+        if (result == 0 && status.MotionStreamIsLoaded != 0) {
             PromptToLoadFile = false;
             if (m_view) {
                 const QString text =
@@ -342,12 +379,13 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
             if (view)
                 view->VirtualFileLoaded = setupComplete && VirtualZeroOn;
             Preferences->CurrentFileTemp = path;
-            controllerJob = JobFileIdentity::of(path);
+            loadedJob.controllerLoaded(path);
             loaded = true;
         } else {
-            const QString reason = QString::fromLocal8Bit(
+            QString reason = QString::fromLocal8Bit(
                 status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
-            Q_UNUSED(result);
+            if (reason.isEmpty() && result != 0)
+                reason = QStringLiteral("The controller refused to load ") + path;
             // The compiler itself failed: the same road as a failure raised inside the load.
             if (reason.contains(QStringLiteral("drovogcodecompiler"), Qt::CaseInsensitive))
                 throw Exception(QStringLiteral("load error: ") + reason);
@@ -396,7 +434,7 @@ void TControlPanelCommands::passStarted() {
     // an operation (a run's wait, a question), the operation keeps what a click asked of it (a
     // stop, a pause) and acts on it once the picture is drawn; the controller is stopped at the
     // click itself.
-    const bool alone = RunState == 0 && CommandStack->CommandStateStackPointer == 0;
+    const bool alone = !runUnderWay(RunState) && CommandStack->CommandStateStackPointer == 0;
     m_redrawAnswer = alone ? RedrawAnswer::Alone : RedrawAnswer::InsideOperation;
     RedrawInProgress = alone;
     if (m_view)

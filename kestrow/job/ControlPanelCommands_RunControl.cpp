@@ -110,11 +110,6 @@ public:
 
 } // namespace
 
-bool TControlPanelCommands::controllerHolds(const QString &path) const {
-    const std::optional<JobFileIdentity> now = JobFileIdentity::of(path);
-    return now && controllerJob && *now == *controllerJob;
-}
-
 QString TControlPanelCommands::operatorStopText(bool forPrompt) const {
     const TStatusStructure &status = CommandStack->Status;
     const int line = status.MotionStreamLineNumber;
@@ -148,7 +143,7 @@ void TControlPanelCommands::PerformRun() {
         return;
     }
 
-    RunState = 3;
+    RunState = RunPhase::Preparing;
     stoppedStatus.clear();
     RefreshStatusAndControls();
     AfterRun after = AfterRun::MoveBack;
@@ -202,7 +197,7 @@ void TControlPanelCommands::PerformRun() {
                 throw SoftStopException(QStringLiteral("load failed"));
             approachResumePoint(*resume);
         } else if (PromptToLoadFile || !controllerHolds(RunFileWithPath) ||
-                   (VirtualZeroOn && !virtualFileLoaded) ||
+                   !loadedJob.runFileMadeFrom(runFileRecipe()) || (VirtualZeroOn && !virtualFileLoaded) ||
                    (aAxisRun && RunFileWithPath != aAxisWorkingFile())) {
             const FlagForTheCall reuseSetup(RunWithLastFivePoints);
             // Read again: the picture and the line count must be of the file as it is now.
@@ -284,14 +279,14 @@ void TControlPanelCommands::PerformRun() {
                 QStringLiteral("Run refused"), DialogKind::Error);
             throw HardStopException(QStringLiteral("refused"));
         }
-        RunState = 4;
+        RunState = RunPhase::Streaming;
         jobClock.start(CommandStack->Status.MotionStreamJobDuration, CommandStack->Status.TimeInMilliseconds);
         const KeepAwake awake(sleepInhibitor.get(), QStringLiteral("Running ") + GCodeFileName);
         startJournal();
         // The run task's own level: pauses and continues address it.
         TCommandState &state = *CommandStack->CommandState();
         int toolChangeLine = -1;
-        while (RunState != 0) {
+        while (RunState != RunPhase::Ending) {
             try {
                 // A pause pressed while the machine moves between waits must not be lost.
                 CommandStack->PollStatus();
@@ -361,11 +356,12 @@ void TControlPanelCommands::PerformRun() {
                                              QStringLiteral("Job stopped"), DialogKind::Error);
                     throw HardStopException(QStringLiteral("controller stopped"));
                 }
-                RunState = 0;
+                RunState = RunPhase::Ending;
                 CommandStack->updateStatus();
                 handleEvents(3);
             } catch (const SoftStopException &) {
                 // A pause from the operator or a tool change: bring the motion to rest and wait for Continue.
+                RunState = RunPhase::Pausing;
                 state.State = TCommandState::Stopping;
                 if (CommandStack->Status.IsMotionInProgress != 0) {
                     if (streamStarted)
@@ -380,17 +376,20 @@ void TControlPanelCommands::PerformRun() {
                 }
                 if (CommandStack->Status.IsConnected == 0)
                     throw ConnectionLost(QStringLiteral("lost"));
-                if (CommandStack->Status.MotionStreamIsWaitingForToolChange != 0) {
+                const bool toolChange = CommandStack->Status.MotionStreamIsWaitingForToolChange != 0;
+                if (toolChange) {
                     toolChangeLine = CommandStack->Status.MotionStreamLineNumber;
                     if (m_view)
                         m_view->showOperatorPrompt(operatorStopText(true));
                 }
+                RunState = toolChange ? RunPhase::ToolChange : RunPhase::Paused;
                 state.State = TCommandState::Paused;
                 if (m_view)
                     m_view->stopJobStopwatch();
                 RefreshStatusAndControls();
                 CommandStack->WaitWhile(TCommandStack::WhilePaused);
                 operatorContinued = true;
+                RunState = RunPhase::Streaming;
                 state.State = TCommandState::Running;
                 handleEvents(3);
             }
@@ -407,7 +406,7 @@ void TControlPanelCommands::PerformRun() {
         after = AfterRun::StayPut;
     } catch (const HardStopException &) {
         after = AfterRun::StayPut;
-        if (RunState == 4 && stoppedStatus.isEmpty()) {
+        if (::jobStreamStarted(RunState) && stoppedStatus.isEmpty()) {
             stoppedStatus = QStringLiteral("Stopped at line %1 of %2")
                                 .arg(CommandStack->Status.MotionStreamLineNumber + 1)
                                 .arg(NumberOfGCodeLines);
@@ -443,7 +442,7 @@ void TControlPanelCommands::finishRun(AfterRun after) {
     struct Idle {
         TControlPanelCommands &commands;
         ~Idle() {
-            commands.RunState = 0;
+            commands.RunState = RunPhase::Idle;
             handleEvents(3);
         }
     } idle{*this};
@@ -451,12 +450,14 @@ void TControlPanelCommands::finishRun(AfterRun after) {
         m_view->stopJobStopwatch();
         m_view->showTimeLeft(QString());
     }
+    // A run that reached its end moves back without a question; any other is asked about.
+    const bool reachedTheEnd = RunState == RunPhase::Ending;
     jobClock.stop();
     endJournal();
     // A controller that is gone cannot move; a stop means nothing moves until the operator acts.
     if (after == AfterRun::StayPut || CommandStack->Status.IsConnected == 0)
         return;
-    if (RunState == 0) {
+    if (reachedTheEnd) {
         MoveToPosition(runOffset);
     } else if (Dialogs::instance().ask(QStringLiteral("Press OK to move back to start position"),
                                        QStringLiteral("Confirm"), DialogKind::Confirmation,

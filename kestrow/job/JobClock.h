@@ -24,6 +24,8 @@ public:
     double elapsedSeconds() const { return m_elapsed; }
     // At the present override; never below zero.
     double remainingSeconds() const;
+    // The controller's clock at the last update: the moment the figures above were true.
+    int32_t lastControllerMs() const { return m_lastMs; }
     // "00:01:10 run, 00:02:05 left, done at 14:32"; the finish is read against `now`.
     QString statusText(const QDateTime &now) const;
 

@@ -40,11 +40,6 @@ private:
     QPointer<QObject> m_sender;
 };
 
-void uncheckVirtualView(ControlPanelView *view) {
-    if (view)
-        view->clearVirtualView();
-}
-
 } // namespace
 
 void TControlPanelCommands::MoveToZeroExecute(QObject *sender) {
@@ -93,7 +88,7 @@ void TControlPanelCommands::SetOffsetClick(QObject *sender) {
 }
 
 void TControlPanelCommands::SetCoordinatesClick() {
-    uncheckVirtualView(m_view);
+    untickVirtualTable();
     CommandStack->RunCommand([this] { setCoordinatesButtonClickTask(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
@@ -101,7 +96,7 @@ void TControlPanelCommands::SetCoordinatesClick() {
 void TControlPanelCommands::ZeroButtonClick(int32_t mask) {
     // Renaming X or Y moves the job off the collected virtual points; Z and A do not.
     if (mask == AxesMaskX || mask == AxesMaskY || mask == AxesMaskXYZA)
-        uncheckVirtualView(m_view);
+        untickVirtualTable();
     CommandStack->RunCommand([this, mask] {
         switch (mask) {
         case AxesMaskX:

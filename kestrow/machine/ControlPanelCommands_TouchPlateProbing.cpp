@@ -61,11 +61,8 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
 
     auto finalCleanUp = [&] {
         if (answer == TouchPlateAnswer::Cancel && VirtualZeroOn && !RunWithLastFivePoints) {
-            if (m_view) {
-                m_view->clearVirtualView();
-                // The collection window gives its place back to the text view.
-                m_view->showGCodeTab();
-            }
+            // The collection window gives its place back to the text view.
+            untickVirtualTable();
         }
         if (answer == TouchPlateAnswer::Cancel && rise == RiseFirst::Yes) {
             Dialogs::instance().tell(

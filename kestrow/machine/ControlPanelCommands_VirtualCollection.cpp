@@ -215,11 +215,7 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
             setVirtualCoordinates(fiveAxes);
             view->VirtualSetupComplete = true;
         } else {
-            if (m_view) {
-                m_view->clearVirtualView();
-                m_view->showGCodeTab();
-            }
-            virtualPanel.resetForm(borderText());
+            untickVirtualTable();
         }
     } else {
         const TAxes here = CommandStack->getPosition();
@@ -279,8 +275,8 @@ TAxes TControlPanelCommands::getVirtualAxes(const TAxes &target, TAxesLocation l
     const ToolpathPreview *view = preview();
     if (p[static_cast<std::size_t>(s)] == result[static_cast<std::size_t>(s)]) {
         ResetProbePolarity();
-        if (!(view && view->VirtualFileLoaded) && m_view)
-            m_view->clearVirtualView();
+        if (!(view && view->VirtualFileLoaded))
+            untickVirtualTable();
         return result;
     }
     result = p;

@@ -224,7 +224,7 @@ void TControlPanelCommands::AAxisClick() {
         CommandStack->RunCommand([this] { setOffset(getAxesOfZero()); });
         // What runs is what the operator now sees: the job as written, not its bent copy.
         if (RunFileWithPath == aAxisWorkingFile())
-            RunFileWithPath = GCodeFileNameWithPath;
+            setRunFile(GCodeFileNameWithPath);
     }
     // The job must be read again for the mode it now runs in.
     PromptToLoadFile = true;

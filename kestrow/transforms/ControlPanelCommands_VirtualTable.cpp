@@ -148,8 +148,7 @@ void TControlPanelCommands::checkVirtual() {
 
 void TControlPanelCommands::setVirtualAxes() {
     if (TouchPlateTestFailed()) {
-        if (m_view)
-            m_view->clearVirtualView();
+        untickVirtualTable();
         return;
     }
     const ToolpathPreview *view = preview();
@@ -180,8 +179,7 @@ void TControlPanelCommands::setVirtualAxes() {
         Dialogs::instance().ask(QStringLiteral("Your Zero point is not compatible with this code. No virtual "
                                                "points can be autoconfigured at this time."),
                                 QStringLiteral("Virtual"), DialogKind::Warning, DialogButton::Abort);
-        if (m_view)
-            m_view->clearVirtualView();
+        untickVirtualTable();
         return;
     }
     const TVirtualZone zone = Preferences->CollectionArea;
@@ -248,7 +246,7 @@ void TControlPanelCommands::VirtualViewClick() {
             for (int i = PointFrontLeft; i <= PointCenter; ++i)
                 showVirtualPoint(static_cast<TAxesLocation>(i), fiveAxes[static_cast<std::size_t>(i)]);
             view->VirtualSetupComplete = true;
-            RunFileWithPath = virtualWorkingFile();
+            setRunFile(virtualWorkingFile());
         }
     }
     RefreshStatusAndControls();
@@ -260,5 +258,12 @@ void TControlPanelCommands::leaveVirtualTable() {
         m_view->showGCodeTab();
     // What runs is what the operator now sees: the job itself, not its corrected copy.
     if (!RunFileWithPath.isEmpty() && RunFileWithPath == virtualWorkingFile())
-        RunFileWithPath = GCodeFileNameWithPath;
+        setRunFile(GCodeFileNameWithPath);
+}
+
+void TControlPanelCommands::untickVirtualTable() {
+    if (m_view)
+        m_view->clearVirtualView();
+    recomputeModeFlags();
+    leaveVirtualTable();
 }

@@ -184,7 +184,7 @@ TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadIsHandledBeforeTheLoad
     EXPECT_TRUE(commands.RunFileWithPath.isEmpty()) << "a stopped load leaves nothing to run";
     EXPECT_FALSE(form->fileIsLoaded());
     EXPECT_FALSE(commands.LoadInProgress);
-    EXPECT_EQ(commands.RunState, 0) << "nothing started beside the load";
+    EXPECT_EQ(commands.RunState, RunPhase::Idle) << "nothing started beside the load";
 
     // The program goes on: the same job loads whole when nobody stops it.
     dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
@@ -236,7 +236,7 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
     EXPECT_TRUE(pressedWhileRedrawing) << "the click waited for the whole picture";
     EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
     EXPECT_FALSE(commands.RedrawInProgress);
-    EXPECT_EQ(commands.RunState, 0) << "nothing was run under the unfinished picture";
+    EXPECT_EQ(commands.RunState, RunPhase::Idle) << "nothing was run under the unfinished picture";
     EXPECT_EQ(windows->GCodeDisplay->preview().Bitmap(), loaded) << "the redraw was drawn whole";
     EXPECT_EQ(commands.RunFileWithPath, job) << "an e-stop during a redraw leaves the job loaded";
     commands.RefreshStatusAndControls();
@@ -253,20 +253,20 @@ TEST_F(LoadResponsivenessTest, TheRunKeyDuringALoadStartsNothing) {
 
     auto *progress = form->findChild<QProgressBar *>(QStringLiteral("loadProgress"));
     bool pressed = false;
-    int runStateAfterKey = -1;
+    RunPhase phaseAfterKey = RunPhase::Streaming;
     QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
         if (value < 10 || pressed)
             return;
         pressed = true;
         const THotKeysRec &keys = commands.getPreferences().HotKeysInfo;
         commands.CheckShortCut(keys.RunFile1 & 0xFF, keys.RunFile1 & VirtualKeys::ModifierBits, false);
-        runStateAfterKey = commands.RunState;
+        phaseAfterKey = commands.RunState;
     });
     dialogs->expect(QStringLiteral("Do you want to setup this file using virtual zero?"), DialogButton::No);
     commands.LoadGCodeFile(job);
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(runStateAfterKey, 0) << "the earlier job was not started under the load";
-    EXPECT_EQ(commands.RunState, 0);
+    EXPECT_EQ(phaseAfterKey, RunPhase::Idle) << "the earlier job was not started under the load";
+    EXPECT_EQ(commands.RunState, RunPhase::Idle);
     EXPECT_EQ(commands.RunFileWithPath, job);
 }
 

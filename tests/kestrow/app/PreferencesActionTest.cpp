@@ -131,11 +131,11 @@ TEST_F(PreferencesActionTest, TheUnitSavedIsTheUnitShownAndAColourChangeRedrawsT
 }
 
 TEST_F(PreferencesActionTest, WhileAnOperationRunsThePreferencesWait) {
-    form->commands()->RunState = 1;
+    form->commands()->RunState = RunPhase::Preparing;
     QTimer::singleShot(0, form.get(), [&] { EXPECT_FALSE(windows->PreferencesForm->isVisible()); });
     dialogs->expect(QStringLiteral("The preferences can be changed when the machine is idle"));
     preferencesButton()->click();
-    form->commands()->RunState = 0;
+    form->commands()->RunState = RunPhase::Idle;
 }
 
 } // namespace

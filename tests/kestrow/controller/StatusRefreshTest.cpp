@@ -133,7 +133,7 @@ TEST_F(StatusRefreshTest, EnablesFollowTheStatusTable) {
     EXPECT_EQ(insideTask, Connected);
 
     // A run that is paused offers Continue only; a running one Pause only.
-    commands->RunState = 4;
+    commands->RunState = RunPhase::Streaming;
     commands->CommandStack->RunCommand([&] {
         commands->RefreshStatusAndControls();
         EXPECT_EQ(commands->Enables, Connected | Pause);
@@ -141,7 +141,7 @@ TEST_F(StatusRefreshTest, EnablesFollowTheStatusTable) {
         commands->RefreshStatusAndControls();
         EXPECT_EQ(commands->Enables, Connected | Continue);
     });
-    commands->RunState = 0;
+    commands->RunState = RunPhase::Idle;
 }
 
 TEST_F(StatusRefreshTest, StatusIsReadWhileIdleWhateverTheDecimalSeparator) {

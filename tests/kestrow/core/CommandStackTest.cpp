@@ -16,7 +16,7 @@ class RecordingClient final : public CommandStackClient {
 public:
     void RefreshPosition() override { ++refreshes; }
     void CncStopRouter() override { ++routerStops; }
-    int32_t runState() const override { return runStateValue; }
+    bool jobStreamStarted() const override { return streamStarted; }
     void PodLog(const QString &text) override { log.append(text); }
     int32_t readControllerStatus() override {
         ++statusReads;
@@ -40,7 +40,7 @@ public:
     int disconnects = 0;
     int refreshes = 0;
     int routerStops = 0;
-    int32_t runStateValue = 0;
+    bool streamStarted = false;
     QStringList log;
 };
 
@@ -73,7 +73,7 @@ TEST_F(CommandStackTest, DepthAndStatesFollowNesting) {
 // The waiting task must learn of a stop at its own next poll, in its own context, not inside the
 // nested task that requested it.
 TEST_F(CommandStackTest, PauseSavedByNestedTaskIsRaisedAtNextWaitWhilePass) {
-    client.runStateValue = 4; // a loaded program runs: a soft stop becomes a pause
+    client.streamStarted = true; // a loaded program runs: a soft stop becomes a pause
     bool nestedReturned = false;
     bool caughtInWaitingTask = false;
     int passesBeforeStop = 0;
@@ -103,7 +103,7 @@ TEST_F(CommandStackTest, PauseSavedByNestedTaskIsRaisedAtNextWaitWhilePass) {
 }
 
 TEST_F(CommandStackTest, StopSavedBeforeWaitWhileIsNotRaised) {
-    client.runStateValue = 4;
+    client.streamStarted = true;
     stack.RunCommand([&] {
         stack.RunCommand([&] { stack.RequestSoftStop(); });
         // Not paused: the loop condition is false at once, so nothing is raised.
@@ -227,7 +227,7 @@ TEST_F(CommandStackTest, EleventhNestingLevelIsRefusedBeforeItsTaskRuns) {
 }
 
 TEST_F(CommandStackTest, SoftStopOutsideARunOnlyAsksMovementToStop) {
-    client.runStateValue = 0;
+    client.streamStarted = false;
     stack.RunCommand([&] { stack.RequestSoftStop(); });
     EXPECT_TRUE(stack.stopMovement);
     EXPECT_EQ(stack.ExceptionClassSavedDuringProcessMessages, TCommandStack::SavedNone);

@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(DiagnosticTestTest, RunTestReportsEveryItemLoadsTheTestJobAndWritesTheFile) {
-    commands->controllerJob = JobFileIdentity::of(files().results); // stands for the operator's job
+    commands->loadedJob.controllerLoaded(files().results); // stands for the operator's job
     const QStringList lines = run();
     const TStatusStructure &status = stack->Status;
     ASSERT_EQ(lines.size(), 10);
@@ -60,7 +60,7 @@ TEST_F(DiagnosticTestTest, RunTestReportsEveryItemLoadsTheTestJobAndWritesTheFil
     EXPECT_EQ(lines.at(9), QStringLiteral("Load File Results = File Loaded successfully"))
         << "the program's own test job is accepted by the controller";
     EXPECT_TRUE(QFile::exists(files().testJob)) << "written from the program's own copy";
-    EXPECT_FALSE(commands->controllerJob) << "the next run loads the operator's job again";
+    EXPECT_FALSE(commands->controllerHolds(files().results)) << "the next run loads the operator's job again";
 
     const QList<QByteArray> fileLines = resultsFile().split('\n');
     QStringList keys;
@@ -89,9 +89,9 @@ TEST_F(DiagnosticTestTest, WithoutAControllerTheLoadReportsWhyAndTheFileIsStillW
 
 // Regression guard: the test job must never replace a job that runs or waits at a pause.
 TEST_F(DiagnosticTestTest, ABusyMachineKeepsItsJob) {
-    commands->RunState = 4;
+    commands->RunState = RunPhase::Streaming;
     const QStringList lines = run();
-    commands->RunState = 0;
+    commands->RunState = RunPhase::Idle;
     EXPECT_TRUE(
         lines.last().startsWith(QStringLiteral("Load File Results = Not tried: the machine is busy")));
     EXPECT_FALSE(QFile::exists(files().testJob));

@@ -59,10 +59,10 @@ TEST_F(DiagnosticFormTest, CtrlBAndCtrlIOpenTheDebugPanelAndTheDiagnosticWindow)
     EXPECT_TRUE(commands->CheckShortCut('I', ctrl, false));
     EXPECT_EQ(view.diagnosticsShown, 1);
     // Regression guard: a modal window over a running job would keep the operator from its controls.
-    commands->RunState = 4;
+    commands->RunState = RunPhase::Streaming;
     dialogs->expect(QStringLiteral("The diagnostic test can be run when the machine is idle"));
     EXPECT_TRUE(commands->CheckShortCut('I', ctrl, false));
-    commands->RunState = 0;
+    commands->RunState = RunPhase::Idle;
     EXPECT_EQ(view.diagnosticsShown, 1);
     const int before = view.debugPanelRefreshes;
     commands->RefreshStatusAndControls();

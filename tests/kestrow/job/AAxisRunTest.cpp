@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // A-only and mixed X/A feed moves; a line without A keeps the A in force.
@@ -67,19 +70,55 @@ TEST_F(AAxisRunTest, TheBentJobRunsToItsEndTurningA) {
     double largestA = 0;
     auto *poll = new QTimer(commands.get());
     QObject::connect(poll, &QTimer::timeout, commands.get(), [&] {
-        if (commands->RunState == 4)
+        if (jobStreamStarted(commands->RunState))
             largestA = std::max(largestA, commands->CommandStack->getPosition()[3]);
     });
     poll->start(5);
     commands->actRunFileExecute();
     poll->stop();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
     EXPECT_GT(largestA, 300) << "A turned in degrees during the run";
     const TAxes end = commands->CommandStack->getPosition();
     EXPECT_NEAR(end[0], commands->runOffset[0], 0.01);
     EXPECT_NEAR(end[2], commands->runOffset[2], 0.01);
     EXPECT_NEAR(end[3], commands->runOffset[3], 0.01) << "back at the start, A included";
+}
+
+// Regression: the bent copy was reused while the controller held it, so a setting changed after a
+// run (Mirror Image here) was not applied and A turned the old way. And a job loaded as its bent
+// copy was not remembered as the last file.
+TEST_F(AAxisRunTest, ASettingChangedAfterARunBendsTheNextRunAnew) {
+    setUpLathe();
+    const QString job = writeJob(QStringLiteral("rotary-job.tap"), RotaryJob);
+    commands->LoadGCodeFile(job);
+    ASSERT_EQ(commands->RunFileWithPath, workingFile());
+    EXPECT_EQ(commands->getPreferences().CurrentFileTap, job) << "the job loaded is the last file";
+
+    // The lowest and highest A of one run.
+    const auto turns = [this] {
+        dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+        std::pair<double, double> range{1e9, -1e9};
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, commands.get(), [&] {
+            if (!jobStreamStarted(commands->RunState))
+                return;
+            const double a = commands->CommandStack->getPosition()[3];
+            range = {std::min(range.first, a), std::max(range.second, a)};
+        });
+        poll.start(5);
+        commands->actRunFileExecute();
+        EXPECT_EQ(commands->RunState, RunPhase::Idle);
+        return range;
+    };
+    const auto [lowest, highest] = turns();
+    EXPECT_GT(highest, 300);
+    EXPECT_GT(lowest, -1);
+
+    commands->getPreferences().AAxisMirrorImage = true;
+    const auto [mirroredLowest, mirroredHighest] = turns();
+    EXPECT_LT(mirroredLowest, -300) << "A turns the mirrored way";
+    EXPECT_LT(mirroredHighest, 1);
 }
 
 TEST_F(AAxisRunTest, APauseHoldsTheTurnAndContinueFinishes) {
@@ -91,7 +130,7 @@ TEST_F(AAxisRunTest, APauseHoldsTheTurnAndContinueFinishes) {
     auto *poll = new QTimer(commands.get());
     QObject::connect(poll, &QTimer::timeout, commands.get(), [&] {
         const TAxes p = commands->CommandStack->getPosition();
-        if (!paused && commands->RunState == 4 && p[3] > 45) {
+        if (!paused && jobStreamStarted(commands->RunState) && p[3] > 45) {
             paused = true;
             commands->CommandStack->RunCommand([this] { commands->PerformPause(); });
         } else if (paused && heldA < 0 && commands->CommandStack->Status.IsPaused) {
@@ -107,7 +146,7 @@ TEST_F(AAxisRunTest, APauseHoldsTheTurnAndContinueFinishes) {
     poll->stop();
     ASSERT_TRUE(paused);
     EXPECT_NEAR(laterA, heldA, 0.01) << "nothing turns while paused";
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
 }
 
 TEST_F(AAxisRunTest, NothingLoadsOrRunsWithoutTheLathesEnds) {
@@ -118,7 +157,7 @@ TEST_F(AAxisRunTest, NothingLoadsOrRunsWithoutTheLathesEnds) {
     dialogs->expect(QStringLiteral("A Axis Setup did not complete correctly. You must set your chuck points "
                                    "before you can run."));
     commands->actRunFileExecute();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
 }
 
 TEST_F(AAxisRunTest, AFailedLoadLeavesNoWorkingFileAndNothingRuns) {
@@ -145,7 +184,7 @@ TEST_F(AAxisRunTest, AFailedLoadLeavesNoWorkingFileAndNothingRuns) {
     commands->actRunFileExecute();
     EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
     EXPECT_FALSE(QFile::exists(workingFile()));
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
 }
 
 } // namespace

@@ -36,9 +36,9 @@ protected:
         auto *poll = new QTimer(commands.get());
         poll->setInterval(5);
         QObject::connect(poll, &QTimer::timeout, commands.get(), [this, poll, action, condition] {
-            const bool ready =
-                condition ? condition()
-                          : commands->RunState == 4 && commands->CommandStack->Status.IsMotionInProgress != 0;
+            const bool ready = condition ? condition()
+                                         : jobStreamStarted(commands->RunState) &&
+                                               commands->CommandStack->Status.IsMotionInProgress != 0;
             if (!ready)
                 return;
             poll->stop();
@@ -64,7 +64,7 @@ TEST_F(RunControlTest, ASmallJobRunsToItsEndAndTheMachineIsBackAtTheStart) {
     int routerSeenOn = 0;
     whenRunning([&] { routerSeenOn = drovoSimOutputPins() & 32; });
     commands->actRunFileExecute();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(routerSeenOn, 32) << "the router output was on while the job ran";
     EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
     const TAxes end = position();
@@ -80,7 +80,7 @@ TEST_F(RunControlTest, CancellingTheStartStillAsksToMoveBack) {
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Cancel);
     dialogs->expect(QStringLiteral("Press OK to move back to start position"), DialogButton::Cancel);
     commands->actRunFileExecute();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(drovoSimOutputPins() & 32, 0);
 }
 
@@ -103,11 +103,13 @@ TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob) {
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
     TAxes heldAt{};
     bool pausedSeen = false;
+    RunPhase phaseWhilePaused = RunPhase::Idle;
     whenRunning([&] {
         pause();
         whenRunning(
             [&] {
                 pausedSeen = true;
+                phaseWhilePaused = commands->RunState;
                 heldAt = position();
                 resume();
             },
@@ -118,7 +120,8 @@ TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob) {
     });
     commands->actRunFileExecute();
     EXPECT_TRUE(pausedSeen);
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(phaseWhilePaused, RunPhase::Paused);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_NE(commands->CommandStack->Status.MotionStreamIsLoaded, 0);
     // It stopped somewhere on the job's own ground, not at a stop of its own making.
     EXPECT_LE(heldAt[0], 40.01);
@@ -141,11 +144,11 @@ TEST_F(RunControlTest, AToolChangeWaitsForContinueAndResumesWithTheToolChangeCon
         },
         [&] {
             const TCommandState *bottom = commands->CommandStack->BottomCommandState();
-            return commands->RunState == 4 && bottom && bottom->State == TCommandState::Paused;
+            return jobStreamStarted(commands->RunState) && bottom && bottom->State == TCommandState::Paused;
         });
     commands->actRunFileExecute();
     EXPECT_TRUE(waitedForTool);
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
 }
 
 TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestionAndANewJobClearsItsMessage) {
@@ -164,7 +167,7 @@ TEST_F(RunControlTest, EmergencyStopEndsTheRunWithoutTheMoveBackQuestionAndANewJ
     commands->RefreshStatusAndControls();
     EXPECT_TRUE(view.statusPanels[0].startsWith(QStringLiteral("Stopped at line")))
         << "the stop stays on the status until the operator acts: " << view.statusPanels[0].toStdString();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(commands->CommandStack->Status.MotionStreamIsRunInProgress, 0);
     EXPECT_EQ(drovoSimOutputPins() & 32, 0) << "the stop switches the router off";
     EXPECT_TRUE(commands->StopTouchPlate);

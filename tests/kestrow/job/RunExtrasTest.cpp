@@ -80,7 +80,7 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
     bool paused = false;
     bool shownWhileRunning = false;
     every([&] {
-        if (commands->RunState != 4 || !commands->jobClock.started())
+        if (!jobStreamStarted(commands->RunState) || !commands->jobClock.started())
             return;
         const double t = status().TimeInMilliseconds / 1000.0;
         const bool streaming = status().MotionStreamIsRunInProgress != 0;
@@ -98,7 +98,10 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
             continuedAt = t;
             commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); });
         } else if (continuedAt >= 0 && streaming) {
-            samples.push_back({t, commands->jobClock.remainingSeconds()});
+            // The estimate as of the status read that made it: a busy computer may read the
+            // status again before the display catches up.
+            samples.push_back(
+                {commands->jobClock.lastControllerMs() / 1000.0, commands->jobClock.remainingSeconds()});
             shownWhileRunning =
                 shownWhileRunning || view.timeLeft.contains(QStringLiteral(" left, done at "));
         }
@@ -317,7 +320,7 @@ TEST_F(RunExtrasTest, AJobKilledMidwayIsOfferedAtTheNextStartAndResumesOnItsOwnP
     std::vector<std::array<double, 3>> cut;
     bool ended = false;
     every([&] {
-        if (commands->RunState == 4 && status().MotionStreamIsRunInProgress != 0) {
+        if (jobStreamStarted(commands->RunState) && status().MotionStreamIsRunInProgress != 0) {
             const TAxes p = position();
             cut.push_back({p[0], p[1], p[2]});
         }
@@ -327,7 +330,7 @@ TEST_F(RunExtrasTest, AJobKilledMidwayIsOfferedAtTheNextStartAndResumesOnItsOwnP
     running.start();
     while (!ended && running.elapsed() < HangGuardMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ended = commands->RunState == 0 && !cut.empty();
+        ended = commands->RunState == RunPhase::Idle && !cut.empty();
     }
     ASSERT_TRUE(ended) << "the resumed job did not run to its end";
     EXPECT_FALSE(journal.read()) << "a job that ended leaves no journal";
@@ -381,7 +384,7 @@ TEST_F(RunExtrasTest, RunFromLineStartsThereWithTheModalStateOfTheLinesBefore) {
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
     std::optional<TAxes> firstCut;
     every([&] {
-        if (!firstCut && commands->RunState == 4 && status().MotionStreamIsRunInProgress != 0)
+        if (!firstCut && jobStreamStarted(commands->RunState) && status().MotionStreamIsRunInProgress != 0)
             firstCut = position();
     });
     commands->RunFromLineClick();
@@ -392,7 +395,7 @@ TEST_F(RunExtrasTest, RunFromLineStartsThereWithTheModalStateOfTheLinesBefore) {
         distanceToSegment({(*firstCut)[0], (*firstCut)[1], (*firstCut)[2]}, {10, 45, -1}, {110, 50, -1}),
         0.05);
     EXPECT_LT((*firstCut)[0], 60) << "the run began part-way along the line";
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     // The file shown is still the operator's; the next ordinary run compiles it again.
     EXPECT_EQ(commands->RunFileWithPath, job);
     EXPECT_FALSE(commands->controllerHolds(job));

@@ -43,11 +43,11 @@ protected:
         poll->start();
     }
     bool jobMoving() const {
-        return commands->RunState == 4 && commands->CommandStack->Status.IsMotionInProgress != 0;
+        return jobStreamStarted(commands->RunState) && commands->CommandStack->Status.IsMotionInProgress != 0;
     }
     bool paused() const {
         const TCommandState *bottom = commands->CommandStack->BottomCommandState();
-        return commands->RunState == 4 && bottom && bottom->State == TCommandState::Paused;
+        return jobStreamStarted(commands->RunState) && bottom && bottom->State == TCommandState::Paused;
     }
     void resume() {
         commands->CommandStack->RunCommand([this] { commands->ContinueButtonClickTask(); });
@@ -59,7 +59,7 @@ protected:
         auto *track = new QTimer(commands.get());
         track->setInterval(2);
         QObject::connect(track, &QTimer::timeout, commands.get(), [this, &maxX] {
-            if (commands->RunState == 4)
+            if (jobStreamStarted(commands->RunState))
                 maxX = std::max(maxX, commands->CommandStack->Status.Position[0]);
         });
         track->start();
@@ -96,9 +96,41 @@ TEST_F(RunTrustTest, AfterACompletedRunTheNextRunCutsTheFileShownHoweverItWasLoa
         c.load(b);
         ASSERT_EQ(commands->RunFileWithPath, b);
         EXPECT_NEAR(runToEnd(), 30.0, 0.01) << "the run cut job B, the file shown";
-        ASSERT_TRUE(commands->controllerJob);
         EXPECT_TRUE(commands->controllerHolds(b));
     }
+}
+
+// Regression: a load call the controller refused (twice, with its second try) left the flag of the
+// program it held before, and the load counted as done: Run then cut job A under job B's name.
+TEST_F(RunTrustTest, ALoadTheControllerRefusedIsNotTakenForTheNewJob) {
+    start();
+    const QString a = write(QStringLiteral("job-a.tap"), JobA);
+    const QString b = write(QStringLiteral("job-b.tap"), JobB);
+    commands->LoadGCodeFile(a);
+    EXPECT_NEAR(runToEnd(), 10.0, 0.01) << "job A goes to X10";
+    commands->LoadGCodeFile(b);
+
+    drovoSimRefuseNextLoads(2);
+    dialogs->expect(QStringLiteral("load error: The controller refused to load ") + b, DialogButton::Ok,
+                    QStringLiteral("Load Error"));
+    dialogs->expect(QStringLiteral("Press OK to move back to start position"), DialogButton::Cancel);
+    bool streamed = false;
+    auto *watch = new QTimer(commands.get());
+    watch->setInterval(2);
+    QObject::connect(watch, &QTimer::timeout, commands.get(), [&] {
+        streamed = streamed || commands->CommandStack->Status.MotionStreamIsRunInProgress != 0;
+    });
+    watch->start();
+    commands->actRunFileExecute();
+    delete watch;
+    EXPECT_FALSE(streamed) << "the program the controller still held was run";
+    EXPECT_FALSE(commands->controllerHolds(b));
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
+    EXPECT_EQ(dialogs->pending(), 0);
+
+    // Once the controller takes the load, B is what runs.
+    EXPECT_NEAR(runToEnd(), 30.0, 0.01) << "the run cut job B, the file shown";
+    EXPECT_TRUE(commands->controllerHolds(b));
 }
 
 TEST_F(RunTrustTest, AFileChangedOnDiskSinceItsLoadIsCompiledAgain) {
@@ -165,7 +197,7 @@ TEST_F(RunTrustTest, ALostConnectionMidRunIsReportedFirstAndNothingMoves) {
     when([this] { return jobMoving(); }, [] { drovoSimSetPlugged(0); });
     commands->actRunFileExecute();
     EXPECT_FALSE(pauseOfferedBehindTheMessage);
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(dialogs->pending(), 0);
     drovoSimSetPlugged(1);
 }
@@ -180,7 +212,7 @@ TEST_F(RunTrustTest, AConnectionLostBeforeTheStartIsNamedAsTheReason) {
         QStringLiteral("The controller refused to start job.tap: the connection to the controller "
                        "was lost. Please check CNC Pikora power and USB cable."));
     commands->actRunFileExecute();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(dialogs->pending(), 0);
     drovoSimSetPlugged(1);
 }
@@ -193,9 +225,11 @@ TEST_F(RunTrustTest, AToolChangeSwitchesTheRouterOffNamesTheToolAndSwitchesItBac
     QString status;
     int pinsAtChange = -1;
     int pinsAfter = -1;
+    RunPhase phaseAtChange = RunPhase::Idle;
     when(
         [this] { return paused() && commands->CommandStack->Status.MotionStreamIsWaitingForToolChange != 0; },
         [&] {
+            phaseAtChange = commands->RunState;
             prompt = view.operatorPrompt;
             commands->RefreshPosition();
             status = view.statusPanels[0];
@@ -205,6 +239,7 @@ TEST_F(RunTrustTest, AToolChangeSwitchesTheRouterOffNamesTheToolAndSwitchesItBac
             resume();
         });
     runToEnd();
+    EXPECT_EQ(phaseAtChange, RunPhase::ToolChange);
     EXPECT_EQ(prompt, QStringLiteral("Tool change: insert tool 1, then press Continue"));
     EXPECT_TRUE(status.startsWith(QStringLiteral("Tool change: insert tool 1"))) << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("line 4 of"))) << "the line of the M6";
@@ -223,7 +258,7 @@ TEST_F(RunTrustTest, ARouterAwayFromTheJobZeroIsAskedAboutAndAClearanceNeverBeco
     dialogs->expect(QStringLiteral("The router is not at the job's zero"), DialogButton::Cancel);
     commands->actRunFileExecute();
     EXPECT_EQ(commands->runOffset, zero) << "Cancel changes nothing";
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
 
     // "Use here": X and Y from where the router stands; Z stays the job's.
     dialogs->expect(QStringLiteral("The router is not at the job's zero"), DialogButton::No);
@@ -247,7 +282,7 @@ TEST_F(RunTrustTest, AJobBeyondTheTravelIsRefusedBeforeItStartsWithAxisAndDistan
     dialogs->expect(QStringLiteral("The job would leave the machine's travel in Z by 10.0 mm"),
                     DialogButton::Ok, QStringLiteral("Run refused"));
     commands->actRunFileExecute();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_NEAR(commands->CommandStack->getPosition()[0], 0.0, 1e-9) << "nothing moved";
     commands->RefreshStatusAndControls();
     EXPECT_TRUE(view.statusPanels[0].contains(QStringLiteral("travel in Z")))
@@ -264,7 +299,7 @@ TEST_F(RunTrustTest, TheHighlightedLineIsTheLineExecuting) {
     auto *watch = new QTimer(commands.get());
     watch->setInterval(3);
     QObject::connect(watch, &QTimer::timeout, commands.get(), [&] {
-        if (commands->RunState != 4 || view.highlightedLines.isEmpty())
+        if (!jobStreamStarted(commands->RunState) || view.highlightedLines.isEmpty())
             return;
         const double x = commands->CommandStack->Status.Position[0];
         const double y = commands->CommandStack->Status.Position[1];

@@ -181,7 +181,7 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
     QTimer sampler;
     sampler.setInterval(3);
     QObject::connect(&sampler, &QTimer::timeout, commands.get(), [&] {
-        if (commands->RunState != 4)
+        if (!jobStreamStarted(commands->RunState))
             return;
         const TAxes p = physical();
         const double depth = m_surface.at(p[0], p[1]) - p[2];
@@ -197,13 +197,54 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
     commands->actRunFileExecute();
     sampler.stop();
-    EXPECT_EQ(commands->RunState, 0);
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualWorkingFile())
         << "the corrected copy ran";
     EXPECT_GT(cuttingSamples, 20) << "the sampler saw the cut";
     EXPECT_LT(worstSeen, 0.05);
     RecordProperty("tilted_depth_error_mm",
                    QString::number(std::max(worstSeen, fileError), 'g', 3).toStdString());
+}
+
+// Regression: a new X zero unticks Virtual, but the program's own untick sent no click, so the
+// corrected copy stayed the file to run and Run did not load again: the old corrected file cut at
+// the new origin while the screen showed the plain job.
+TEST_F(VirtualCollectionTest, ANewZeroUnticksVirtualAndTheNextRunCutsThePlainJob) {
+    start({-100, 0.01, -0.01});
+    collectWhileLoading();
+    const QString job = commands->GCodeFileNameWithPath;
+    ASSERT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    commands->actRunFileExecute();
+    ASSERT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualWorkingFile());
+
+    commands->ZeroButtonClick(AxesMaskX);
+    EXPECT_FALSE(view.virtualView) << "a new zero unticks Virtual";
+    EXPECT_FALSE(commands->VirtualZeroOn);
+    EXPECT_EQ(commands->RunFileWithPath.toStdString(), job.toStdString())
+        << "the job shown is the job that runs";
+
+    // The plain job cuts at one height: the corrected copy would follow the tilt by millimetres.
+    double lowest = 1e9, highest = -1e9;
+    QTimer sampler;
+    sampler.setInterval(3);
+    QObject::connect(&sampler, &QTimer::timeout, commands.get(), [&] {
+        if (!jobStreamStarted(commands->RunState))
+            return;
+        const TAxes p = stack->getPosition();
+        if (p[2] < -JobDepth + 0.01) {
+            lowest = std::min(lowest, physical()[2]);
+            highest = std::max(highest, physical()[2]);
+        }
+    });
+    sampler.start();
+    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
+    commands->actRunFileExecute();
+    sampler.stop();
+    EXPECT_EQ(commands->getPreferences().CurrentFileTemp.toStdString(), job.toStdString())
+        << "the controller was given the plain job";
+    ASSERT_LT(lowest, highest + 1e-9) << "the sampler saw the cut";
+    EXPECT_LT(highest - lowest, 0.05) << "the cut followed the tilt: the corrected copy ran";
 }
 
 TEST_F(VirtualCollectionTest, OverABumpTheFivePointsCannotFollowTheSurface) {
