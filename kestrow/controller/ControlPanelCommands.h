@@ -294,7 +294,7 @@ public:
     bool TouchPlateTestFailed();
     void ResetProbePolarity();
     // The override the operator had chosen, put back after a probing move.
-    int32_t feedRateToRestore = 100;
+    int32_t feedRateToRestore = FullFeedRatePercent;
 
     // -- main window handlers: each disables `sender` and the run enable while it works --
     void MoveToZeroExecute(QObject *sender);

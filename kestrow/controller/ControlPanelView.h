@@ -4,7 +4,9 @@
 // speaks to this view, never to a widget, so it runs (and is tested) without any window. The main
 // window implements it; tests record the calls.
 
+#include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -38,6 +40,12 @@ public:
     // Off while an operation started from a window control works, so Run cannot start beside it.
     virtual bool runEnabled() const = 0;
     virtual void setRunEnabled(bool enabled) = 0;
+    // The control that started an operation stays off while the operation works. The controls are
+    // the window's; the plain way reaches any of them through its "enabled" property.
+    virtual void setControlEnabled(QObject *control, bool enabled) {
+        if (control)
+            control->setProperty("enabled", enabled);
+    }
     // True once the window has shown for the first time.
     virtual bool initialSetupComplete() const = 0;
     virtual bool fileIsLoaded() const = 0;

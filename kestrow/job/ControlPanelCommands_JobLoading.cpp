@@ -15,6 +15,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -121,15 +122,10 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
     GCodeFileNameWithPath = pathWithName;
     GCodeFileName = QFileInfo(pathWithName).fileName();
     // The last file offered at the next start is a file that loaded, never one that was refused.
-    struct KeepLastFileUnlessLoaded {
-        TControlPanelCommands &self;
-        QString path;
-        QString previous;
-        ~KeepLastFileUnlessLoaded() {
-            // Loaded means loaded, whichever form it runs in (the job, or a transform's copy of it).
-            self.Preferences->CurrentFileTap = self.loadedJob.job() == path ? path : previous;
-        }
-    } keepLast{*this, pathWithName, Preferences->CurrentFileTap};
+    const auto keepLast = qScopeGuard([this, path = pathWithName, previous = Preferences->CurrentFileTap] {
+        // Loaded means loaded, whichever form it runs in (the job, or a transform's copy of it).
+        Preferences->CurrentFileTap = loadedJob.job() == path ? path : previous;
+    });
     if (m_view)
         m_view->setFileIsLoaded(false);
     Preferences->VirtualCounter = Preferences->VirtualLimit;
@@ -186,23 +182,17 @@ void TControlPanelCommands::LoadGCodeTask(QString path) {
                         QStringLiteral(" was not loaded."));
     // What a stop said was about the job this load replaces, whichever road the new file came by.
     stoppedStatus.clear();
-    struct LoadingMark {
-        TControlPanelCommands &commands;
-        explicit LoadingMark(TControlPanelCommands &c)
-            : commands(c) {
-            commands.LoadInProgress = true;
-            commands.m_loadPass = 0;
-            commands.m_loadStopRequested = false;
-            commands.m_passPump.start();
-            if (commands.m_view)
-                commands.m_view->applyEnables(commands.Enables & Connected);
-        }
-        ~LoadingMark() {
-            commands.LoadInProgress = false;
-            if (commands.m_view)
-                commands.m_view->showLoadProgress(-1);
-        }
-    } loading(*this);
+    LoadInProgress = true;
+    m_loadPass = 0;
+    m_loadStopRequested = false;
+    m_passPump.start();
+    if (m_view)
+        m_view->applyEnables(Enables & Connected);
+    const auto loadEnded = qScopeGuard([this] {
+        LoadInProgress = false;
+        if (m_view)
+            m_view->showLoadProgress(-1);
+    });
     CommandStack->stopMovement = false;
     recomputeModeFlags();
     if (!VirtualZeroOn && !AAxisOn && m_view && m_view->virtualViewAvailable() &&

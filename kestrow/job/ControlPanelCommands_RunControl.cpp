@@ -14,6 +14,7 @@
 #include "settings/PreferencesObject.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -439,13 +440,10 @@ void TControlPanelCommands::showRunEnded() {
 }
 
 void TControlPanelCommands::finishRun(AfterRun after) {
-    struct Idle {
-        TControlPanelCommands &commands;
-        ~Idle() {
-            commands.RunState = RunPhase::Idle;
-            handleEvents(3);
-        }
-    } idle{*this};
+    const auto idle = qScopeGuard([this] {
+        RunState = RunPhase::Idle;
+        handleEvents(3);
+    });
     if (m_view) {
         m_view->stopJobStopwatch();
         m_view->showTimeLeft(QString());

@@ -14,6 +14,7 @@
 
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -77,14 +78,11 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY) {
         return; // the running loop takes the request when its segment ends
     IsJogging = true;
 
-    struct EndOfLoop {
-        TControlPanelCommands &self;
-        ~EndOfLoop() {
-            machine::setStopModeNone();
-            if (self.CommandStack->Status.IsMotionInProgress == 0)
-                self.IsJogging = false;
-        }
-    } endOfLoop{*this};
+    const auto endOfLoop = qScopeGuard([this] {
+        machine::setStopModeNone();
+        if (CommandStack->Status.IsMotionInProgress == 0)
+            IsJogging = false;
+    });
 
     try {
         // The probe flag decides the stop masks: read it now, not from the last idle poll, and

@@ -3,44 +3,12 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include "machine/BusyControl.h"
+
 #include "controller/ControlPanelView.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
-
-#include <QPointer>
-#include <QVariant>
-
-namespace {
-
-// Disables the control that fired and the run enable; gives both back however the work ends.
-class BusyControl {
-public:
-    BusyControl(TControlPanelCommands &commands, QObject *sender)
-        : m_commands(commands)
-        , m_sender(sender) {
-        if (m_sender)
-            m_sender->setProperty("enabled", false);
-        if (ControlPanelView *view = m_commands.view())
-            view->setRunEnabled(false);
-        m_commands.RefreshStatusAndControls();
-    }
-    ~BusyControl() {
-        if (ControlPanelView *view = m_commands.view())
-            view->setRunEnabled(true);
-        m_commands.RefreshStatusAndControls();
-        if (m_sender)
-            m_sender->setProperty("enabled", true);
-    }
-    BusyControl(const BusyControl &) = delete;
-    BusyControl &operator=(const BusyControl &) = delete;
-
-private:
-    TControlPanelCommands &m_commands;
-    QPointer<QObject> m_sender;
-};
-
-} // namespace
 
 void TControlPanelCommands::MoveToZeroExecute(QObject *sender) {
     BusyControl busy(*this, sender);

@@ -4,6 +4,7 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include "machine/BusyControl.h"
 #include "machine/MachineDialogs.h"
 #include "machine/MachineHelpers.h"
 #include "machine/ScanPanelView.h"
@@ -26,7 +27,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcScan, "kestrow.machine.scan")
@@ -35,7 +36,6 @@ namespace {
 
 using machine::applicationTitle;
 
-constexpr int32_t FullFeedRate = 100;
 // The probe test window is watched as often as the touch plate test watches its plate.
 constexpr int ProbePromptPollMs = 44;
 // The "1 sec pause" the probe test window announces: time to take the hand off the probe.
@@ -86,26 +86,7 @@ ScanTexts TControlPanelCommands::currentScanTexts() const {
 
 void TControlPanelCommands::StartScanClick(QObject *sender) {
     // The button and the run enable stay off while the scan works, whichever way it ends.
-    struct Busy {
-        TControlPanelCommands &commands;
-        QPointer<QObject> sender;
-        Busy(TControlPanelCommands &c, QObject *s)
-            : commands(c)
-            , sender(s) {
-            if (sender)
-                sender->setProperty("enabled", false);
-            if (ControlPanelView *view = commands.view())
-                view->setRunEnabled(false);
-            commands.RefreshStatusAndControls();
-        }
-        ~Busy() {
-            if (ControlPanelView *view = commands.view())
-                view->setRunEnabled(true);
-            commands.RefreshStatusAndControls();
-            if (sender)
-                sender->setProperty("enabled", true);
-        }
-    } busy(*this, sender);
+    const BusyControl busy(*this, sender);
 
     const ScanTexts texts = currentScanTexts();
     std::array<double, ScanFieldCount> values{};
@@ -132,19 +113,15 @@ void TControlPanelCommands::ScanTask() {
     stoppedStatus.clear();
     // Set once the status timer is stopped for the scan: its state before, given back at the end.
     std::optional<bool> statusTimerRan;
-    struct AtEnd {
-        TControlPanelCommands &commands;
-        std::optional<bool> &timerRan;
-        ~AtEnd() {
-            try {
-                commands.setFeedRateOverride();
-            } catch (const std::exception &e) {
-                qCWarning(lcScan) << "feed-rate override not restored:" << e.what();
-            }
-            if (timerRan && *timerRan && commands.StatusTimer)
-                commands.StatusTimer->start();
+    const auto atEnd = qScopeGuard([this, &statusTimerRan] {
+        try {
+            setFeedRateOverride();
+        } catch (const std::exception &e) {
+            qCWarning(lcScan) << "feed-rate override not restored:" << e.what();
         }
-    } atEnd{*this, statusTimerRan};
+        if (statusTimerRan && *statusTimerRan && StatusTimer)
+            StatusTimer->start();
+    });
     // The STL once it is saved whole: a stop on the way back must not say nothing was saved.
     QString savedFile;
 
@@ -196,8 +173,8 @@ void TControlPanelCommands::ScanTask() {
         CommandStack->updateStatus();
         // The operator's override comes back from the slider at the end; the scan runs at full speed.
         ResetProbePolarity();
-        if (status.FeedRateOverride < FullFeedRate)
-            machine::setFeedRateOverride(FullFeedRate);
+        if (status.FeedRateOverride < FullFeedRatePercent)
+            machine::setFeedRateOverride(FullFeedRatePercent);
         CommandStack->updateStatus();
         if (status.IsProbeInputPinOpen != 0)
             return;
@@ -230,13 +207,10 @@ void TControlPanelCommands::ScanTask() {
 
         CancelScan = false;
         MachineDialogs &prompts = machineDialogs();
-        struct PromptCloser {
-            MachineDialogs &prompts;
-            ~PromptCloser() {
-                if (prompts.scanPromptShowing())
-                    prompts.closeScanPrompt();
-            }
-        } promptCloser{prompts};
+        const auto promptCloser = qScopeGuard([&prompts] {
+            if (prompts.scanPromptShowing())
+                prompts.closeScanPrompt();
+        });
         prompts.showScanPrompt(*this);
         while (prompts.scanPromptShowing()) {
             CommandStack->PollStatus();

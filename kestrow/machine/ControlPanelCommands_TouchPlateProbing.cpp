@@ -20,7 +20,6 @@ namespace {
 using machine::applicationTitle;
 
 constexpr int32_t ProbingPercent = 5;
-constexpr int32_t FullFeedRate = 100;
 constexpr int32_t PolarityArmed = 1;
 constexpr int32_t PolarityClearContact = 2;
 constexpr int32_t PolarityDisarmed = 0;
@@ -56,7 +55,7 @@ TAxes TControlPanelCommands::getOffset(int axis, RiseFirst rise, ProbeDirection 
     recomputeModeFlags();
     // What the operator had chosen; the probing move borrows the override and gives it back.
     const int32_t override = CommandStack->Status.FeedRateOverride;
-    feedRateToRestore = override > 0 ? override : FullFeedRate;
+    feedRateToRestore = override > 0 ? override : FullFeedRatePercent;
     TouchPlateAnswer answer = TouchPlateAnswer::Cancel;
 
     auto finalCleanUp = [&] {
@@ -113,7 +112,7 @@ TAxes TControlPanelCommands::probeFrom(const TAxes &r, int axis, ProbeDirection 
                                        const TAxes &nothingProbed) {
     useTouchplate = plateUsed;
     const double t = useTouchplate ? getTouchPlateThickness() : 0.0;
-    machine::setFeedRateOverride(FullFeedRate);
+    machine::setFeedRateOverride(FullFeedRatePercent);
     JogVelocityPercentage = ProbingPercent;
     machine::setFeedRateOverride(ProbingPercent);
     DrovoLink::setProbePolarity(PolarityArmed);
@@ -130,7 +129,7 @@ TAxes TControlPanelCommands::probeFrom(const TAxes &r, int axis, ProbeDirection 
     const TAxes c = CommandStack->getPosition();
     ResetProbePolarity();
     DrovoLink::setStopModeNone(DrovoLink::Retry::No);
-    machine::setFeedRateOverride(FullFeedRate);
+    machine::setFeedRateOverride(FullFeedRatePercent);
     TAxes result = nothingProbed;
     if (contact) {
         result = c;

@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -27,7 +28,6 @@ namespace {
 
 // Stored corners this close to the new area are the same area.
 constexpr double ReuseTolerance = 0.01;
-constexpr int32_t FullFeedRate = 100;
 
 bool extentSet(double minimum, double maximum) {
     return minimum != TGValue::NoExtentMin && maximum != TGValue::NoExtentMax;
@@ -227,21 +227,17 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
 
 bool TControlPanelCommands::setPoint(TAxesLocation location, TAxes &reference, double x, double y,
                                      bool centre) {
-    if (CommandStack->Status.FeedRateOverride < FullFeedRate)
-        setFeedRateOverride(FullFeedRate);
+    if (CommandStack->Status.FeedRateOverride < FullFeedRatePercent)
+        setFeedRateOverride(FullFeedRatePercent);
     const int32_t jogPercent = JogVelocityPercentage;
-    JogVelocityPercentage = FullFeedRate;
-    struct Restore {
-        TControlPanelCommands &self;
-        int32_t jogPercent;
-        ~Restore() {
-            self.JogVelocityPercentage = jogPercent;
-            try {
-                self.setFeedRateOverride();
-            } catch (...) {
-            }
+    JogVelocityPercentage = FullFeedRatePercent;
+    const auto restore = qScopeGuard([this, jogPercent] {
+        JogVelocityPercentage = jogPercent;
+        try {
+            setFeedRateOverride();
+        } catch (...) {
         }
-    } restore{*this, jogPercent};
+    });
 
     TAxes &element = fiveAxes[static_cast<std::size_t>(location)];
     element = {x, y, CommandStack->getPosition()[2], element[3]};
@@ -254,20 +250,17 @@ bool TControlPanelCommands::setPoint(TAxesLocation location, TAxes &reference, d
 TAxes TControlPanelCommands::getVirtualAxes(const TAxes &target, TAxesLocation location, bool centre) {
     Q_UNUSED(target);
     TAxes result = CommandStack->getPosition();
-    if (CommandStack->Status.FeedRateOverride < FullFeedRate)
-        setFeedRateOverride(FullFeedRate);
+    if (CommandStack->Status.FeedRateOverride < FullFeedRatePercent)
+        setFeedRateOverride(FullFeedRatePercent);
     routerTarget = MaterialOffset;
-    struct Restore {
-        TControlPanelCommands &self;
-        ~Restore() {
-            try {
-                self.setFeedRateOverride();
-                self.ResetProbePolarity();
-                DrovoLink::setStopModeNone(DrovoLink::Retry::No);
-            } catch (...) {
-            }
+    const auto restore = qScopeGuard([this] {
+        try {
+            setFeedRateOverride();
+            ResetProbePolarity();
+            DrovoLink::setStopModeNone(DrovoLink::Retry::No);
+        } catch (...) {
         }
-    } restore{*this};
+    });
 
     const int s = getSafeAxis();
     const TAxes p = getOffset(s, RiseFirst::Yes,
@@ -294,13 +287,10 @@ TAxes TControlPanelCommands::getVirtualAxes(const TAxes &target, TAxesLocation l
 }
 
 void TControlPanelCommands::VirtualStartClick() {
-    struct RunEnable {
-        ControlPanelView *view;
-        ~RunEnable() {
-            if (view)
-                view->setRunEnabled(true);
-        }
-    } restore{m_view};
+    const auto runEnabledAgain = qScopeGuard([this] {
+        if (m_view)
+            m_view->setRunEnabled(true);
+    });
     if (m_view)
         m_view->setRunEnabled(false);
     RefreshStatusAndControls();

@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 Q_LOGGING_CATEGORY(lcVirtual, "kestrow.transforms")
 
@@ -216,13 +217,10 @@ void TControlPanelCommands::VirtualViewClick() {
         RefreshStatusAndControls();
         return;
     }
-    struct RunEnable {
-        ControlPanelView *view;
-        ~RunEnable() {
-            if (view)
-                view->setRunEnabled(true);
-        }
-    } restore{m_view};
+    const auto runEnabledAgain = qScopeGuard([this] {
+        if (m_view)
+            m_view->setRunEnabled(true);
+    });
     if (m_view)
         m_view->setRunEnabled(false);
     if (GCodeFileName.size() > ShortestJobName) {

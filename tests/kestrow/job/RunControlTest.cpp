@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +20,19 @@ namespace {
 constexpr char SmallJob[] =
     "%\n(small job with arcs)\nG21 G90 G17\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-0.5 F600\n"
     "G1 X30 Y10\nG2 X40 Y20 I0 J10\nG3 X30 Y30 R10\nG1 X10 Y30\nG1 X10 Y10\nG0 Z5\nM5\nM30\n%\n";
+
+// How many entries of the controller's own log hold `text`.
+int logEntriesWith(std::string_view text) {
+    int32_t count = 0;
+    drovoApiLogGetCount(&count);
+    int found = 0;
+    std::array<char, DROVO_TEXT_BUFFER_SIZE> entry{};
+    for (int32_t i = 0; i < count; ++i)
+        if (drovoApiLogGetEntry(i, entry.data()) == 0 &&
+            std::string_view(entry.data()).find(text) != std::string_view::npos)
+            ++found;
+    return found;
+}
 
 class RunControlTest : public ProgramFixture {
 protected:
@@ -91,10 +106,11 @@ TEST_F(RunControlTest, WithoutAKnownModelTheProgramNeverSwitchesTheRouterOn) {
     dialogs->expect(
         QStringLiteral("Please Turn On The Router and make sure the Touch Plate is removed.  Then Press OK"),
         DialogButton::Ok);
-    int pinsWhileRunning = -1;
-    whenRunning([&] { pinsWhileRunning = drovoSimOutputPins() & 32; });
+    // The controller logs every switch the program makes; the job's own M3 is the job's.
+    const int switchedOnBefore = logEntriesWith("Router on");
     commands->actRunFileExecute();
-    EXPECT_EQ(pinsWhileRunning, 0);
+    EXPECT_EQ(logEntriesWith("Router on"), switchedOnBefore) << "the program switched the router on";
+    EXPECT_EQ(commands->RunState, RunPhase::Idle);
 }
 
 TEST_F(RunControlTest, PauseHoldsThePathAndContinueFinishesTheJob) {

@@ -1,0 +1,23 @@
+#include "machine/BusyControl.h"
+
+#include "controller/ControlPanelCommands.h"
+#include "controller/ControlPanelView.h"
+
+BusyControl::BusyControl(TControlPanelCommands &commands, QObject *sender)
+    : m_commands(commands)
+    , m_sender(sender) {
+    if (ControlPanelView *view = m_commands.view()) {
+        view->setControlEnabled(m_sender, false);
+        view->setRunEnabled(false);
+    }
+    m_commands.RefreshStatusAndControls();
+}
+
+BusyControl::~BusyControl() {
+    ControlPanelView *view = m_commands.view();
+    if (view)
+        view->setRunEnabled(true);
+    m_commands.RefreshStatusAndControls();
+    if (view && m_sender)
+        view->setControlEnabled(m_sender, true);
+}
