@@ -55,7 +55,8 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
         stack.RunCommand([this] { LoadGCodeButtonClickTask(); });
         break;
     case HotKeyTable::Command::RunFile:
-        stack.RunCommand([this] { PerformRun(); });
+        // The key does what the button does, with the button's checks of the transforms.
+        actRunFileExecute();
         break;
     case HotKeyTable::Command::Pause:
         stack.RunCommand([this] { PerformPause(); });
@@ -69,16 +70,20 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
     case HotKeyTable::Command::DecreaseFro:
         stack.RunCommand([this] { AdjustFeedRateOverrideDec(); });
         break;
+    // A new X or Y zero moves the job off the collected virtual points, as the buttons' do.
     case HotKeyTable::Command::XZero:
+        untickVirtualTable();
         stack.RunCommand([this] { ZeroXButtonClickTask(); });
         break;
     case HotKeyTable::Command::YZero:
+        untickVirtualTable();
         stack.RunCommand([this] { ZeroYButtonClickTask(); });
         break;
     case HotKeyTable::Command::ZZero:
         stack.RunCommand([this] { ZeroZButtonClickTask(); });
         break;
     case HotKeyTable::Command::ClearXYZ:
+        untickVirtualTable();
         stack.RunCommand([this] { ZeroXYZButtonClickTask(); });
         break;
     case HotKeyTable::Command::JogSpeedUp:

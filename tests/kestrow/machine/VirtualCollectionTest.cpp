@@ -206,10 +206,17 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
                    QString::number(std::max(worstSeen, fileError), 'g', 3).toStdString());
 }
 
-// Regression: a new X zero unticks Virtual, but the program's own untick sent no click, so the
-// corrected copy stayed the file to run and Run did not load again: the old corrected file cut at
-// the new origin while the screen showed the plain job.
-TEST_F(VirtualCollectionTest, ANewZeroUnticksVirtualAndTheNextRunCutsThePlainJob) {
+struct NewZeroCase {
+    const char *name;
+    void (*zeroX)(TControlPanelCommands &);
+};
+
+class VirtualNewZeroTest : public VirtualCollectionTest, public ::testing::WithParamInterface<NewZeroCase> {};
+
+// Regression: a new X zero unticks Virtual, but the program's own untick sent no click (and the
+// key did not untick at all), so the corrected copy stayed the file to run and Run did not load
+// again: the old corrected file cut at the new origin while the screen showed the plain job.
+TEST_P(VirtualNewZeroTest, UnticksVirtualAndTheNextRunCutsThePlainJob) {
     start({-100, 0.01, -0.01});
     collectWhileLoading();
     const QString job = commands->GCodeFileNameWithPath;
@@ -218,7 +225,8 @@ TEST_F(VirtualCollectionTest, ANewZeroUnticksVirtualAndTheNextRunCutsThePlainJob
     commands->actRunFileExecute();
     ASSERT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualWorkingFile());
 
-    commands->ZeroButtonClick(AxesMaskX);
+    commands->RefreshStatusAndControls();
+    GetParam().zeroX(*commands);
     EXPECT_FALSE(view.virtualView) << "a new zero unticks Virtual";
     EXPECT_FALSE(commands->VirtualZeroOn);
     EXPECT_EQ(commands->RunFileWithPath.toStdString(), job.toStdString())
@@ -246,6 +254,19 @@ TEST_F(VirtualCollectionTest, ANewZeroUnticksVirtualAndTheNextRunCutsThePlainJob
     ASSERT_LT(lowest, highest + 1e-9) << "the sampler saw the cut";
     EXPECT_LT(highest - lowest, 0.05) << "the cut followed the tilt: the corrected copy ran";
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, VirtualNewZeroTest,
+                         ::testing::Values(NewZeroCase{"ZeroXButton",
+                                                       [](TControlPanelCommands &c) {
+                                                           c.ZeroButtonClick(AxesMaskX);
+                                                       }},
+                                           NewZeroCase{"XZeroKey",
+                                                       [](TControlPanelCommands &c) {
+                                                           THotKeysRec &keys = c.getPreferences().HotKeysInfo;
+                                                           keys.XZero1 = 0x2000 | 'X'; // Shift+X
+                                                           c.CheckShortCut('X', 0x2000, false);
+                                                       }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VirtualCollectionTest, OverABumpTheFivePointsCannotFollowTheSurface) {
     // A 0.4 mm bump of 20 mm radius between the probed points: the mesh sees only its flank.
