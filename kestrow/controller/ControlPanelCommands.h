@@ -534,9 +534,8 @@ private:
     // What may move once a run ends: back to the start (at a normal end, or when the operator says
     // so), or nothing at all (after a stop, a lost connection, or a cancel before anything moved).
     enum class AfterRun { MoveBack, StayPut };
-    void finishRun(AfterRun after);
-    // The window stops showing the job as running before the operator is told why it ended.
-    void showRunEnded();
+    // The run from the Run click to its end reaches into the run's fields above.
+    friend class JobRun;
     void connectionLoop();
     bool controllerIdValid() const;
 

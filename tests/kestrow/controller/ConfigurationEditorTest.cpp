@@ -230,17 +230,15 @@ protected:
         return scripted;
     }
     // The simulated machine's time for a move of `distance` mm along X and back.
-    double moveSeconds(double distance) {
-        double seconds = 0;
-        stack->RunCommand([&] {
-            stack->updateStatus();
-            const double t0 = stack->Status.TimeInMilliseconds;
-            commands->MoveToPosition({distance, 0, 0, 0});
-            commands->MoveToPosition({0, 0, 0, 0});
-            stack->updateStatus();
-            seconds = (stack->Status.TimeInMilliseconds - t0) / 1000.0;
-        });
-        return seconds;
+    // The controller's own plan for short back-and-forth moves, which its accelerations govern.
+    // Planned, not timed: a busy computer answers late, and a late answer must not count.
+    double plannedSeconds() {
+        const QString job = writeJob(QStringLiteral("shuttle.tap"),
+                                     "G21 G90\nG1 X20 F6000\nG1 X0\nG1 X20\nG1 X0\nG1 X20\nG1 X0\nM30\n");
+        bool loaded = false;
+        stack->RunCommand([&] { loaded = commands->LoadGCodeToDLL(job); });
+        EXPECT_TRUE(loaded);
+        return drovoSimPlannedDurationSeconds();
     }
     std::shared_ptr<ScriptedConfigurationDialogs> scripted;
 };
@@ -276,7 +274,7 @@ TEST_F(EditConfigurationTest, ThePasswordIsNeverInThePreferencesInTheClear) {
 
 TEST_F(EditConfigurationTest, ASavedConfigurationReachesTheController) {
     startForJobs();
-    const double before = moveSeconds(200);
+    const double before = plannedSeconds();
     scripted->password = QStringLiteral("593");
     scripted->inEditor = [](ConfigurationEditor &editor) {
         TBasicConfiguration slow = editor.configuration();
@@ -290,7 +288,7 @@ TEST_F(EditConfigurationTest, ASavedConfigurationReachesTheController) {
     commands->EditConfiguration();
     ASSERT_EQ(scripted->editorsShown, 1);
     EXPECT_TRUE(QFile::exists(storage.filePath(configurationFileName(commands->WhatModelKind()))));
-    const double after = moveSeconds(200);
+    const double after = plannedSeconds();
     EXPECT_GT(after, before * 1.5) << "before " << before << " s, after " << after << " s";
 }
 
