@@ -21,6 +21,7 @@
 #include "transforms/LineAAxis.h"
 #include "transforms/TransformedLines.h"
 #include "transforms/Triangles.h"
+#include "transforms/VirtualTableProgress.h"
 #include "machine/ScanSettings.h"
 
 #include "drovoApi.h"
@@ -437,6 +438,8 @@ public:
     // After the drawn passes of a load: "vTemp.tap" from the virtual lines, when the passes
     // completed and the virtual view holds every line of the file.
     void writeVirtualWorkingFile(bool passesCompleted);
+    // How far the virtual table has come for the job on display.
+    VirtualTableProgress virtualTable;
     // The "Virtual" box was clicked by the operator (not by the program).
     void VirtualViewClick();
     // The box was unticked: the collection window cleared, the operator's file runs again.

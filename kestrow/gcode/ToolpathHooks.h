@@ -12,7 +12,7 @@
 //   writeWorkingFiles  runs after the drawn passes of every load, told whether they completed:
 //                   deletes the virtual-table working file and, when the passes completed, the
 //                   virtual view holds every line of the file, VirtualZeroOn and
-//                   VirtualSetupComplete, writes it anew
+//                   the mesh is ready, writes it anew
 //   virtualMesh     the virtual table's five points (millimetres, TAxesLocation order) while its
 //                   transform is on and the mesh is ready: drawn over the toolpath; none otherwise
 //   passProgress    called with (0, total) as each display pass starts and (done, total) after

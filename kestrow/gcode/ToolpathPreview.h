@@ -93,9 +93,6 @@ public:
     double sizeX = 0;
     double sizeY = 0;
     bool FileIsViewable = false;
-    bool VirtualFileCreated = false;
-    bool VirtualFileLoaded = false;
-    bool VirtualSetupComplete = false;
     // Crosshair placement in the picture's panel; -1 until the first drawn pass.
     int xCrosshairLeft = -1;
     int yCrosshairTop = -1;

@@ -210,9 +210,9 @@ void TControlPanelCommands::LoadGCodeTask(QString path) {
     try {
         LoadWaitWindow();
         if (ToolpathPreview *view = preview()) {
-            view->VirtualSetupComplete = false;
-            view->VirtualFileLoaded = false;
-            view->VirtualFileCreated = false;
+            virtualTable.setupComplete = false;
+            virtualTable.fileLoaded = false;
+            virtualTable.fileCreated = false;
             // The preview reads and draws the file in its passes and fills the text view with its lines.
             m_view->displayJob(path);
             NumberOfGCodeLines = view->GCodeList().count();
@@ -228,7 +228,7 @@ void TControlPanelCommands::LoadGCodeTask(QString path) {
         // The corrected copy runs only when the mesh is ready and its working file was written
         // whole for this very load; otherwise the job as loaded.
         const ToolpathPreview *view = preview();
-        RunFileWithPath = VirtualZeroOn && view && view->VirtualSetupComplete && view->VirtualFileCreated
+        RunFileWithPath = VirtualZeroOn && view && virtualTable.setupComplete && virtualTable.fileCreated
                               ? virtualWorkingFile()
                               : path;
         if (m_view) {
@@ -331,8 +331,8 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
     try {
         CommandStack->stopMovement = false;
         ToolpathPreview *view = preview();
-        const bool setupComplete = view && view->VirtualSetupComplete;
-        const bool fileLoaded = view && view->VirtualFileLoaded;
+        const bool setupComplete = view && virtualTable.setupComplete;
+        const bool fileLoaded = view && virtualTable.fileLoaded;
         const bool formHasFile = m_view && m_view->fileIsLoaded();
         if (path.size() > 4 && (!formHasFile || (VirtualZeroOn && setupComplete && !fileLoaded) ||
                                 (fileLoaded && !VirtualZeroOn)))
@@ -367,7 +367,7 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
                 m_view->highlightGCodeLine(1);
             }
             if (view)
-                view->VirtualFileLoaded = setupComplete && VirtualZeroOn;
+                virtualTable.fileLoaded = setupComplete && VirtualZeroOn;
             Preferences->CurrentFileTemp = path;
             loadedJob.controllerLoaded(path);
             loaded = true;

@@ -123,7 +123,7 @@ void JobRun::prepare() {
     TControlPanelCommands &c = m_commands;
     const int safeAxis = c.getSafeAxis();
     ToolpathPreview *view = c.preview();
-    const bool virtualFileLoaded = view != nullptr && view->VirtualFileLoaded;
+    const bool virtualFileLoaded = view != nullptr && c.virtualTable.fileLoaded;
 
     // On the lathe the start is the probed ends' offset: no touch plate, no question about X and Y.
     if (m_aAxisRun && !m_resume)

@@ -157,7 +157,7 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
                     DialogButton::Yes | DialogButton::No) == DialogButton::Yes;
             if (reuse) {
                 fiveAxes = Triangles.VirtualAxes();
-                view->VirtualSetupComplete = true;
+                virtualTable.setupComplete = true;
                 if (!RunWithLastFivePoints) {
                     setTapOffPointToZero();
                     dlgResult = static_cast<int32_t>(Dialogs::instance().ask(
@@ -198,7 +198,7 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
             // The surface under the centre defines Z: with the table on, the mesh height there is
             // taken off, so the surface at the job's origin becomes the reference.
             setAxisToZero(2, reference);
-            view->VirtualSetupComplete = true;
+            virtualTable.setupComplete = true;
         }
     } catch (...) {
         failed = true;
@@ -211,9 +211,9 @@ void TControlPanelCommands::setTheImage(TVirtualZone zone) {
         // A stop leaves the router where it stopped: nothing moves after a stop unless asked.
         if (!interrupted)
             MoveToPosition(start);
-        if (view->VirtualFileLoaded) {
+        if (virtualTable.fileLoaded) {
             setVirtualCoordinates(fiveAxes);
-            view->VirtualSetupComplete = true;
+            virtualTable.setupComplete = true;
         } else {
             untickVirtualTable();
         }
@@ -268,7 +268,7 @@ TAxes TControlPanelCommands::getVirtualAxes(const TAxes &target, TAxesLocation l
     const ToolpathPreview *view = preview();
     if (p[static_cast<std::size_t>(s)] == result[static_cast<std::size_t>(s)]) {
         ResetProbePolarity();
-        if (!(view && view->VirtualFileLoaded))
+        if (!(view && virtualTable.fileLoaded))
             untickVirtualTable();
         return result;
     }

@@ -29,7 +29,7 @@ void TControlPanelCommands::createLineTransforms() {
     LineTransforms::Hooks hooks;
     hooks.virtualTableOn = [this] {
         const ToolpathPreview *view = preview();
-        return VirtualZeroOn && view && view->VirtualSetupComplete;
+        return VirtualZeroOn && view && virtualTable.setupComplete;
     };
     hooks.depthOffsetMm = [this] { return getVirtualDepthOffset(); };
     hooks.lineCount = [this] {
@@ -54,7 +54,7 @@ void TControlPanelCommands::addTransformHooks(ToolpathHooks &hooks) {
     hooks.keepAnswering = [this] { keepAnsweringDuringLoad(); };
     hooks.virtualMesh = [this]() -> std::optional<std::array<std::array<double, 2>, 5>> {
         const ToolpathPreview *view = preview();
-        if (!VirtualZeroOn || !view || !view->VirtualSetupComplete)
+        if (!VirtualZeroOn || !view || !virtualTable.setupComplete)
             return std::nullopt;
         std::array<std::array<double, 2>, 5> points;
         for (std::size_t i = 0; i < 5; ++i)
@@ -135,10 +135,8 @@ QList<TAxes> TControlPanelCommands::LoadVirtualReadings(const QString &pFileName
 void TControlPanelCommands::checkVirtual() {
     if (!VirtualZeroOn)
         return;
-    if (ToolpathPreview *view = preview()) {
-        view->VirtualSetupComplete = false;
-        view->VirtualFileLoaded = false;
-    }
+    virtualTable.setupComplete = false;
+    virtualTable.fileLoaded = false;
     Preferences->VirtualCounter = 0;
     virtualLines.ClearText();
     if (m_view)
@@ -198,12 +196,12 @@ void TControlPanelCommands::writeVirtualWorkingFile(bool passesCompleted) {
     // A working file of an earlier load must never stand in for this one.
     TransformedLines::deleteFile(path);
     if (view)
-        view->VirtualFileCreated = false;
+        virtualTable.fileCreated = false;
     const bool complete =
-        view && view->VirtualSetupComplete && virtualLines.count() == view->GCodeList().count();
+        view && virtualTable.setupComplete && virtualLines.count() == view->GCodeList().count();
     if (passesCompleted && complete) {
         virtualLines.writeFile(path);
-        view->VirtualFileCreated = virtualLines.count() > 0;
+        virtualTable.fileCreated = virtualLines.count() > 0;
     } else if (!passesCompleted) {
         qCWarning(lcVirtual) << "no virtual working file: the display passes failed";
     }
@@ -228,7 +226,7 @@ void TControlPanelCommands::VirtualViewClick() {
             m_view->showVirtualTab();
         ToolpathPreview *view = preview();
         const bool workingFileReady =
-            view && view->VirtualFileCreated && QFileInfo::exists(virtualWorkingFile());
+            view && virtualTable.fileCreated && QFileInfo::exists(virtualWorkingFile());
         const int32_t limit = Preferences->VirtualLimit;
         bool reload = true;
         if (workingFileReady && !(limit != 0 && (limit <= 0 || Preferences->VirtualCounter >= limit))) {
@@ -243,7 +241,7 @@ void TControlPanelCommands::VirtualViewClick() {
             fiveAxes = Triangles.VirtualAxes();
             for (int i = PointFrontLeft; i <= PointCenter; ++i)
                 showVirtualPoint(static_cast<TAxesLocation>(i), fiveAxes[static_cast<std::size_t>(i)]);
-            view->VirtualSetupComplete = true;
+            virtualTable.setupComplete = true;
             setRunFile(virtualWorkingFile());
         }
     }

@@ -16,7 +16,7 @@ class TransformedLines;
 class LineTransforms final : public GCodeLineTransforms {
 public:
     struct Hooks {
-        // VirtualZeroOn and the mesh is ready (VirtualSetupComplete).
+        // VirtualZeroOn and the mesh is ready for the job on display.
         std::function<bool()> virtualTableOn;
         // getVirtualDepthOffset: millimetres added to every corrected height.
         std::function<double()> depthOffsetMm;

@@ -71,7 +71,7 @@ TEST_F(VirtualRunTest, AHundredLineJobGivesAHundredLineViewAndWorkingFile) {
     storePoints(5, 0, 95, 50);
     const QString job = loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
     ToolpathPreview &preview = *view.preview();
-    ASSERT_TRUE(preview.VirtualSetupComplete);
+    ASSERT_TRUE(commands->virtualTable.setupComplete);
     EXPECT_EQ(hand->touchPlateWindows, 0);
     EXPECT_EQ(commands->virtualLines.count(), 100);
     EXPECT_EQ(linesOf(commands->virtualWorkingFile()), 100);
@@ -92,7 +92,7 @@ TEST_F(VirtualRunTest, TickingAgainOffersTheWorkingFileUntilTheRunLimitAsksForAN
     start();
     storePoints(5, 0, 95, 50);
     const QString job = loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
-    ASSERT_TRUE(view.preview()->VirtualFileCreated);
+    ASSERT_TRUE(commands->virtualTable.fileCreated);
     view.virtualView = false;
     commands->VirtualViewClick();
     ASSERT_EQ(commands->RunFileWithPath, job);
@@ -103,7 +103,7 @@ TEST_F(VirtualRunTest, TickingAgainOffersTheWorkingFileUntilTheRunLimitAsksForAN
                     QStringLiteral("Virtual"));
     commands->VirtualViewClick();
     EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
-    EXPECT_TRUE(view.preview()->VirtualSetupComplete);
+    EXPECT_TRUE(commands->virtualTable.setupComplete);
 
     // A limit of one run, reached: the job is loaded and set up again without a question.
     view.virtualView = false;
@@ -122,7 +122,7 @@ TEST_F(VirtualRunTest, WithoutAReadyMeshNoWorkingFileIsWrittenAndTheJobDoesNotRu
     start("CollectionArea=-1\n");
     const QString job = writeJob(QStringLiteral("outline.tap"), hundredLineJob());
     commands->LoadGCodeFile(job);
-    EXPECT_FALSE(view.preview()->VirtualSetupComplete);
+    EXPECT_FALSE(commands->virtualTable.setupComplete);
     EXPECT_EQ(commands->virtualLines.count(), 0) << "the passes hand no line to the virtual view";
     EXPECT_FALSE(QFile::exists(commands->virtualWorkingFile()));
     EXPECT_EQ(commands->RunFileWithPath, job);
@@ -183,7 +183,7 @@ TEST_F(VirtualRunTest, TheCollectionAreaKeepsABorderOnlyWhereItFits) {
         start(c.values);
         storePoints(c.area[0], c.area[1], c.area[2], c.area[3]);
         loadReusingPoints(QStringLiteral("big.tap"), job);
-        EXPECT_TRUE(view.preview()->VirtualSetupComplete) << "the stored points fit the area";
+        EXPECT_TRUE(commands->virtualTable.setupComplete) << "the stored points fit the area";
         EXPECT_EQ(hand->touchPlateWindows, 0);
         TearDown();
     }
@@ -194,7 +194,7 @@ TEST_F(VirtualRunTest, AJobWithoutExtentsIsRefusedForCollection) {
     dialogs->expect(QStringLiteral("System is unable to read the header and values of this file."),
                     DialogButton::Ok, QStringLiteral("/!\\ Unable to do Virtual Collection"));
     commands->LoadGCodeFile(writeJob(QStringLiteral("plunge.tap"), "G0 Z5\nG1 Z-1 F100\nG0 Z5\n"));
-    EXPECT_FALSE(view.preview()->VirtualSetupComplete);
+    EXPECT_FALSE(commands->virtualTable.setupComplete);
     EXPECT_EQ(hand->touchPlateWindows, 0);
 }
 
@@ -222,7 +222,7 @@ TEST_F(VirtualRunTest, AJobBeyondTheProbedAreaIsToldBeforeTheRun) {
     start();
     storePoints(5, 0, 95, 50);
     loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
-    ASSERT_TRUE(view.preview()->VirtualSetupComplete);
+    ASSERT_TRUE(commands->virtualTable.setupComplete);
     // Within the border: nothing to say.
     EXPECT_TRUE(commands->virtualAreaCoversJob());
     // The mesh made smaller on the right: the job reaches 17 mm past it.

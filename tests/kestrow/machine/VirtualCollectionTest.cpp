@@ -141,8 +141,7 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
 
     // Five points, front left first, centre last; the mesh written down; the file corrected.
     EXPECT_EQ(hand->touchPlateWindows, 5);
-    ToolpathPreview &preview = *view.preview();
-    EXPECT_TRUE(preview.VirtualSetupComplete);
+    EXPECT_TRUE(commands->virtualTable.setupComplete);
     EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
     QFile points(commands->virtualPointsFile());
     ASSERT_TRUE(points.open(QIODevice::ReadOnly));
@@ -277,7 +276,7 @@ TEST_F(VirtualCollectionTest, OverABumpTheFivePointsCannotFollowTheSurface) {
     bumpy.bumpHeight = 0.4;
     start(bumpy);
     collectWhileLoading();
-    ASSERT_TRUE(view.preview()->VirtualSetupComplete);
+    ASSERT_TRUE(commands->virtualTable.setupComplete);
     const double error = largestDepthError(shift());
     RecordProperty("bumpy_depth_error_mm", QString::number(error, 'g', 3).toStdString());
     std::printf("largest depth error over the bump: %.3f mm\n", error);
@@ -294,7 +293,7 @@ TEST_F(VirtualCollectionTest, CancelInTheTouchPlateWindowRestoresThePointsAndMov
     hand->answerTouchPlate(TouchPlateAnswer::Cancel);
     dialogs->expect(QStringLiteral("About to move router back to last position. Please Remove Touchplate!"));
     commands->LoadGCodeFile(writeJob(QStringLiteral("pocket.tap"), Job));
-    EXPECT_FALSE(view.preview()->VirtualSetupComplete);
+    EXPECT_FALSE(commands->virtualTable.setupComplete);
     EXPECT_FALSE(view.virtualView) << "the Virtual box is cleared";
     EXPECT_NE(commands->RunFileWithPath, commands->virtualWorkingFile());
     EXPECT_FALSE(QFile::exists(commands->virtualWorkingFile()));
@@ -310,7 +309,7 @@ TEST_F(VirtualCollectionTest, CancelInTheTouchPlateWindowRestoresThePointsAndMov
 TEST_F(VirtualCollectionTest, StoredPointsThatFitTheAreaAreOfferedAgain) {
     start({-100, 0.01, -0.01});
     collectWhileLoading();
-    ASSERT_TRUE(view.preview()->VirtualSetupComplete);
+    ASSERT_TRUE(commands->virtualTable.setupComplete);
 
     // The same job again: the stored corners fit within 0.01 mm; the operator takes them, and only
     // the surface under the router is touched off to set Z.
@@ -321,7 +320,7 @@ TEST_F(VirtualCollectionTest, StoredPointsThatFitTheAreaAreOfferedAgain) {
                     QStringLiteral("Remove Touchplate"));
     commands->LoadGCodeFile(writeJob(QStringLiteral("pocket.tap"), Job));
     EXPECT_EQ(hand->touchPlateWindows, 6);
-    EXPECT_TRUE(view.preview()->VirtualSetupComplete);
+    EXPECT_TRUE(commands->virtualTable.setupComplete);
     EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
     // Touched off at X 0, Y 0 (the mesh is 0 there): the origin's surface reads 0.2999 again.
     EXPECT_NEAR(m_surface.at(OriginX, OriginY) - shift()[2], ProbedSurface, 0.005);
