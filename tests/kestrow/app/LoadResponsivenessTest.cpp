@@ -11,6 +11,7 @@
 #include "controller/ControlPanelCommands.h"
 #include "settings/PreferencesObject.h"
 #include "settings/VirtualKeys.h"
+#include "support/ControllerLog.h"
 #include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
 
@@ -27,11 +28,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <string_view>
 
 namespace {
 
@@ -112,19 +111,6 @@ private:
     std::function<void()> m_noted;
 };
 
-// How many resets the controller's own log holds.
-int resetsLogged() {
-    int32_t count = 0;
-    drovoApiLogGetCount(&count);
-    int resets = 0;
-    std::array<char, DROVO_TEXT_BUFFER_SIZE> entry{};
-    for (int32_t i = 0; i < count; ++i)
-        if (drovoApiLogGetEntry(i, entry.data()) == 0 &&
-            std::string_view(entry.data()).find("Reset") != std::string_view::npos)
-            ++resets;
-    return resets;
-}
-
 QPushButton *buttonWithText(QWidget *parent, const QString &text) {
     for (QPushButton *b : parent->findChildren<QPushButton *>())
         if (b->text() == text)
@@ -159,7 +145,7 @@ TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadIsHandledBeforeTheLoad
     int progressShown = 0;
     int shownAtClick = -1;
     int shownAtPress = -1;
-    const int resetsBefore = resetsLogged();
+    const int resetsBefore = controllerLogEntriesWith("Reset");
     QObject::connect(progress, &QProgressBar::valueChanged, progress, [&](int value) {
         ++progressShown;
         // Past the reading pass: the picture is being drawn.
@@ -178,7 +164,7 @@ TEST_F(LoadResponsivenessTest, AnEStopClickedDuringTheLoadIsHandledBeforeTheLoad
     ASSERT_GE(shownAtPress, 0) << "the click was never handled";
     EXPECT_EQ(shownAtPress, shownAtClick) << "the load went on before it answered the click";
     EXPECT_EQ(progressShown, shownAtClick) << "the load did more work after the e-stop";
-    EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
+    EXPECT_GT(controllerLogEntriesWith("Reset"), resetsBefore) << "the click reset the controller";
     EXPECT_GT(progressShown, 1) << "the load's progress was shown as it went";
     EXPECT_FALSE(progress->isVisible()) << "no progress once the load is over";
     EXPECT_TRUE(commands.RunFileWithPath.isEmpty()) << "a stopped load leaves nothing to run";
@@ -217,7 +203,7 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
         pressedWhileRedrawing = commands.RedrawInProgress;
     });
     stop->installEventFilter(&watch);
-    const int resetsBefore = resetsLogged();
+    const int resetsBefore = controllerLogEntriesWith("Reset");
     // The hand moves while the picture is being drawn: the timer fires from the redraw's own answer.
     QTimer::singleShot(30, form.get(), [&] {
         fired = true;
@@ -234,7 +220,7 @@ TEST_F(LoadResponsivenessTest, ARedrawAnswersAnEStopAtOnceAndHoldsOffEverythingE
     EXPECT_TRUE(runHeldOff) << "Run stays disabled while the picture is drawn";
     ASSERT_TRUE(pressed) << "the click was never handled";
     EXPECT_TRUE(pressedWhileRedrawing) << "the click waited for the whole picture";
-    EXPECT_GT(resetsLogged(), resetsBefore) << "the click reset the controller";
+    EXPECT_GT(controllerLogEntriesWith("Reset"), resetsBefore) << "the click reset the controller";
     EXPECT_FALSE(commands.RedrawInProgress);
     EXPECT_EQ(commands.RunState, RunPhase::Idle) << "nothing was run under the unfinished picture";
     EXPECT_EQ(windows->GCodeDisplay->preview().Bitmap(), loaded) << "the redraw was drawn whole";

@@ -2,6 +2,7 @@
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"
+#include "support/ControllerLog.h"
 #include "support/ProgramFixture.h"
 
 #include <QFile>
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <string_view>
 
 namespace {
 
@@ -20,19 +19,6 @@ namespace {
 constexpr char SmallJob[] =
     "%\n(small job with arcs)\nG21 G90 G17\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-0.5 F600\n"
     "G1 X30 Y10\nG2 X40 Y20 I0 J10\nG3 X30 Y30 R10\nG1 X10 Y30\nG1 X10 Y10\nG0 Z5\nM5\nM30\n%\n";
-
-// How many entries of the controller's own log hold `text`.
-int logEntriesWith(std::string_view text) {
-    int32_t count = 0;
-    drovoApiLogGetCount(&count);
-    int found = 0;
-    std::array<char, DROVO_TEXT_BUFFER_SIZE> entry{};
-    for (int32_t i = 0; i < count; ++i)
-        if (drovoApiLogGetEntry(i, entry.data()) == 0 &&
-            std::string_view(entry.data()).find(text) != std::string_view::npos)
-            ++found;
-    return found;
-}
 
 class RunControlTest : public ProgramFixture {
 protected:
@@ -107,9 +93,10 @@ TEST_F(RunControlTest, WithoutAKnownModelTheProgramNeverSwitchesTheRouterOn) {
         QStringLiteral("Please Turn On The Router and make sure the Touch Plate is removed.  Then Press OK"),
         DialogButton::Ok);
     // The controller logs every switch the program makes; the job's own M3 is the job's.
-    const int switchedOnBefore = logEntriesWith("Router on");
+    const int switchedOnBefore = controllerLogEntriesWith("Router on");
     commands->actRunFileExecute();
-    EXPECT_EQ(logEntriesWith("Router on"), switchedOnBefore) << "the program switched the router on";
+    EXPECT_EQ(controllerLogEntriesWith("Router on"), switchedOnBefore)
+        << "the program switched the router on";
     EXPECT_EQ(commands->RunState, RunPhase::Idle);
 }
 
