@@ -69,9 +69,9 @@ ApplicationWindows::ApplicationWindows(TControlPanelForm *mainWindow) {
     VirtualTableAutoDialog->attach(commands);
     MaterialSize = std::make_unique<TfrmMaterialSize>();
     GCodeVirtual = std::make_unique<TfrmGCodeVirtual>();
-    GCodeVirtual->setLines(&commands.virtualLines);
+    GCodeVirtual->setLines(&commands.virtualTableSetup().virtualLines);
     GCode4thAxis = std::make_unique<TfrmGCode4thAxis>();
-    GCode4thAxis->setLines(&commands.aAxisLines);
+    GCode4thAxis->setLines(&commands.rotaryAxis().aAxisLines);
     EditConfigurationForm = std::make_unique<TEditConfigurationForm>();
     DebugPanel = std::make_unique<TDebugPanel>();
     GCodeDisplay = std::make_unique<TfrmGCodeDisplay>();

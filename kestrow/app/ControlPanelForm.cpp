@@ -571,10 +571,10 @@ void TControlPanelForm::attachWindows(ApplicationWindows *windows) {
         return shown;
     };
     hooks.showLines = [this](const GCodeLines &lines) {
-        m_windows->GCode->setLines(lines, [this] { m_commands->keepAnsweringDuringLoad(); });
+        m_windows->GCode->setLines(lines, [this] { m_commands->jobLoader().keepAnsweringDuringLoad(); });
     };
     hooks.UpdateUnits = [this] { m_commands->UpdateUnits(); };
-    m_commands->addTransformHooks(hooks);
+    m_commands->virtualTableSetup().addTransformHooks(hooks);
     display->setHooks(std::move(hooks));
 }
 
@@ -795,7 +795,7 @@ void TControlPanelForm::FormClose() {
     // A save that fails (a full disk, a folder gone) is told once and the close goes on: the old
     // files stay whole, and the machine must still come to rest.
     QStringList failures;
-    m_commands->storeLatheEnds();
+    m_commands->rotaryAxis().storeLatheEnds();
     try {
         preferences.SaveSettings(frame.top(), frame.left(), frame.height(), frame.width(), middlePaneWidth(),
                                  state);
@@ -891,7 +891,7 @@ void TControlPanelForm::FormShow() {
         showInRightPane(m_windows->GCode.get());
     TPreferencesObject &preferences = m_commands->getPreferences();
     m_ckAAxis->setChecked(preferences.AAxisChecked);
-    m_commands->recomputeModeFlags();
+    m_commands->machineMotion().recomputeModeFlags();
     showAAxisMode();
     setValues();
     stack.RunCommand([this] { m_commands->RefreshStatusAndControls(); });
@@ -907,7 +907,7 @@ void TControlPanelForm::FormShow() {
     const bool lastFileOffered =
         (m_commands->ParamFileToLoad == lastFile || preferences.StartupLastFilePrompt) &&
         lastFile.size() > 7 && !FileIsLoaded && QFileInfo::exists(lastFile);
-    if (lastFileOffered || m_commands->jobJournal().read().has_value()) {
+    if (lastFileOffered || m_commands->jobResume().jobJournal().read().has_value()) {
         QTimer::singleShot(0, this, [this] {
             if (m_commands && !m_commands->ClosingDown)
                 startupOffers();
@@ -924,7 +924,7 @@ void TControlPanelForm::startupOffers() {
     TPreferencesObject &preferences = m_commands->getPreferences();
     // A job that did not end is offered first; taking it answers the last-file question too.
     bool resumed = false;
-    guarded([&] { resumed = m_commands->offerResume(); });
+    guarded([&] { resumed = m_commands->jobResume().offerResume(); });
     const QString &last = preferences.CurrentFileTap;
     if (!resumed && (m_commands->ParamFileToLoad == last || preferences.StartupLastFilePrompt) &&
         last.size() > 7 && !FileIsLoaded && QFileInfo::exists(last)) {
@@ -1153,7 +1153,7 @@ void TControlPanelForm::actRunVirtualSetupExecute() {
     m_actRunVirtualSetup->setEnabled(false);
     EnableRun = false;
     m_commands->RefreshStatusAndControls();
-    guarded([this] { m_commands->RunVirtualSetupExecute(); });
+    guarded([this] { m_commands->virtualTableSetup().RunVirtualSetupExecute(); });
     EnableRun = true;
     m_commands->RefreshStatusAndControls();
 }

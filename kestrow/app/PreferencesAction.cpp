@@ -35,17 +35,17 @@ void showPreferences(TControlPanelForm &window) {
     PreferencesEditor::Hooks hooks;
     hooks.promptToLoadFile = [commands] { commands->PromptToLoadFile = true; };
     hooks.showJogSteps = [commands, windows](double linearStep, double aStep) {
-        commands->jog.aStepText = machine::shortestText(aStep);
+        commands->jogging().jog.aStepText = machine::shortestText(aStep);
         if (TJogPanelForm *jog = windows->JogPanelForm.get()) {
             jog->edtStep()->setText(machine::shortestText(linearStep));
-            jog->edtAAxisStep()->setText(commands->jog.aStepText);
+            jog->edtAAxisStep()->setText(commands->jogging().jog.aStepText);
         }
     };
-    hooks.updateBorders = [commands] { commands->updateBorders(); };
-    hooks.loadReadings = [commands] { return commands->LoadVirtualReadings(); };
+    hooks.updateBorders = [commands] { commands->virtualTableSetup().updateBorders(); };
+    hooks.loadReadings = [commands] { return commands->virtualTableSetup().LoadVirtualReadings(); };
     hooks.currentMesh = [commands] { return commands->Triangles.VirtualAxes(); };
     hooks.virtualOff = [&window] { window.clearVirtualView(); };
-    hooks.readingsFile = commands->virtualPointsFile();
+    hooks.readingsFile = commands->virtualTableSetup().virtualPointsFile();
     PreferencesEditor editor(preferences, std::move(hooks));
 
     TPreferencesForm::WindowHooks windowHooks;

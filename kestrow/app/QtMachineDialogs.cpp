@@ -1,5 +1,6 @@
 #include "app/QtMachineDialogs.h"
 
+#include "controller/ControlPanelContext.h"
 #include "machine/AxesEntryDialog.h"
 #include "machine/MaterialSize.h"
 #include "machine/ScanPrompt.h"
@@ -33,10 +34,10 @@ QtMachineDialogs::QtMachineDialogs(QWidget *parent)
 
 QtMachineDialogs::~QtMachineDialogs() = default;
 
-void QtMachineDialogs::showScanPrompt(TControlPanelCommands &commands) {
+void QtMachineDialogs::showScanPrompt(ControlPanelContext &commands) {
     if (!m_scanPrompt)
         m_scanPrompt = std::make_unique<TfrmScanPrompt>(m_parent);
-    m_scanPrompt->showFor(commands, m_parent);
+    m_scanPrompt->showFor(commands.surfaceScan(), m_parent);
 }
 
 bool QtMachineDialogs::scanPromptShowing() const {
@@ -58,7 +59,7 @@ MachineDialogs::AxesAnswer QtMachineDialogs::askCoordinates(const AxesQuestion &
     return askAxes(dialog, question);
 }
 
-TouchPlateAnswer QtMachineDialogs::testTouchPlate(TControlPanelCommands &commands) {
+TouchPlateAnswer QtMachineDialogs::testTouchPlate(ControlPanelContext &commands) {
     TfrmTouchPlateTest window(commands, m_parent);
     window.exec();
     return window.answer();

@@ -2,7 +2,7 @@
 
 // The machine operations' small windows as real modal dialogs over the main window.
 
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 
 #include <QPointer>
 
@@ -17,10 +17,10 @@ public:
 
     AxesAnswer askOffset(const AxesQuestion &question) override;
     AxesAnswer askCoordinates(const AxesQuestion &question) override;
-    TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override;
+    TouchPlateAnswer testTouchPlate(ControlPanelContext &commands) override;
     std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) override;
     std::optional<int> askRunFromLine(int lineCount, int suggested) override;
-    void showScanPrompt(TControlPanelCommands &commands) override;
+    void showScanPrompt(ControlPanelContext &commands) override;
     bool scanPromptShowing() const override;
     void closeScanPrompt() override;
     ~QtMachineDialogs() override;

@@ -10,7 +10,7 @@
 #include "core/HandleEvents.h"
 #include "gcode/KVX.h"
 #include "gcode/NumberFormatError.h"
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 #include "machine/ScanPanelView.h"
 #include "settings/FileList.h"
 #include "settings/FirmwareUpdateLaunch.h"
@@ -31,22 +31,18 @@ TControlPanelCommands *g_instance = nullptr;
 
 TControlPanelCommands::TControlPanelCommands(Environment environment, ControlPanelView *view,
                                              std::unique_ptr<MachineDialogs> machineDialogs)
-    : m_environment(std::move(environment))
-    , m_view(view)
-    , m_machineDialogs(std::move(machineDialogs)) {
+    : ControlPanelContext(std::move(environment), view, std::move(machineDialogs)) {
     g_instance = this;
     sleepInhibitor = std::make_unique<DBusSleepInhibitor>();
-    favorites = FileList::read(m_environment.startupFolder + QStringLiteral("favorites.kvx"));
-    recentFiles = FileList::read(m_environment.startupFolder + QStringLiteral("recentFiles.kvx"));
+    favorites = FileList::read(this->environment().startupFolder + QStringLiteral("favorites.kvx"));
+    recentFiles = FileList::read(this->environment().startupFolder + QStringLiteral("recentFiles.kvx"));
     Preferences = std::make_unique<TPreferencesObject>(
-        TPreferencesObject::Files{m_environment.startupFolder + QStringLiteral("CPPref.ini"),
-                                  m_environment.startupFolder + QStringLiteral("HotKeys.kvx")});
+        TPreferencesObject::Files{this->environment().startupFolder + QStringLiteral("CPPref.ini"),
+                                  this->environment().startupFolder + QStringLiteral("HotKeys.kvx")});
     TKVX::ensureGlobal().UnitSize = Preferences->DefaultUnit;
     UpdateUnits();
     CommandStack = std::make_unique<TCommandStack>([this] { RefreshStatusAndControls(); }, *this);
-    createLineTransforms();
-    createFourthAxisLines();
-    restoreLatheEnds();
+    m_rotaryAxis.restoreLatheEnds();
     connectionLoop();
 }
 
@@ -62,12 +58,6 @@ TControlPanelCommands::~TControlPanelCommands() {
 
 TControlPanelCommands *TControlPanelCommands::instance() {
     return g_instance;
-}
-
-MachineDialogs &TControlPanelCommands::machineDialogs() const {
-    if (!m_machineDialogs)
-        throw Exception(QStringLiteral("This operation needs a window the program was started without."));
-    return *m_machineDialogs;
 }
 
 bool TControlPanelCommands::controllerIdValid() const {
@@ -117,7 +107,7 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate) {
     const TAxes oldPosition = CommandStack->getPosition();
     const bool wasDisconnected = CommandStack->Status.IsConnected == 0;
     if (wasDisconnected) {
-        const QString folder = m_environment.programsFolder;
+        const QString folder = environment().programsFolder;
         if (!QFileInfo::exists(folder + QStringLiteral("libdrovoApi.so")))
             Dialogs::instance().tell(QStringLiteral("Missing Controller Driver file: ") + folder +
                                          QStringLiteral("libdrovoApi.so") + QStringLiteral(", Not found!"),
@@ -160,20 +150,22 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate) {
 void TControlPanelCommands::UpdateUnits() {
     TKVX &kvx = TKVX::ensureGlobal();
     std::optional<UnitsDisplay> shown;
-    if (m_scanPanel) {
+    if (m_surfaceScan.scanPanel()) {
         // The scan's sizes keep their length on the machine: only the number and its unit change.
-        ScanPanelValues values{
-            m_scanPanel->scanText(ScanField::LimitX), m_scanPanel->scanText(ScanField::LimitY),
-            m_scanPanel->scanText(ScanField::LimitZ), m_scanPanel->scanText(ScanField::StepX),
-            m_scanPanel->scanText(ScanField::StepY),  m_scanPanel->scanText(ScanField::Velocity)};
+        ScanPanelValues values{m_surfaceScan.scanPanel()->scanText(ScanField::LimitX),
+                               m_surfaceScan.scanPanel()->scanText(ScanField::LimitY),
+                               m_surfaceScan.scanPanel()->scanText(ScanField::LimitZ),
+                               m_surfaceScan.scanPanel()->scanText(ScanField::StepX),
+                               m_surfaceScan.scanPanel()->scanText(ScanField::StepY),
+                               m_surfaceScan.scanPanel()->scanText(ScanField::Velocity)};
         try {
             shown = ::UpdateUnits(kvx, &values);
-            m_scanPanel->setScanText(ScanField::LimitX, values.limitX);
-            m_scanPanel->setScanText(ScanField::LimitY, values.limitY);
-            m_scanPanel->setScanText(ScanField::LimitZ, values.limitZ);
-            m_scanPanel->setScanText(ScanField::StepX, values.stepSizeX);
-            m_scanPanel->setScanText(ScanField::StepY, values.stepSizeY);
-            m_scanPanel->setScanText(ScanField::Velocity, values.velocity);
+            m_surfaceScan.scanPanel()->setScanText(ScanField::LimitX, values.limitX);
+            m_surfaceScan.scanPanel()->setScanText(ScanField::LimitY, values.limitY);
+            m_surfaceScan.scanPanel()->setScanText(ScanField::LimitZ, values.limitZ);
+            m_surfaceScan.scanPanel()->setScanText(ScanField::StepX, values.stepSizeX);
+            m_surfaceScan.scanPanel()->setScanText(ScanField::StepY, values.stepSizeY);
+            m_surfaceScan.scanPanel()->setScanText(ScanField::Velocity, values.velocity);
         } catch (const NumberFormatError &) {
             // A box that holds no number is left as typed; the scan refuses it when it starts.
         }
@@ -182,10 +174,10 @@ void TControlPanelCommands::UpdateUnits() {
         shown = ::UpdateUnits(kvx, nullptr);
     IsDisplayInInches = shown->isDisplayInInches;
     DisplayUnits = shown->displayUnits;
-    if (m_scanPanel)
-        m_scanPanel->setScanUnits(shown->displayUnits, shown->velocityUnits);
-    if (m_view)
-        m_view->setUnitText(shown->statusText);
+    if (m_surfaceScan.scanPanel())
+        m_surfaceScan.scanPanel()->setScanUnits(shown->displayUnits, shown->velocityUnits);
+    if (view())
+        view()->setUnitText(shown->statusText);
 }
 
 TModelKind TControlPanelCommands::WhatModelKind() const {
@@ -193,7 +185,7 @@ TModelKind TControlPanelCommands::WhatModelKind() const {
 }
 
 QString TControlPanelCommands::configurationFilePath() const {
-    return m_environment.startupFolder + configurationFileName(WhatModelKind());
+    return environment().startupFolder + configurationFileName(WhatModelKind());
 }
 
 void TControlPanelCommands::LoadBasicConfig() {
@@ -242,7 +234,7 @@ void TControlPanelCommands::CncStopRouter() {
 }
 
 void TControlPanelCommands::LoadDiagnostics() {
-    if (m_view == nullptr)
+    if (view() == nullptr)
         return;
     // A modal window over a running job would keep the operator's hand from the run controls
     // for as long as it stands, and its test load could not be tried anyway.
@@ -253,7 +245,7 @@ void TControlPanelCommands::LoadDiagnostics() {
             QStringLiteral("Diagnostic"), DialogKind::Information);
         return;
     }
-    m_view->showDiagnostics();
+    view()->showDiagnostics();
 }
 
 void TControlPanelCommands::PodLog(const QString &text) {
@@ -283,20 +275,6 @@ void TControlPanelCommands::disconnectController() {
 void TControlPanelCommands::Enable(uint8_t flags, bool condition) {
     if (condition)
         Enables |= flags;
-}
-
-QString TControlPanelCommands::FormatDuration(int32_t seconds) {
-    const int32_t hours = seconds / 3600;
-    const int32_t minutes = (seconds / 60) % 60;
-    const int32_t rest = seconds % 60;
-    if (hours == 0)
-        return QStringLiteral(" %1:%2")
-            .arg(minutes, 2, 10, QLatin1Char('0'))
-            .arg(rest, 2, 10, QLatin1Char('0'));
-    return QStringLiteral(" %1:%2:%3")
-        .arg(hours)
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(rest, 2, 10, QLatin1Char('0'));
 }
 
 QString TControlPanelCommands::CompilePercentage() const {
@@ -332,12 +310,12 @@ void TControlPanelCommands::UpdateFirmware() {
     // The program ends whatever the operator answers: it cannot drive this controller.
     quitApplication = true;
     const int required = CommandStack->Status.FirmwareVersionMinimumRequired;
-    std::shared_ptr<FirmwareUpdateLaunch> launch = m_environment.firmwareUpdate;
+    std::shared_ptr<FirmwareUpdateLaunch> launch = environment().firmwareUpdate;
     if (!launch)
         launch = FirmwareUpdateLaunch::viaDialogs();
     if (!launch->offerUpdate(required))
         return;
-    const QString updater = FirmwareUpdateLaunch::updaterPath(m_environment.programsFolder, required);
+    const QString updater = FirmwareUpdateLaunch::updaterPath(environment().programsFolder, required);
     // The operator asked for the update: a start that cannot happen must not pass in silence.
     if (!QFileInfo(updater).isFile()) {
         Dialogs::instance().tell(QStringLiteral("The firmware updater was not found: ") + updater,
@@ -347,4 +325,8 @@ void TControlPanelCommands::UpdateFirmware() {
     if (!launch->startUpdater(updater))
         Dialogs::instance().tell(QStringLiteral("The firmware updater could not be started: ") + updater,
                                  QStringLiteral("CNC Pikora Firmware Update Needed"), DialogKind::Error);
+}
+
+ToolpathPreview *TControlPanelCommands::preview() const {
+    return view() ? view()->preview() : nullptr;
 }

@@ -3,11 +3,13 @@
 
 #include "controller/ControlPanelCommands.h"
 
+#include "job/JobRun.h"
+
 #include "controller/ControlPanelView.h"
 #include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 #include "gcode/KVX.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 bool TControlPanelCommands::initialSetupComplete() const {
-    return m_view != nullptr && m_view->initialSetupComplete();
+    return view() != nullptr && view()->initialSetupComplete();
 }
 
 bool TControlPanelCommands::operationUnderWay() const {
@@ -33,11 +35,11 @@ void TControlPanelCommands::StatusTimerTimer() {
     // A running task polls the status itself; two pollers would fight over the record. Only while
     // the task waits on the operator's answer does nobody poll: then the position alone is shown.
     if (CommandStack->CommandStateStackPointer > 0 || LoadInProgress || RedrawInProgress) {
-        if (m_view && m_view->modalQuestionOpen())
+        if (view() && view()->modalQuestionOpen())
             RefreshPositionOnly();
         return;
     }
-    offerHeldHandOff();
+    jobLoader().offerHeldHandOff();
     if (CommandStack->Status.IsConnected == 0) {
         try {
             ConnectAndSetConfiguration(false);
@@ -62,7 +64,7 @@ void TControlPanelCommands::StatusTimerTimer() {
 }
 
 void TControlPanelCommands::RefreshStatusAndControls() {
-    if (m_view == nullptr)
+    if (view() == nullptr)
         return;
     TStatusStructure &status = CommandStack->Status;
 
@@ -84,14 +86,14 @@ void TControlPanelCommands::RefreshStatusAndControls() {
 
     try {
         if (!runUnderWay(RunState)) {
-            m_view->setStatusPanel(0, stoppedStatus.isEmpty() || status.IsConnected == 0
+            view()->setStatusPanel(0, stoppedStatus.isEmpty() || status.IsConnected == 0
                                           ? GeneralMachineStatusString()
                                           : stoppedStatus);
-            m_view->stopJobStopwatch();
+            view()->stopJobStopwatch();
             if (status.MotionStreamIsLoadInProgress != 0)
-                m_view->highlightGCodeLine(status.MotionStreamLineNumber);
+                view()->highlightGCodeLine(status.MotionStreamLineNumber);
         }
-        m_view->setUnitText(IsDisplayInInches ? QStringLiteral("INCHES") : QStringLiteral("MILLIMETERS"));
+        view()->setUnitText(IsDisplayInInches ? QStringLiteral("INCHES") : QStringLiteral("MILLIMETERS"));
     } catch (const std::exception &e) {
         qCWarning(lcController) << "status text failed:" << e.what();
     }
@@ -107,7 +109,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
         const bool runningNotPaused = running && bottom != nullptr && bottom->State == TCommandState::Running;
         const bool card = status.MotionStreamIsSdCardPresent != 0;
         const bool connected = status.IsConnected != 0;
-        const bool enableRun = m_view->runEnabled();
+        const bool enableRun = view()->runEnabled();
 
         Enable(Connected, connected);
         Enable(Load, connected && !busy && card && enableRun);
@@ -119,37 +121,38 @@ void TControlPanelCommands::RefreshStatusAndControls() {
         Enable(MoveToZero, connected && !busy && (Enables & Jog));
         Enable(Continue, connected && paused);
         Enable(SetZero, connected && !busy && (Enables & Jog));
-        m_view->applyEnables(Enables);
+        view()->applyEnables(Enables);
     } catch (const std::exception &e) {
         qCWarning(lcController) << "control refresh failed:" << e.what();
     }
 
     try {
-        m_view->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated")
+        view()->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated")
                                                                   : QString());
         // The probe proved itself: the scan's probe test is over.
-        if (status.IsProbeInputPinOpen != 0 && m_machineDialogs && m_machineDialogs->scanPromptShowing())
-            m_machineDialogs->closeScanPrompt();
+        MachineDialogs *dialogs = machineDialogsIfAny();
+        if (status.IsProbeInputPinOpen != 0 && dialogs && dialogs->scanPromptShowing())
+            dialogs->closeScanPrompt();
     } catch (const std::exception &e) {
         qCWarning(lcController) << "probe text failed:" << e.what();
     }
-    m_view->refreshDebugPanel();
+    view()->refreshDebugPanel();
 }
 
 void TControlPanelCommands::showPosition() {
     const TAxes position = CommandStack->getPosition();
     const TKVX &units = TKVX::ensureGlobal();
-    m_view->showCoordinates(
+    view()->showCoordinates(
         {units.FormatAxis(0, position, AxisText::Display), units.FormatAxis(1, position, AxisText::Display),
          units.FormatAxis(2, position, AxisText::Display), units.FormatAxis(3, position, AxisText::Display)});
-    m_view->showRouterLocation(position[0], position[1]);
+    view()->showRouterLocation(position[0], position[1]);
     const TStatusStructure &status = CommandStack->Status;
     TAxes machine{};
     for (int i = 0; i < 4; ++i) {
         const double steps = drovoConfiguration.StepsPerUnit[i];
         machine[static_cast<std::size_t>(i)] = steps != 0 ? status.RawPositionInSteps[i] / steps : 0.0;
     }
-    m_view->showMachinePosition(
+    view()->showMachinePosition(
         {units.FormatAxis(0, machine, AxisText::Display), units.FormatAxis(1, machine, AxisText::Display),
          units.FormatAxis(2, machine, AxisText::Display), units.FormatAxis(3, machine, AxisText::Display)});
 }
@@ -162,7 +165,7 @@ void TControlPanelCommands::RefreshPositionOnly() {
 
 void TControlPanelCommands::RefreshPosition() {
     const TStatusStructure &status = CommandStack->Status;
-    if (m_view == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
+    if (view() == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
         handleEvents(3);
         return;
     }
@@ -175,14 +178,14 @@ void TControlPanelCommands::RefreshPosition() {
         const bool moving = status.MotionStreamIsRunInProgress != 0 && status.IsPaused == 0 &&
                             status.MotionStreamIsWaitingForToolChange == 0 &&
                             bottomState != TCommandState::Paused;
-        jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
-        journalTick();
+        runRecord.jobClock.update(status.TimeInMilliseconds, moving, status.FeedRateOverride);
+        jobResume().journalTick();
     }
     bool positionDue = true;
     bool runningLineDue = true;
     if (running) {
-        if (RunStartLine <= 0 && status.MotionStreamLineNumber > 0)
-            RunStartLine = status.MotionStreamLineNumber;
+        if (runRecord.RunStartLine <= 0 && status.MotionStreamLineNumber > 0)
+            runRecord.RunStartLine = status.MotionStreamLineNumber;
         const std::uint64_t state = (std::uint64_t(static_cast<int>(RunState)) & 0xff) |
                                     (std::uint64_t(bottomState + 1) & 0xff) << 8 |
                                     std::uint64_t(status.IsPaused != 0) << 16 |
@@ -203,8 +206,8 @@ void TControlPanelCommands::RefreshPosition() {
     }
     if (positionDue) {
         showPosition();
-        m_view->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
-        m_view->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
+        view()->setFeedRateLabel(QString::number(status.FeedRateOverride) + QStringLiteral("%"));
+        view()->setPauseContinueEnabled(jobRuns && bottomState == TCommandState::Running,
                                         running && bottomState == TCommandState::Paused);
     }
     if (!runningLineDue) {
@@ -212,30 +215,31 @@ void TControlPanelCommands::RefreshPosition() {
         return;
     }
     if (jobRuns)
-        m_view->showTimeLeft(jobClock.started() ? jobClock.statusText(QDateTime::currentDateTime())
-                                                : QString());
+        view()->showTimeLeft(runRecord.jobClock.started()
+                                 ? runRecord.jobClock.statusText(QDateTime::currentDateTime())
+                                 : QString());
     if (running) {
         const int32_t line = status.MotionStreamLineNumber;
         if (jobRuns && status.MotionStreamIsWaitingForToolChange != 0) {
-            m_view->setStatusPanel(0, operatorStopText(false));
+            view()->setStatusPanel(0, JobRun::operatorStopText(*this, runRecord, false));
             // The line shown is the stop itself (the M6 or M0), not the move before it.
-            m_view->highlightGCodeLine(line + 1);
+            view()->highlightGCodeLine(line + 1);
         } else if (jobRuns && bottomState == TCommandState::Paused) {
-            m_view->setStatusPanel(
+            view()->setStatusPanel(
                 0, QStringLiteral("Paused at line %1 of %2").arg(line + 1).arg(NumberOfGCodeLines));
         } else if (line > 0) {
             const int32_t current = line + 1;
             // A job no longer than its start line is complete once it runs.
-            const double span = double(NumberOfGCodeLines) - RunStartLine;
+            const double span = double(NumberOfGCodeLines) - runRecord.RunStartLine;
             const double percent =
-                span == 0 ? 100.0 : std::nearbyint((current - RunStartLine) / span * 100.0);
-            m_view->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
+                span == 0 ? 100.0 : std::nearbyint((current - runRecord.RunStartLine) / span * 100.0);
+            view()->setStatusPanel(0, QStringLiteral("Running ") + GCodeFileName + QStringLiteral(" line ") +
                                           QString::number(current) + QStringLiteral(" of ") +
                                           QString::number(NumberOfGCodeLines) + QStringLiteral(" lines") +
                                           QStringLiteral(" (") + QString::number(qint64(percent)) +
                                           QStringLiteral("% complete)"));
             if (bottomState != TCommandState::Paused)
-                m_view->highlightGCodeLine(current);
+                view()->highlightGCodeLine(current);
         }
     }
     handleEvents(3);

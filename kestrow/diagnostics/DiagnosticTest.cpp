@@ -92,7 +92,7 @@ QString DiagnosticTest::TryToLoadAFile(const std::function<void(const QString &)
             ensureTestJob();
             // From here the controller's program is no longer the operator's job: the next run loads
             // that job again.
-            m_commands.loadedJob.controllerForgot();
+            m_commands.jobLoader().loadedJob.controllerForgot();
             if (DrovoLink::motionStreamStartLoad(m_files.testJob) != 0) {
                 handleEvents(3);
                 DrovoLink::motionStreamStartLoad(m_files.testJob);

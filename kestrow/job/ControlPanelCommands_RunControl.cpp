@@ -16,20 +16,20 @@
 #include <QCoreApplication>
 
 void TControlPanelCommands::PerformPause() {
-    if (m_view) {
-        m_view->moveCursorToContinue();
-        m_view->stopJobStopwatch();
+    if (view()) {
+        view()->moveCursorToContinue();
+        view()->stopJobStopwatch();
     }
     CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
 }
 
 void TControlPanelCommands::ContinueButtonClickTask() {
-    if (m_view)
-        m_view->moveCursorToPause();
+    if (view())
+        view()->moveCursorToPause();
     CommandStack->updateStatus();
     handleEvents(3);
-    if (m_view)
-        m_view->startJobStopwatch();
+    if (view())
+        view()->startJobStopwatch();
     TCommandState *paused = CommandStack->UnderCommandState();
     if (paused != nullptr && paused->State == TCommandState::Paused)
         paused->State = TCommandState::ContinueRequested;
@@ -38,7 +38,7 @@ void TControlPanelCommands::ContinueButtonClickTask() {
 void TControlPanelCommands::PerformStop() {
     StopTouchPlate = true;
     // A stop during a load ends the load too: the operator asked for everything to stop.
-    m_loadStopRequested = LoadInProgress;
+    m_jobLoader.requestLoadStop(LoadInProgress);
     CommandStack->RunCommand([this] { CommandStack->RequestHardStop(); });
 }
 
@@ -60,50 +60,27 @@ int32_t TControlPanelCommands::setFeedRateOverride(int32_t percent) {
 }
 
 int32_t TControlPanelCommands::setFeedRateOverride() {
-    return setFeedRateOverride(m_view ? m_view->feedRateSetting() : FullFeedRatePercent);
+    return setFeedRateOverride(view() ? view()->feedRateSetting() : FullFeedRatePercent);
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideDec() {
-    if (m_view)
-        m_view->setFeedRateSetting(m_view->feedRateSetting() - 1);
+    if (view())
+        view()->setFeedRateSetting(view()->feedRateSetting() - 1);
     setFeedRateOverride();
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideInc() {
-    if (m_view)
-        m_view->setFeedRateSetting(m_view->feedRateSetting() + 1);
+    if (view())
+        view()->setFeedRateSetting(view()->feedRateSetting() + 1);
     setFeedRateOverride();
 }
 
-QString TControlPanelCommands::operatorStopText(bool forPrompt) const {
-    const TStatusStructure &status = CommandStack->Status;
-    const int line = status.MotionStreamLineNumber;
-    const bool noRouterControl = WhatModelKind() == ModelNone;
-    const std::optional<int> tool = runProgram.toolChangeOn(line);
-    QString text;
-    if (tool) {
-        const int number = status.MotionStreamToolNumber > 0 ? status.MotionStreamToolNumber : *tool;
-        text =
-            QStringLiteral("Tool change: ") +
-            (noRouterControl ? QStringLiteral("switch the router off, ") : QString()) +
-            (number > 0 ? QStringLiteral("insert tool %1").arg(number) : QStringLiteral("change the tool")) +
-            QStringLiteral(", then press Continue");
-    } else {
-        text = QStringLiteral("Program stop: ") +
-               (noRouterControl ? QStringLiteral("switch the router off if you need to, ") : QString()) +
-               QStringLiteral("press Continue to go on");
-    }
-    if (forPrompt)
-        return text;
-    return text + QStringLiteral(" (line %1 of %2)").arg(line + 1).arg(NumberOfGCodeLines);
-}
-
 void TControlPanelCommands::PerformRun() {
-    JobRun(*this).perform();
+    JobRun(*this, runRecord).perform();
 }
 
 void TControlPanelCommands::actRunFileExecute() {
-    recomputeModeFlags();
+    machineMotion().recomputeModeFlags();
     stoppedStatus.clear();
     if (AAxisOn && (!LineAAxis.ReadyToRun || (gCodeStartingPoint[0] == 0 && gCodeStartingPoint[2] == 0))) {
         Dialogs::instance().tell(QStringLiteral("A Axis Setup did not complete correctly. You must set your "
@@ -115,7 +92,7 @@ void TControlPanelCommands::actRunFileExecute() {
                            "virtual or try again to record your points. It is only correct, if the "
                            "Recorded point near origin is set to Z=0.0"),
             QStringLiteral("Virtual Warning"), DialogKind::Warning);
-    } else if (!VirtualZeroOn || virtualAreaCoversJob()) {
+    } else if (!VirtualZeroOn || virtualTableSetup().virtualAreaCoversJob()) {
         CommandStack->RunCommand([this] { PerformRun(); });
     }
     if (AppMustClose)

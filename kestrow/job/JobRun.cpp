@@ -1,5 +1,14 @@
 #include "job/JobRun.h"
 
+#include "controller/ControlPanelContext.h"
+#include "machine/TouchPlateProbe.h"
+#include "machine/VirtualTableSetup.h"
+#include "machine/MachineMotion.h"
+#include "job/JobLoader.h"
+#include "machine/RotaryAxis.h"
+#include "job/RunRecord.h"
+#include "machine/TouchPlateProbe.h"
+
 #include "controller/ControlPanelView.h"
 #include "controller/DrovoLink.h"
 #include "controller/SleepInhibitor.h"
@@ -18,7 +27,7 @@
 
 namespace {
 
-constexpr int32_t RouterOutputPin = TControlPanelCommands::RouterOutputPin;
+constexpr int32_t RouterOutputPin = ControlPanelContext::RouterOutputPin;
 
 const QString &disconnectedText() {
     static const QString text =
@@ -56,16 +65,17 @@ QString errorMessageOf(const TStatusStructure &status) {
 
 } // namespace
 
-JobRun::JobRun(TControlPanelCommands &commands)
-    : m_commands(commands) {}
+JobRun::JobRun(ControlPanelContext &commands, RunRecord &record)
+    : m_commands(commands)
+    , m_record(record) {}
 
 void JobRun::enter(RunPhase phase) {
     m_commands.RunState = phase;
 }
 
 void JobRun::perform() {
-    TControlPanelCommands &c = m_commands;
-    c.recomputeModeFlags();
+    ControlPanelContext &c = m_commands;
+    c.machineMotion().recomputeModeFlags();
     m_aAxisRun = c.AAxisOn;
     if (m_aAxisRun && !c.LineAAxis.ReadyToRun) {
         // The lathe end points are set up with the A-axis tools; without them nothing may turn.
@@ -78,12 +88,12 @@ void JobRun::perform() {
     c.stoppedStatus.clear();
     c.RefreshStatusAndControls();
     // A run from a line takes its plan once; an ordinary run never sees it.
-    m_resume = std::exchange(c.m_resume, std::nullopt);
+    m_resume = c.jobResume().takePlan();
     try {
         prepare();
         startStreaming();
         const KeepAwake awake(c.sleepInhibitor.get(), QStringLiteral("Running ") + c.GCodeFileName);
-        c.startJournal();
+        c.jobResume().startJournal();
         stream();
     } catch (const ConnectionLost &) {
         // Told first, before anything else is asked; nothing is offered while the controller is gone.
@@ -111,8 +121,8 @@ void JobRun::perform() {
         // A question answered with Cancel or a load that failed: the run never started.
     } catch (...) {
         // An error leaves the task; the operator still decides whether the machine moves back.
-        if (c.m_view)
-            c.m_view->hideOperatorPrompt();
+        if (c.view())
+            c.view()->hideOperatorPrompt();
         finish(AfterRun::MoveBack);
         throw;
     }
@@ -120,18 +130,18 @@ void JobRun::perform() {
 }
 
 void JobRun::prepare() {
-    TControlPanelCommands &c = m_commands;
-    const int safeAxis = c.getSafeAxis();
+    ControlPanelContext &c = m_commands;
+    const int safeAxis = c.machineMotion().getSafeAxis();
     ToolpathPreview *view = c.preview();
-    const bool virtualFileLoaded = view != nullptr && c.virtualTable.fileLoaded;
+    const bool virtualFileLoaded = view != nullptr && c.virtualTableSetup().virtualTable.fileLoaded;
 
     // On the lathe the start is the probed ends' offset: no touch plate, no question about X and Y.
     if (m_aAxisRun && !m_resume)
-        c.MoveToPosition(c.runOffset);
+        c.machineMotion().MoveToPosition(c.runOffset);
     if (c.PromptToDetectTouchplate && !m_resume && !m_aAxisRun) {
         // A zero is still due: the touch plate sets Z, reusing what was set up, before anything moves.
         const FlagForTheCall reuseSetup(c.RunWithLastFivePoints);
-        c.setTapOffPointToZero(safeAxis, TControlPanelCommands::ProbeDirection::Negative);
+        c.touchPlate().setTapOffPointToZero(safeAxis, TouchPlateProbe::ProbeDirection::Negative);
     }
 
     // The job is cut where its zero is. A router standing elsewhere in X or Y is asked about,
@@ -139,8 +149,8 @@ void JobRun::prepare() {
     const TAxes current = c.CommandStack->getPosition();
     // A resume starts where the job stopped, not at its zero.
     const bool awayFromZero = !m_resume && !m_aAxisRun &&
-                              (std::abs(current[0] - c.runOffset[0]) > TControlPanelCommands::ZeroTolerance ||
-                               std::abs(current[1] - c.runOffset[1]) > TControlPanelCommands::ZeroTolerance);
+                              (std::abs(current[0] - c.runOffset[0]) > ControlPanelContext::ZeroTolerance ||
+                               std::abs(current[1] - c.runOffset[1]) > ControlPanelContext::ZeroTolerance);
     if (awayFromZero) {
         const DialogButton answer = Dialogs::instance().askWithLabels(
             QStringLiteral("The router is not at the job's zero. Move to the job zero, or use the current "
@@ -157,25 +167,26 @@ void JobRun::prepare() {
             TAxes zero = c.runOffset;
             zero[0] = current[0];
             zero[1] = current[1];
-            c.setOffset(zero);
+            c.machineMotion().setOffset(zero);
         }
     }
 
     if (m_resume) {
-        if (!c.LoadGCodeToDLL(m_resume->workingFile))
+        if (!c.jobLoader().LoadGCodeToDLL(m_resume->workingFile))
             throw SoftStopException(QStringLiteral("load failed"));
-        c.approachResumePoint(*m_resume);
-    } else if (c.PromptToLoadFile || !c.controllerHolds(c.RunFileWithPath) ||
-               !c.loadedJob.runFileMadeFrom(c.runFileRecipe()) || (c.VirtualZeroOn && !virtualFileLoaded) ||
-               (m_aAxisRun && c.RunFileWithPath != c.aAxisWorkingFile())) {
+        c.jobResume().approachResumePoint(*m_resume);
+    } else if (c.PromptToLoadFile || !c.jobLoader().loadedJob.controllerHolds(c.RunFileWithPath) ||
+               !c.jobLoader().loadedJob.runFileMadeFrom(c.jobLoader().runFileRecipe()) ||
+               (c.VirtualZeroOn && !virtualFileLoaded) ||
+               (m_aAxisRun && c.RunFileWithPath != c.rotaryAxis().aAxisWorkingFile())) {
         const FlagForTheCall reuseSetup(c.RunWithLastFivePoints);
         // Read again: the picture and the line count must be of the file as it is now.
-        c.LoadGCodeTask(c.GCodeFileNameWithPath);
+        c.jobLoader().LoadGCodeTask(c.GCodeFileNameWithPath);
         if (c.RunFileWithPath.isEmpty())
             throw SoftStopException(QStringLiteral("load failed"));
         // A virtual run whose corrected copy could not be made never falls back to the job as
         // it stands: that would cut at the uncorrected depth.
-        if (c.VirtualZeroOn && c.RunFileWithPath != c.virtualWorkingFile()) {
+        if (c.VirtualZeroOn && c.RunFileWithPath != c.virtualTableSetup().virtualWorkingFile()) {
             Dialogs::instance().tell(
                 QStringLiteral("The virtual table is not set up for ") + c.GCodeFileName +
                     QStringLiteral(", so the job was not started. Collect the points again, or untick "
@@ -186,20 +197,20 @@ void JobRun::prepare() {
         }
         // A rotary job runs only as bent onto the lathe: the file as written would cut a flat
         // line along X, and a pass that failed part-way leaves no working file at all.
-        if (m_aAxisRun && c.RunFileWithPath != c.aAxisWorkingFile()) {
+        if (m_aAxisRun && c.RunFileWithPath != c.rotaryAxis().aAxisWorkingFile()) {
             Dialogs::instance().tell(QStringLiteral("The A axis file for ") + c.GCodeFileName +
                                          QStringLiteral(" could not be made, so the job was not started."),
                                      QStringLiteral("A Axis Warning"), DialogKind::Warning);
             m_after = AfterRun::StayPut;
             throw SoftStopException(QStringLiteral("A-axis working file missing"));
         }
-        c.MoveToPosition(c.runOffset);
-        if (!c.LoadGCodeToDLL(c.RunFileWithPath))
+        c.machineMotion().MoveToPosition(c.runOffset);
+        if (!c.jobLoader().LoadGCodeToDLL(c.RunFileWithPath))
             throw SoftStopException(QStringLiteral("load failed"));
     } else if (awayFromZero) {
-        c.MoveToPosition(c.runOffset);
+        c.machineMotion().MoveToPosition(c.runOffset);
     }
-    c.ResetProbePolarity();
+    c.touchPlate().ResetProbePolarity();
 
     m_noRouterControl = c.WhatModelKind() == ModelNone;
     const QString question =
@@ -214,18 +225,18 @@ void JobRun::prepare() {
 }
 
 void JobRun::startStreaming() {
-    TControlPanelCommands &c = m_commands;
-    c.runProgram = RunProgramText(m_resume ? m_resume->workingFile : c.RunFileWithPath);
+    ControlPanelContext &c = m_commands;
+    m_record.runProgram = RunProgramText(m_resume ? m_resume->workingFile : c.RunFileWithPath);
     if (!m_noRouterControl)
         DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
 
-    if (c.m_view) {
-        c.m_view->restartJobStopwatch();
-        c.m_view->moveCursorToPause();
+    if (c.view()) {
+        c.view()->restartJobStopwatch();
+        c.view()->moveCursorToPause();
     }
     if (m_resume)
-        c.descendToResumePoint(*m_resume);
-    c.RunStartLine = 0;
+        c.jobResume().descendToResumePoint(*m_resume);
+    m_record.RunStartLine = 0;
     m_streamStarted = false;
     m_operatorContinued = false;
     m_lastSeen = c.CommandStack->getPosition();
@@ -249,8 +260,8 @@ void JobRun::startStreaming() {
         throw HardStopException(QStringLiteral("refused"));
     }
     enter(RunPhase::Streaming);
-    c.jobClock.start(c.CommandStack->Status.MotionStreamJobDuration,
-                     c.CommandStack->Status.TimeInMilliseconds);
+    m_record.jobClock.start(c.CommandStack->Status.MotionStreamJobDuration,
+                            c.CommandStack->Status.TimeInMilliseconds);
 }
 
 void JobRun::stream() {
@@ -267,12 +278,12 @@ void JobRun::stream() {
 }
 
 void JobRun::streamUntilHeldOrEnded() {
-    TControlPanelCommands &c = m_commands;
+    ControlPanelContext &c = m_commands;
     TCommandStack &stack = *c.CommandStack;
     // A pause pressed while the machine moves between waits must not be lost.
     stack.PollStatus();
     const TAxes now = stack.getPosition();
-    if (!c.sameSteps(now, m_lastSeen, 0.001, 3)) {
+    if (!c.machineMotion().sameSteps(now, m_lastSeen, 0.001, 3)) {
         m_lastSeen = now;
         return;
     }
@@ -286,11 +297,11 @@ void JobRun::streamUntilHeldOrEnded() {
             m_lastSeen = now;
             throw SoftStopException(QStringLiteral("SoftStopException"));
         }
-        if (c.m_view)
-            c.m_view->hideOperatorPrompt();
+        if (c.view())
+            c.view()->hideOperatorPrompt();
         // The controller switched the router off for the change; it goes back on only when the
         // job had it on.
-        if (c.runProgram.spindleOnBefore(m_toolChangeLine, true)) {
+        if (m_record.runProgram.spindleOnBefore(m_toolChangeLine, true)) {
             if (m_noRouterControl) {
                 if (Dialogs::instance().ask(
                         QStringLiteral("Switch the router on again, then press OK to go on with the job."),
@@ -330,7 +341,7 @@ void JobRun::streamUntilHeldOrEnded() {
 
 void JobRun::endedByTheController() {
     // The controller ended the job itself (a soft limit, say): not a normal end.
-    TControlPanelCommands &c = m_commands;
+    ControlPanelContext &c = m_commands;
     const TStatusStructure &status = c.CommandStack->Status;
     c.stoppedStatus = QStringLiteral("Stopped by the controller at line %1 of %2: %3")
                           .arg(status.MotionStreamLineNumber + 1)
@@ -344,7 +355,7 @@ void JobRun::endedByTheController() {
 
 void JobRun::holdUntilContinue(TCommandState &state) {
     // A pause from the operator or a tool change: bring the motion to rest and wait for Continue.
-    TControlPanelCommands &c = m_commands;
+    ControlPanelContext &c = m_commands;
     TCommandStack &stack = *c.CommandStack;
     enter(RunPhase::Pausing);
     state.State = TCommandState::Stopping;
@@ -364,13 +375,13 @@ void JobRun::holdUntilContinue(TCommandState &state) {
     const bool toolChange = stack.Status.MotionStreamIsWaitingForToolChange != 0;
     if (toolChange) {
         m_toolChangeLine = stack.Status.MotionStreamLineNumber;
-        if (c.m_view)
-            c.m_view->showOperatorPrompt(c.operatorStopText(true));
+        if (c.view())
+            c.view()->showOperatorPrompt(operatorStopText(c, m_record, true));
     }
     enter(toolChange ? RunPhase::ToolChange : RunPhase::Paused);
     state.State = TCommandState::Paused;
-    if (c.m_view)
-        c.m_view->stopJobStopwatch();
+    if (c.view())
+        c.view()->stopJobStopwatch();
     c.RefreshStatusAndControls();
     stack.WaitWhile(TCommandStack::WhilePaused);
     m_operatorContinued = true;
@@ -380,7 +391,7 @@ void JobRun::holdUntilContinue(TCommandState &state) {
 }
 
 void JobRun::showEnded() {
-    ControlPanelView *view = m_commands.m_view;
+    ControlPanelView *view = m_commands.view();
     if (view == nullptr)
         return;
     view->hideOperatorPrompt();
@@ -391,27 +402,50 @@ void JobRun::showEnded() {
 }
 
 void JobRun::finish(AfterRun after) {
-    TControlPanelCommands &c = m_commands;
+    ControlPanelContext &c = m_commands;
     const auto idle = qScopeGuard([this] {
         enter(RunPhase::Idle);
         handleEvents(3);
     });
-    if (c.m_view) {
-        c.m_view->stopJobStopwatch();
-        c.m_view->showTimeLeft(QString());
+    if (c.view()) {
+        c.view()->stopJobStopwatch();
+        c.view()->showTimeLeft(QString());
     }
     // A run that reached its end moves back without a question; any other is asked about.
     const bool reachedTheEnd = c.RunState == RunPhase::Ending;
-    c.jobClock.stop();
-    c.endJournal();
+    m_record.jobClock.stop();
+    c.jobResume().endJournal();
     // A controller that is gone cannot move; a stop means nothing moves until the operator acts.
     if (after == AfterRun::StayPut || c.CommandStack->Status.IsConnected == 0)
         return;
     if (reachedTheEnd) {
-        c.MoveToPosition(c.runOffset);
+        c.machineMotion().MoveToPosition(c.runOffset);
     } else if (Dialogs::instance().ask(QStringLiteral("Press OK to move back to start position"),
                                        QStringLiteral("Confirm"), DialogKind::Confirmation,
                                        DialogButton::Ok | DialogButton::Cancel) == DialogButton::Ok) {
-        c.MoveToPosition(c.runOffset);
+        c.machineMotion().MoveToPosition(c.runOffset);
     }
+}
+
+QString JobRun::operatorStopText(const ControlPanelContext &c, const RunRecord &record, bool forPrompt) {
+    const TStatusStructure &status = c.CommandStack->Status;
+    const int line = status.MotionStreamLineNumber;
+    const bool noRouterControl = c.WhatModelKind() == ModelNone;
+    const std::optional<int> tool = record.runProgram.toolChangeOn(line);
+    QString text;
+    if (tool) {
+        const int number = status.MotionStreamToolNumber > 0 ? status.MotionStreamToolNumber : *tool;
+        text =
+            QStringLiteral("Tool change: ") +
+            (noRouterControl ? QStringLiteral("switch the router off, ") : QString()) +
+            (number > 0 ? QStringLiteral("insert tool %1").arg(number) : QStringLiteral("change the tool")) +
+            QStringLiteral(", then press Continue");
+    } else {
+        text = QStringLiteral("Program stop: ") +
+               (noRouterControl ? QStringLiteral("switch the router off if you need to, ") : QString()) +
+               QStringLiteral("press Continue to go on");
+    }
+    if (forPrompt)
+        return text;
+    return text + QStringLiteral(" (line %1 of %2)").arg(line + 1).arg(c.NumberOfGCodeLines);
 }

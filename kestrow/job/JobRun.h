@@ -7,25 +7,34 @@
 // that ask the phase see what the run does. A pause or a tool change still reaches the streaming
 // loop as the command stack's soft stop; a hard stop or a lost connection ends the run.
 
-#include "controller/ControlPanelCommands.h"
-#include "job/RunPhase.h"
+#include "controller/RunPhase.h"
+#include "core/GlobalObjects.h"
+#include "job/JobResume.h"
+
+#include <QString>
 
 #include <optional>
 
+class ControlPanelContext;
 class TCommandState;
+struct RunRecord;
 
 class JobRun {
 public:
-    explicit JobRun(TControlPanelCommands &commands);
+    JobRun(ControlPanelContext &commands, RunRecord &record);
     JobRun(const JobRun &) = delete;
     JobRun &operator=(const JobRun &) = delete;
 
     // The whole run, as a command-stack task.
     void perform();
+    // The status text while a run waits at a tool change or a program stop, and its prompt.
+    static QString operatorStopText(const ControlPanelContext &c, const RunRecord &record, bool forPrompt);
 
 private:
-    using AfterRun = TControlPanelCommands::AfterRun;
-    using ResumePlan = TControlPanelCommands::ResumePlan;
+    // What may move once a run ends: back to the start (at a normal end, or when the operator says
+    // so), or nothing at all (after a stop, a lost connection, or a cancel before anything moved).
+    enum class AfterRun { MoveBack, StayPut };
+    using ResumePlan = JobResume::ResumePlan;
 
     void enter(RunPhase phase);
     // Preparing: raises SoftStopException when the run ends before the job starts (a question
@@ -46,7 +55,8 @@ private:
     // The window stops showing the job as running before the operator is told why it ended.
     void showEnded();
 
-    TControlPanelCommands &m_commands;
+    ControlPanelContext &m_commands;
+    RunRecord &m_record;
     std::optional<ResumePlan> m_resume;
     AfterRun m_after = AfterRun::MoveBack;
     bool m_aAxisRun = false;

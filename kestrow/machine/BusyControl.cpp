@@ -1,9 +1,9 @@
 #include "machine/BusyControl.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "controller/ControlPanelContext.h"
 #include "controller/ControlPanelView.h"
 
-BusyControl::BusyControl(TControlPanelCommands &commands, QObject *sender)
+BusyControl::BusyControl(ControlPanelContext &commands, QObject *sender)
     : m_commands(commands)
     , m_sender(sender) {
     if (ControlPanelView *view = m_commands.view()) {

@@ -6,17 +6,17 @@
 #include <QObject>
 #include <QPointer>
 
-class TControlPanelCommands;
+class ControlPanelContext;
 
 class BusyControl {
 public:
-    BusyControl(TControlPanelCommands &commands, QObject *sender);
+    BusyControl(ControlPanelContext &commands, QObject *sender);
     ~BusyControl();
     BusyControl(const BusyControl &) = delete;
     BusyControl &operator=(const BusyControl &) = delete;
 
 private:
-    TControlPanelCommands &m_commands;
+    ControlPanelContext &m_commands;
     // The control may go with its window while the operation works.
     QPointer<QObject> m_sender;
 };

@@ -18,11 +18,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcJog)
 HotKeyTable::State TControlPanelCommands::hotKeyState() const {
     HotKeyTable::State state;
     state.jogging = IsJogging;
-    state.jogPanelShown = jogPanelShown();
+    state.jogPanelShown = m_jogging.jogPanelShown();
     state.aAxisOn = AAxisOn;
     state.pauseCanContinue = Preferences->PauseCanContinue;
     // While a load or a redraw answers events, the keys can do no more than the buttons.
-    state.enables = LoadInProgress || m_redrawAnswer != RedrawAnswer::None ? Enables & Connected : Enables;
+    state.enables = LoadInProgress || m_jobLoader.redrawAnswering() ? Enables & Connected : Enables;
     return state;
 }
 
@@ -35,15 +35,15 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
         DetectTouchPlateExecute(nullptr);
         break;
     case HotKeyTable::Command::DebugPanel:
-        if (m_view)
-            m_view->showDebugPanel();
+        if (view())
+            view()->showDebugPanel();
         break;
     case HotKeyTable::Command::Diagnostics:
         LoadDiagnostics();
         break;
     case HotKeyTable::Command::ScanTab:
-        if (m_view)
-            m_view->showScanTab();
+        if (view())
+            view()->showScanTab();
         break;
     case HotKeyTable::Command::EditConfiguration:
         EditConfiguration();
@@ -72,31 +72,31 @@ void TControlPanelCommands::runHotKeyCommand(HotKeyTable::Command command) {
         break;
     // A new X or Y zero moves the job off the collected virtual points, as the buttons' do.
     case HotKeyTable::Command::XZero:
-        untickVirtualTable();
-        stack.RunCommand([this] { ZeroXButtonClickTask(); });
+        virtualTableSetup().untickVirtualTable();
+        stack.RunCommand([this] { machineMotion().ZeroXButtonClickTask(); });
         break;
     case HotKeyTable::Command::YZero:
-        untickVirtualTable();
-        stack.RunCommand([this] { ZeroYButtonClickTask(); });
+        virtualTableSetup().untickVirtualTable();
+        stack.RunCommand([this] { machineMotion().ZeroYButtonClickTask(); });
         break;
     case HotKeyTable::Command::ZZero:
-        stack.RunCommand([this] { ZeroZButtonClickTask(); });
+        stack.RunCommand([this] { machineMotion().ZeroZButtonClickTask(); });
         break;
     case HotKeyTable::Command::ClearXYZ:
-        untickVirtualTable();
-        stack.RunCommand([this] { ZeroXYZButtonClickTask(); });
+        virtualTableSetup().untickVirtualTable();
+        stack.RunCommand([this] { machineMotion().ZeroXYZButtonClickTask(); });
         break;
     case HotKeyTable::Command::JogSpeedUp:
-        ChangeJogVelocityPercentage(+1);
+        jogging().ChangeJogVelocityPercentage(+1);
         break;
     case HotKeyTable::Command::JogSpeedDown:
-        ChangeJogVelocityPercentage(-1);
+        jogging().ChangeJogVelocityPercentage(-1);
         break;
     case HotKeyTable::Command::StepIncrease:
-        stack.RunCommand([this] { StepIncreaseButtonMouseDownTask(); });
+        stack.RunCommand([this] { jogging().StepIncreaseButtonMouseDownTask(); });
         break;
     case HotKeyTable::Command::StepDecrease:
-        stack.RunCommand([this] { StepDecreaseButtonMouseDownTask(); });
+        stack.RunCommand([this] { jogging().StepDecreaseButtonMouseDownTask(); });
         break;
     case HotKeyTable::Command::MoveToZero:
         stack.RunCommand([this] { MoveToZeroButtonClickTask(); });
@@ -112,11 +112,11 @@ bool TControlPanelCommands::CheckShortCut(int32_t key, int32_t shift, bool autoR
     key &= 0xFF;
     const int32_t shortCut = key == 0 ? 0 : key | (shift & VirtualKeys::ModifierBits);
     const THotKeysRec &keys = Preferences->HotKeysInfo;
-    if (key != 0 && !autoRepeat && !jog.heldKeys.contains(key))
-        jog.heldKeys.append(key);
+    if (key != 0 && !autoRepeat && !jogging().jog.heldKeys.contains(key))
+        jogging().jog.heldKeys.append(key);
 
     // A key-up that went somewhere else: the jog it started must not go on.
-    if (HotKeyTable::isJogKey(shortCut, keys) && !jog.heldKeys.contains(key) && IsJogging) {
+    if (HotKeyTable::isJogKey(shortCut, keys) && !jogging().jog.heldKeys.contains(key) && IsJogging) {
         CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
         return true;
     }
@@ -127,7 +127,7 @@ bool TControlPanelCommands::CheckShortCut(int32_t key, int32_t shift, bool autoR
     const HotKeyTable::Decision decision = HotKeyTable::decide(shortCut, hotKeyState(), keys);
     runHotKeyCommand(decision.command);
     if (HotKeyTable::jogButtonOf(decision.command) && decision.handled && IsJogging &&
-        !jog.heldKeys.contains(key))
+        !jogging().jog.heldKeys.contains(key))
         CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
     return decision.handled;
 }
@@ -135,16 +135,16 @@ bool TControlPanelCommands::CheckShortCut(int32_t key, int32_t shift, bool autoR
 bool TControlPanelCommands::CheckKeyDown(int32_t key, int32_t shift) {
     const int32_t shortCut = (key & 0xFF) | (shift & VirtualKeys::ModifierBits);
     // Arrow keys must not move the focus between the panel's controls while they jog.
-    return jogPanelShown() && HotKeyTable::isJogKey(shortCut, Preferences->HotKeysInfo);
+    return jogging().jogPanelShown() && HotKeyTable::isJogKey(shortCut, Preferences->HotKeysInfo);
 }
 
 bool TControlPanelCommands::CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat) {
     // Auto-repeat sends a release before each repeated press; the key is still held.
     if (autoRepeat)
         return CheckKeyDown(key, shift);
-    jog.heldKeys.removeAll(key & 0xFF);
+    jogging().jog.heldKeys.removeAll(key & 0xFF);
     if (IsJogging) {
-        jog.buttonUp = true;
+        jogging().jog.buttonUp = true;
         CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
     }
     return CheckKeyDown(key, shift);

@@ -18,18 +18,18 @@ void TControlPanelCommands::MoveToZeroExecute(QObject *sender) {
 
 void TControlPanelCommands::FrameClick(QObject *sender) {
     BusyControl busy(*this, sender);
-    CommandStack->RunCommand([this] { FrameJobTask(); });
+    CommandStack->RunCommand([this] { jobFrame().FrameJobTask(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
 
 void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender) {
     BusyControl busy(*this, sender);
-    recomputeModeFlags();
+    machineMotion().recomputeModeFlags();
     if (AAxisOn) {
-        if (m_view)
-            m_view->showJogTab();
+        if (view())
+            view()->showJogTab();
         if (LineAAxis.ReadyToRun) {
-            setOffset(OffsetDialog::Hidden);
+            m_machineMotion.setOffset(MachineMotion::OffsetDialog::Hidden);
             return;
         }
         Dialogs::instance().tell(
@@ -38,25 +38,25 @@ void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender) {
             QStringLiteral("Help!"), DialogKind::Information);
         return;
     }
-    CommandStack->RunCommand([this] { setTapOffPointToZero(); });
+    CommandStack->RunCommand([this] { touchPlate().setTapOffPointToZero(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
 
 void TControlPanelCommands::CenterClick(QObject *sender) {
     BusyControl busy(*this, sender);
-    CommandStack->RunCommand([this] { setMaterialCenter(); });
+    CommandStack->RunCommand([this] { touchPlate().setMaterialCenter(); });
 }
 
 void TControlPanelCommands::SetOffsetClick(QObject *sender) {
     BusyControl busy(*this, sender);
-    recomputeModeFlags();
-    if (AAxisOn && m_view)
-        m_view->showJogTab();
-    setOffset(OffsetDialog::Shown);
+    machineMotion().recomputeModeFlags();
+    if (AAxisOn && view())
+        view()->showJogTab();
+    m_machineMotion.setOffset(MachineMotion::OffsetDialog::Shown);
 }
 
 void TControlPanelCommands::SetCoordinatesClick() {
-    untickVirtualTable();
+    virtualTableSetup().untickVirtualTable();
     CommandStack->RunCommand([this] { setCoordinatesButtonClickTask(); });
     CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
 }
@@ -64,23 +64,23 @@ void TControlPanelCommands::SetCoordinatesClick() {
 void TControlPanelCommands::ZeroButtonClick(int32_t mask) {
     // Renaming X or Y moves the job off the collected virtual points; Z and A do not.
     if (mask == AxesMaskX || mask == AxesMaskY || mask == AxesMaskXYZA)
-        untickVirtualTable();
+        virtualTableSetup().untickVirtualTable();
     CommandStack->RunCommand([this, mask] {
         switch (mask) {
         case AxesMaskX:
-            ZeroXButtonClickTask();
+            machineMotion().ZeroXButtonClickTask();
             break;
         case AxesMaskY:
-            ZeroYButtonClickTask();
+            machineMotion().ZeroYButtonClickTask();
             break;
         case AxesMaskZ:
-            ZeroZButtonClickTask();
+            machineMotion().ZeroZButtonClickTask();
             break;
         case AxesMaskA:
-            ZeroAButtonClickTask();
+            machineMotion().ZeroAButtonClickTask();
             break;
         default:
-            ZeroXYZButtonClickTask();
+            machineMotion().ZeroXYZButtonClickTask();
             break;
         }
     });

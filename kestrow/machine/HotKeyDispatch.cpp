@@ -17,7 +17,7 @@ HotKeyDispatch::HotKeyDispatch(TControlPanelCommands &commands, QWidget *mainWin
     qApp->installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && m_commands)
-            m_commands->stopJogIfActive();
+            m_commands->jogging().stopJogIfActive();
     });
 }
 
@@ -30,7 +30,7 @@ bool HotKeyDispatch::ours(QObject *watched) const {
     if (!widget)
         return false;
     const QWidget *window = widget->window();
-    const auto *panel = qobject_cast<const QWidget *>(m_commands->jog.panel.data());
+    const auto *panel = qobject_cast<const QWidget *>(m_commands->jogging().jog.panel.data());
     return window == m_mainWindow || (panel && window == panel->window());
 }
 
@@ -91,11 +91,11 @@ bool HotKeyDispatch::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::WindowDeactivate:
     case QEvent::Hide:
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow() && ours(widget))
-            m_commands->stopJogIfActive();
+            m_commands->jogging().stopJogIfActive();
         return false;
     case QEvent::WindowStateChange:
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isMinimized() && ours(widget))
-            m_commands->stopJogIfActive();
+            m_commands->jogging().stopJogIfActive();
         return false;
     default:
         return false;

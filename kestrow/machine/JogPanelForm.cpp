@@ -83,8 +83,8 @@ TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
     setObjectName(QStringLiteral("TJogPanelForm"));
     setWindowTitle(QStringLiteral("Jog Panel"));
     build();
-    m_commands->jog.panel = this;
-    m_commands->jog.buttonUp = true;
+    m_commands->jogging().jog.panel = this;
+    m_commands->jogging().jog.buttonUp = true;
     setUnitsOfMeasure();
     if (m_edtStep->text().isEmpty() || m_edtStep->text() == QLatin1String("0"))
         m_edtStep->setText(QStringLiteral("0") + QChar(localeDecimalSeparator()) + QStringLiteral("25"));
@@ -93,8 +93,8 @@ TJogPanelForm::TJogPanelForm(TControlPanelCommands &commands, QWidget *parent)
 }
 
 TJogPanelForm::~TJogPanelForm() {
-    if (m_commands && m_commands->jog.panel == this)
-        m_commands->jog.panel = nullptr;
+    if (m_commands && m_commands->jogging().jog.panel == this)
+        m_commands->jogging().jog.panel = nullptr;
 }
 
 void TJogPanelForm::build() {
@@ -133,21 +133,21 @@ void TJogPanelForm::build() {
     steps->addWidget(m_edtAAxisStep);
     layout->addLayout(steps);
 
-    const auto stepTask = [this](void (TControlPanelCommands::*task)()) {
+    const auto stepTask = [this](void (Jogging::*task)()) {
         m_commands->setJogSpeed(Speed::Step);
-        m_commands->CommandStack->RunCommand([this, task] { (m_commands->*task)(); });
+        m_commands->CommandStack->RunCommand([this, task] { (m_commands->jogging().*task)(); });
     };
     connect(m_btnStepIncrease, &QPushButton::pressed, this,
-            [stepTask] { stepTask(&TControlPanelCommands::StepIncreaseButtonMouseDownTask); });
+            [stepTask] { stepTask(&Jogging::StepIncreaseButtonMouseDownTask); });
     connect(m_btnStepDecrease, &QPushButton::pressed, this,
-            [stepTask] { stepTask(&TControlPanelCommands::StepDecreaseButtonMouseDownTask); });
+            [stepTask] { stepTask(&Jogging::StepDecreaseButtonMouseDownTask); });
     // Any change of the linear step, typed or not, means step jogging.
     connect(m_edtStep, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_commands->jog.stepText = text;
+        m_commands->jogging().jog.stepText = text;
         m_commands->setJogSpeed(Speed::Step);
     });
     connect(m_edtAAxisStep, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_commands->jog.aStepText = text; });
+            [this](const QString &text) { m_commands->jogging().jog.aStepText = text; });
 
     auto *grid = new QGridLayout;
     for (const ButtonPlace &place : Places) {
@@ -195,12 +195,12 @@ void TJogPanelForm::build() {
         connect(panel.movePivot, &QPushButton::clicked, this, [this] {
             if (!std::exchange(doPivot, true))
                 return;
-            m_commands->CommandStack->RunCommand([this] { m_commands->gotoAAxisPivot(); });
+            m_commands->CommandStack->RunCommand([this] { m_commands->rotaryAxis().gotoAAxisPivot(); });
         });
         connect(panel.moveOther, &QPushButton::clicked, this, [this] {
             if (!std::exchange(doOtherEnd, true))
                 return;
-            m_commands->CommandStack->RunCommand([this] { m_commands->gotoAAxisEnd(); });
+            m_commands->CommandStack->RunCommand([this] { m_commands->rotaryAxis().gotoAAxisEnd(); });
         });
         showIndicator(panel.indicatorOther, false);
         showIndicator(panel.indicatorPivot, false);
@@ -227,7 +227,8 @@ void TJogPanelForm::setLatheEnd(LathePanel &panel, _EndPoint end) {
     m_commands->routerTarget = pivot ? LathePivot : LatheOther;
     QString text;
     // The probing moves the machine: it runs as a task like every other machine operation.
-    m_commands->CommandStack->RunCommand([this, end, &text] { text = m_commands->setLatheOffset(end); });
+    m_commands->CommandStack->RunCommand(
+        [this, end, &text] { text = m_commands->rotaryAxis().setLatheOffset(end); });
     showLatheEnd(panel, end, text);
 }
 
@@ -273,14 +274,14 @@ void TJogPanelForm::showLathePanel() {
 
 void TJogPanelForm::showState() {
     for (size_t i = 0; i < SpeedNames.size(); ++i)
-        m_speedButtons[i]->setChecked(SpeedNames[i].first == m_commands->jog.speed);
-    const bool step = m_commands->jog.speed == Speed::Step;
+        m_speedButtons[i]->setChecked(SpeedNames[i].first == m_commands->jogging().jog.speed);
+    const bool step = m_commands->jogging().jog.speed == Speed::Step;
     m_btnStepIncrease->setEnabled(step && m_jogEnabled);
     m_btnStepDecrease->setEnabled(step && m_jogEnabled);
-    if (m_edtStep->text() != m_commands->jog.stepText)
-        m_edtStep->setText(m_commands->jog.stepText);
-    if (m_edtAAxisStep->text() != m_commands->jog.aStepText)
-        m_edtAAxisStep->setText(m_commands->jog.aStepText);
+    if (m_edtStep->text() != m_commands->jogging().jog.stepText)
+        m_edtStep->setText(m_commands->jogging().jog.stepText);
+    if (m_edtAAxisStep->text() != m_commands->jogging().jog.aStepText)
+        m_edtAAxisStep->setText(m_commands->jogging().jog.aStepText);
 }
 
 void TJogPanelForm::applyJogEnable(bool jog) {
@@ -351,7 +352,7 @@ bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event) {
         button->setDown(true);
         // The jog runs inside this call; the release arrives while it waits.
         m_commands->JogPress(which);
-        if (m_pressed == button && m_commands->jog.speed == Speed::Step) {
+        if (m_pressed == button && m_commands->jogging().jog.speed == Speed::Step) {
             button->setDown(false);
             m_pressed = nullptr;
         }
@@ -376,7 +377,8 @@ bool TJogPanelForm::eventFilter(QObject *watched, QEvent *event) {
 
 void TJogPanelForm::showEvent(QShowEvent *event) {
     setUnitsOfMeasure();
-    m_commands->jog.aStepText = machine::shortestText(m_commands->getPreferences().DefaultStepValueAAxis);
+    m_commands->jogging().jog.aStepText =
+        machine::shortestText(m_commands->getPreferences().DefaultStepValueAAxis);
     const bool aAxis = m_commands->AAxisOn;
     m_edtAAxisStep->setVisible(aAxis);
     m_lblAAxisStep->setVisible(aAxis);

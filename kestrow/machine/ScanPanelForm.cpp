@@ -53,12 +53,12 @@ TScanPanelForm::TScanPanelForm(TControlPanelCommands &commands, QWidget *parent)
     setScanText(ScanField::StepY, machine::shortestText(p.ScanStepSizeY));
     setScanText(ScanField::Velocity, machine::shortestText(p.ScanVelocity));
     setScanUnits(commands.DisplayUnits, commands.DisplayUnits + QStringLiteral("/min"));
-    commands.setScanPanel(this);
+    commands.surfaceScan().setScanPanel(this);
 }
 
 TScanPanelForm::~TScanPanelForm() {
-    if (m_commands && m_commands->scanPanel() == this)
-        m_commands->setScanPanel(nullptr);
+    if (m_commands && m_commands->surfaceScan().scanPanel() == this)
+        m_commands->surfaceScan().setScanPanel(nullptr);
 }
 
 void TScanPanelForm::build() {

@@ -1,6 +1,6 @@
 #include "machine/ScanPrompt.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "machine/SurfaceScan.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,8 +24,8 @@ TfrmScanPrompt::TfrmScanPrompt(QWidget *parent)
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmScanPrompt::CancelScanClick);
 }
 
-void TfrmScanPrompt::showFor(TControlPanelCommands &commands, QWidget *over) {
-    m_commands = &commands;
+void TfrmScanPrompt::showFor(SurfaceScan &scan, QWidget *over) {
+    m_scan = &scan;
     adjustSize();
     if (over)
         move(over->mapToGlobal(over->rect().center()) - rect().center());
@@ -39,7 +39,7 @@ void TfrmScanPrompt::reject() {
 }
 
 void TfrmScanPrompt::CancelScanClick() {
-    if (m_commands)
-        m_commands->CancelScan = true;
+    if (m_scan)
+        m_scan->CancelScan = true;
     hide();
 }

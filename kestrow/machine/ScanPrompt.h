@@ -7,7 +7,7 @@
 #include <QPointer>
 
 class QPushButton;
-class TControlPanelCommands;
+class SurfaceScan;
 
 class TfrmScanPrompt : public QDialog {
     Q_OBJECT
@@ -15,7 +15,7 @@ public:
     explicit TfrmScanPrompt(QWidget *parent = nullptr);
 
     // Shows the window centred on `over` for a scan of `commands`.
-    void showFor(TControlPanelCommands &commands, QWidget *over);
+    void showFor(SurfaceScan &scan, QWidget *over);
     QPushButton *cancelButton() const { return m_btnCancel; }
 
 public slots:
@@ -24,6 +24,6 @@ public slots:
 private:
     void CancelScanClick();
 
-    QPointer<TControlPanelCommands> m_commands;
+    SurfaceScan *m_scan = nullptr;
     QPushButton *m_btnCancel = nullptr;
 };

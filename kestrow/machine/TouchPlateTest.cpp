@@ -1,6 +1,8 @@
 #include "machine/TouchPlateTest.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "controller/ControlPanelContext.h"
+#include "machine/MachineMotion.h"
+#include "machine/TouchPlateProbe.h"
 #include "core/CommandStack.h"
 #include "core/HandleEvents.h"
 
@@ -16,7 +18,7 @@ const QString NoteText =
     QStringLiteral("The Router will move towards the material when [Yes] or [No] is selected");
 }
 
-TfrmTouchPlateTest::TfrmTouchPlateTest(TControlPanelCommands &commands, QWidget *parent)
+TfrmTouchPlateTest::TfrmTouchPlateTest(ControlPanelContext &commands, QWidget *parent)
     : QDialog(parent)
     , m_commands(commands) {
     setObjectName(QStringLiteral("TfrmTouchPlateTest"));
@@ -109,7 +111,7 @@ bool TfrmTouchPlateTest::eventFilter(QObject *watched, QEvent *event) {
 void TfrmTouchPlateTest::checkProbe() {
     if (m_busy)
         return;
-    const bool complete = m_commands.touchplateCircuitComplete();
+    const bool complete = m_commands.touchPlate().touchplateCircuitComplete();
     m_lblSuccess->setVisible(complete);
     m_lblReady->setVisible(!complete);
     m_lblNote->setVisible(!complete);
@@ -128,7 +130,7 @@ void TfrmTouchPlateTest::finish(Answer answer) {
 void TfrmTouchPlateTest::raiseRouter() {
     m_timer->stop();
     m_busy = true;
-    m_commands.CommandStack->RunCommand([this] { m_commands.MoveAwayFromMaterial(); });
+    m_commands.CommandStack->RunCommand([this] { m_commands.machineMotion().MoveAwayFromMaterial(); });
     m_busy = false;
     if (isVisible())
         m_timer->start();
@@ -139,7 +141,7 @@ void TfrmTouchPlateTest::jogCloserPressed() {
     m_busy = true;
     m_jogHeld = true;
     // The jog waits for its motion here; the release arrives meanwhile and stops it.
-    m_commands.CommandStack->RunCommand([this] { m_commands.JogCloserToMaterial(); });
+    m_commands.CommandStack->RunCommand([this] { m_commands.machineMotion().JogCloserToMaterial(); });
     m_jogHeld = false;
     m_busy = false;
     if (isVisible())

@@ -4,21 +4,21 @@
 // circuit is complete (checked every 44 ms), lets the router be raised or jogged closer, and asks
 // whether the plate lies between bit and material.
 
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
 class QTimer;
-class TControlPanelCommands;
+class ControlPanelContext;
 
 class TfrmTouchPlateTest : public QDialog {
     Q_OBJECT
 public:
     using Answer = TouchPlateAnswer;
 
-    TfrmTouchPlateTest(TControlPanelCommands &commands, QWidget *parent = nullptr);
+    TfrmTouchPlateTest(ControlPanelContext &commands, QWidget *parent = nullptr);
 
     Answer answer() const { return m_answer; }
     static constexpr int ProbeCheckIntervalMs = 44;
@@ -44,7 +44,7 @@ private:
     void jogCloserPressed();
     void jogCloserReleased();
 
-    TControlPanelCommands &m_commands;
+    ControlPanelContext &m_commands;
     Answer m_answer = Answer::Cancel;
     bool m_busy = false;
     bool m_jogHeld = false;

@@ -139,16 +139,16 @@ TfrmVirtualTableAutoDialog::TfrmVirtualTableAutoDialog(QWidget *parent)
 
 void TfrmVirtualTableAutoDialog::attach(TControlPanelCommands &commands) {
     m_commands = &commands;
-    connect(&commands.virtualPanel, &VirtualCollectionPanel::changed, this,
+    connect(&commands.virtualTableSetup().virtualPanel, &VirtualCollectionPanel::changed, this,
             &TfrmVirtualTableAutoDialog::showPanel);
-    commands.updateBorders();
+    commands.virtualTableSetup().updateBorders();
     showPanel();
 }
 
 void TfrmVirtualTableAutoDialog::showPanel() {
     if (!m_commands)
         return;
-    const VirtualCollectionPanel &panel = m_commands->virtualPanel;
+    const VirtualCollectionPanel &panel = m_commands->virtualTableSetup().virtualPanel;
     for (std::size_t i = 0; i < 5; ++i) {
         const VirtualCollectionPanel::Point &p = panel.points()[i];
         m_labels[i]->setText(p.text);
@@ -167,7 +167,7 @@ void TfrmVirtualTableAutoDialog::btnStartClick() {
         return;
     m_btnStart->setEnabled(false);
     try {
-        m_commands->VirtualStartClick();
+        m_commands->virtualTableSetup().VirtualStartClick();
     } catch (const Exception &e) {
         Dialogs::instance().tell(e.message(), QStringLiteral("Error"), DialogKind::Error);
     }
@@ -178,7 +178,7 @@ void TfrmVirtualTableAutoDialog::btnStartClick() {
 bool TfrmVirtualTableAutoDialog::eventFilter(QObject *watched, QEvent *event) {
     if ((watched == m_picture || watched == m_originNote) && event->type() == QEvent::MouseButtonRelease &&
         m_commands) {
-        m_commands->VirtualImageClick();
+        m_commands->virtualTableSetup().VirtualImageClick();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -187,7 +187,7 @@ bool TfrmVirtualTableAutoDialog::eventFilter(QObject *watched, QEvent *event) {
 void TfrmVirtualTableAutoDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (m_commands) {
-        m_commands->updateBorders();
+        m_commands->virtualTableSetup().updateBorders();
         m_commands->RefreshStatusAndControls();
     }
 }

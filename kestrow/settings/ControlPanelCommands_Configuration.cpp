@@ -11,7 +11,7 @@
 #include "settings/PreferencesObject.h"
 
 void TControlPanelCommands::EditConfiguration() {
-    ConfigurationDialogs *dialogs = m_environment.configurationDialogs.get();
+    ConfigurationDialogs *dialogs = environment().configurationDialogs.get();
     if (dialogs == nullptr)
         return;
     // Saving reconnects the controller: never under a job or another operation.

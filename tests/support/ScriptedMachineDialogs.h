@@ -3,7 +3,7 @@
 // The machine operations' windows answered by plan: each planned answer is used once, in order,
 // by the window of its kind; a window that comes unplanned fails the test and is cancelled.
 
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 
 #include <QStringList>
 
@@ -36,7 +36,8 @@ public:
     // What "Cancel Scan" does.
     void pressCancelScan(TControlPanelCommands &commands);
 
-    void showScanPrompt(TControlPanelCommands &commands) override {
+    void showScanPrompt(ControlPanelContext &context) override {
+        auto &commands = static_cast<TControlPanelCommands &>(context);
         ++scanPromptWindows;
         if (m_scanPrompt.empty()) {
             ADD_FAILURE() << "unplanned scan probe test window";
@@ -75,7 +76,8 @@ public:
         lastAxesQuestion = question;
         return take(m_coordinates, "SetCoordinates")(question);
     }
-    TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) override {
+    TouchPlateAnswer testTouchPlate(ControlPanelContext &context) override {
+        auto &commands = static_cast<TControlPanelCommands &>(context);
         ++touchPlateWindows;
         if (m_touchPlate.empty()) {
             ADD_FAILURE() << "unplanned touch plate test window";
@@ -131,6 +133,6 @@ private:
 #include "controller/ControlPanelCommands.h"
 
 inline void ScriptedMachineDialogs::pressCancelScan(TControlPanelCommands &commands) {
-    commands.CancelScan = true;
+    commands.surfaceScan().CancelScan = true;
     m_scanPromptOpen = false;
 }

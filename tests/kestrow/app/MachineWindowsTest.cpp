@@ -116,8 +116,8 @@ TEST_F(TouchPlateWindowTest, TestWindowShowsTheCircuitStateWhileOpen) {
         EXPECT_FALSE(w->probeCheckRunning());
     });
     task([&] {
-        commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
-                            TControlPanelCommands::ProbeDirection::Negative);
+        commands->touchPlate().getOffset(2, TouchPlateProbe::RiseFirst::No,
+                                         TouchPlateProbe::ProbeDirection::Negative);
     });
     EXPECT_TRUE(sawOpen);
     EXPECT_TRUE(sawComplete);
@@ -132,8 +132,8 @@ TEST_F(TouchPlateWindowTest, RaiseRouterRetractsThicknessPlusClearanceOnce) {
         w->cancelButton()->click();
     });
     task([&] {
-        commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
-                            TControlPanelCommands::ProbeDirection::Negative);
+        commands->touchPlate().getOffset(2, TouchPlateProbe::RiseFirst::No,
+                                         TouchPlateProbe::ProbeDirection::Negative);
     });
     EXPECT_NEAR(position()[2], -20.0 + 3.0 + 1.27, 1e-6);
 }
@@ -156,8 +156,8 @@ TEST_F(TouchPlateWindowTest, JogCloserMovesTowardTheMaterialUntilReleased) {
         w->cancelButton()->click();
     });
     task([&] {
-        commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
-                            TControlPanelCommands::ProbeDirection::Negative);
+        commands->touchPlate().getOffset(2, TouchPlateProbe::RiseFirst::No,
+                                         TouchPlateProbe::ProbeDirection::Negative);
     });
     const double z = position()[2];
     EXPECT_LT(z, -22.0);

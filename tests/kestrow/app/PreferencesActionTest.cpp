@@ -88,7 +88,8 @@ TEST_F(PreferencesActionTest, TheSavedPointsAreListedAndAFileNotOursIsDeleted) {
     ASSERT_EQ(listed.size(), 5);
     EXPECT_EQ(listed[0], QStringLiteral("Reading 1 : X=1.000 Y=0.000 Z=-0.010"));
     EXPECT_EQ(listed[4], QStringLiteral("Reading 5 : X=5.000 Y=5.000 Z=0.005"));
-    EXPECT_DOUBLE_EQ(form->commands()->fiveAxes[1][0], 254) << "the points went into the mesh";
+    EXPECT_DOUBLE_EQ(form->commands()->virtualTableSetup().fiveAxes[1][0], 254)
+        << "the points went into the mesh";
 
     // 37 characters: one short of the shortest line the program writes.
     writePoints("X=0.0000000 Y=0.00000000 Z=0.00000000\r\n");

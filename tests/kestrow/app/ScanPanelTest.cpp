@@ -54,7 +54,7 @@ protected:
 
 TEST_F(ScanPanelTest, BoxesShowTheStoredSettingsAndTheUnitSwitchKeepsTheirLength) {
     TScanPanelForm panel(*commands);
-    EXPECT_EQ(commands->scanPanel(), &panel);
+    EXPECT_EQ(commands->surfaceScan().scanPanel(), &panel);
     const std::array<const char *, ScanFieldCount> stored{"10", "6", "10", "2", "2", "600"};
     for (std::size_t i = 0; i < Fields.size(); ++i) {
         EXPECT_EQ(panel.scanText(Fields[i]), QLatin1String(stored[i]));
@@ -103,11 +103,11 @@ TEST_F(ScanPanelTest, ProbeTestWindowHasNoTitleButtonsAndCancelScanCancels) {
                  {"Escape", [](TfrmScanPrompt &p) { QTest::keyClick(&p, Qt::Key_Escape); }}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        commands->CancelScan = false;
-        prompt.showFor(*commands, nullptr);
+        commands->surfaceScan().CancelScan = false;
+        prompt.showFor(commands->surfaceScan(), nullptr);
         ASSERT_TRUE(prompt.isVisible());
         c.press(prompt);
-        EXPECT_TRUE(commands->CancelScan);
+        EXPECT_TRUE(commands->surfaceScan().CancelScan);
         EXPECT_FALSE(prompt.isVisible());
     }
 }
@@ -175,7 +175,7 @@ TEST_F(ScanTabTest, CtrlSShowsTheScanPanelWhoseControlsFollowTheLoadEnable) {
     form->show();
     ASSERT_TRUE(form->initialSetupComplete());
     TScanPanelForm &panel = *windows.ScanPanelForm;
-    EXPECT_EQ(form->commands()->scanPanel(), &panel);
+    EXPECT_EQ(form->commands()->surfaceScan().scanPanel(), &panel);
     ASSERT_FALSE(panel.isVisible());
 
     // The key as the window's key filter hands it on (the Qt key to virtual-key mapping has tests

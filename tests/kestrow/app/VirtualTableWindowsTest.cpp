@@ -43,7 +43,7 @@ protected:
         TKVX::ensureGlobal().UnitSize = EuMillimeter;
         commands.UpdateUnits();
         // Points stored by an earlier collection over this job's area (a 5 mm border in X only).
-        QFile points(commands.virtualPointsFile());
+        QFile points(commands.virtualTableSetup().virtualPointsFile());
         ASSERT_TRUE(points.open(QIODevice::WriteOnly));
         points.write("X=5.00000000 Y=0.00000000 Z=0.00000000\r\nX=95.00000000 Y=0.00000000 Z=0.10000000\r\n"
                      "X=95.00000000 Y=50.00000000 Z=0.20000000\r\nX=5.00000000 Y=50.00000000 Z=0.10000000\r\n"
@@ -85,7 +85,7 @@ TEST_F(VirtualTableWindowsTest, TickingVirtualSetsTheJobUpAndTheViewerShowsTheCo
     box->click();
     commands.RunWithLastFivePoints = false;
     EXPECT_TRUE(box->isChecked());
-    EXPECT_EQ(commands.RunFileWithPath, commands.virtualWorkingFile());
+    EXPECT_EQ(commands.RunFileWithPath, commands.virtualTableSetup().virtualWorkingFile());
     EXPECT_TRUE(windows->VirtualTableAutoDialog->isVisibleTo(windows->VirtualTableAutoDialog->parentWidget()))
         << "the Virtual tab shows the collection window";
 

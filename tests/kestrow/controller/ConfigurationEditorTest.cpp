@@ -236,7 +236,7 @@ protected:
         const QString job = writeJob(QStringLiteral("shuttle.tap"),
                                      "G21 G90\nG1 X20 F6000\nG1 X0\nG1 X20\nG1 X0\nG1 X20\nG1 X0\nM30\n");
         bool loaded = false;
-        stack->RunCommand([&] { loaded = commands->LoadGCodeToDLL(job); });
+        stack->RunCommand([&] { loaded = commands->jobLoader().LoadGCodeToDLL(job); });
         EXPECT_TRUE(loaded);
         return drovoSimPlannedDurationSeconds();
     }

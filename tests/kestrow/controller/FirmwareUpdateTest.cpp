@@ -1,6 +1,6 @@
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 #include "settings/FirmwareUpdateLaunch.h"
 #include "support/HangGuard.h"
 #include "support/RecordingView.h"

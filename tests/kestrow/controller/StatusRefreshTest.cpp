@@ -1,5 +1,5 @@
 #include "controller/ControlPanelCommands.h"
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 #include "core/CommandStack.h"
 #include "support/RecordingView.h"
 #include "support/ScriptedDialogs.h"

@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(DiagnosticTestTest, RunTestReportsEveryItemLoadsTheTestJobAndWritesTheFile) {
-    commands->loadedJob.controllerLoaded(files().results); // stands for the operator's job
+    commands->jobLoader().loadedJob.controllerLoaded(files().results); // stands for the operator's job
     const QStringList lines = run();
     const TStatusStructure &status = stack->Status;
     ASSERT_EQ(lines.size(), 10);
@@ -60,7 +60,8 @@ TEST_F(DiagnosticTestTest, RunTestReportsEveryItemLoadsTheTestJobAndWritesTheFil
     EXPECT_EQ(lines.at(9), QStringLiteral("Load File Results = File Loaded successfully"))
         << "the program's own test job is accepted by the controller";
     EXPECT_TRUE(QFile::exists(files().testJob)) << "written from the program's own copy";
-    EXPECT_FALSE(commands->controllerHolds(files().results)) << "the next run loads the operator's job again";
+    EXPECT_FALSE(commands->jobLoader().loadedJob.controllerHolds(files().results))
+        << "the next run loads the operator's job again";
 
     const QList<QByteArray> fileLines = resultsFile().split('\n');
     QStringList keys;

@@ -29,7 +29,7 @@ protected:
         startForJobs();
         // The passes feed the transforms and write the working files, as the main window wires them.
         ToolpathHooks hooks;
-        commands->addTransformHooks(hooks);
+        commands->virtualTableSetup().addTransformHooks(hooks);
         view.preview()->setHooks(hooks);
         view.fourthAxis = true;
     }
@@ -63,7 +63,7 @@ TEST_F(AAxisRunTest, TheBentJobRunsToItsEndTurningA) {
     ASSERT_EQ(commands->RunFileWithPath, workingFile()) << "the bent copy is the file that runs";
     const QStringList lines = workingLines();
     ASSERT_EQ(lines.size(), 10);
-    EXPECT_EQ(lines, commands->aAxisLines.lines()) << "the viewer shows the file that runs";
+    EXPECT_EQ(lines, commands->rotaryAxis().aAxisLines.lines()) << "the viewer shows the file that runs";
     EXPECT_EQ(lines[6].toStdString(), "G01 X20.0000 Y0.0000 Z-1.5000 A180.0000") << "modal A kept";
 
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
@@ -150,7 +150,7 @@ TEST_F(AAxisRunTest, APauseHoldsTheTurnAndContinueFinishes) {
 }
 
 TEST_F(AAxisRunTest, NothingLoadsOrRunsWithoutTheLathesEnds) {
-    commands->recomputeModeFlags();
+    commands->machineMotion().recomputeModeFlags();
     ASSERT_TRUE(commands->AAxisOn);
     dialogs->expect(QStringLiteral("Lathe End Points must be set before AAxis file can be loaded!"));
     commands->LoadGCodeButtonClickTask();
@@ -166,9 +166,9 @@ TEST_F(AAxisRunTest, AFailedLoadLeavesNoWorkingFileAndNothingRuns) {
     commands->LoadGCodeFile(job);
     ASSERT_TRUE(QFile::exists(workingFile()));
     // Drawn passes that stopped part-way: the view holds the lines up to the failure only.
-    commands->writeAAxisWorkingFile(false);
+    commands->rotaryAxis().writeAAxisWorkingFile(false);
     EXPECT_FALSE(QFile::exists(workingFile())) << "a truncated job must never be left to run";
-    EXPECT_FALSE(commands->AAxisFileCreated);
+    EXPECT_FALSE(commands->rotaryAxis().AAxisFileCreated);
 
     commands->LoadGCodeFile(job);
     ASSERT_TRUE(QFile::exists(workingFile()));

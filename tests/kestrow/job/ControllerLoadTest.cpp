@@ -24,7 +24,7 @@ TEST_F(ControllerLoadTest, AGoodFileIsCompiledAndTheRunNoLongerNeedsALoad) {
     commands->GCodeFileName = QStringLiteral("square.tap");
     commands->PromptToLoadFile = true;
     bool loaded = false;
-    commands->CommandStack->RunCommand([&] { loaded = commands->LoadGCodeToDLL(job); });
+    commands->CommandStack->RunCommand([&] { loaded = commands->jobLoader().LoadGCodeToDLL(job); });
     EXPECT_TRUE(loaded);
     EXPECT_FALSE(commands->PromptToLoadFile);
     EXPECT_NE(commands->CommandStack->Status.MotionStreamIsLoaded, 0);
@@ -44,7 +44,7 @@ TEST_F(ControllerLoadTest, ACompileErrorIsReportedWithItsLineAndIsNoSuccess) {
     commands->PromptToLoadFile = true;
     dialogs->expect(QStringLiteral("load error: "));
     bool loaded = true;
-    commands->CommandStack->RunCommand([&] { loaded = commands->LoadGCodeToDLL(job); });
+    commands->CommandStack->RunCommand([&] { loaded = commands->jobLoader().LoadGCodeToDLL(job); });
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(commands->PromptToLoadFile);
     ASSERT_FALSE(dialogs->shown().isEmpty());
@@ -58,7 +58,7 @@ TEST_F(ControllerLoadTest, ACompilerThatCannotRunEndsTheProgramAfterTheRun) {
     QString raised;
     commands->CommandStack->RunCommand([&] {
         try {
-            commands->LoadGCodeToDLL(job);
+            commands->jobLoader().LoadGCodeToDLL(job);
         } catch (const Exception &e) {
             raised = e.message();
         }
@@ -78,13 +78,13 @@ TEST_F(ControllerLoadTest, StopsDuringALoadEndItQuietly) {
         try {
             raise();
         } catch (...) {
-            EXPECT_NO_THROW(commands->LoadGCodeException(std::current_exception(), true));
+            EXPECT_NO_THROW(commands->jobLoader().LoadGCodeException(std::current_exception(), true));
         }
     }
     try {
         throw Exception(QStringLiteral("Error in ProcessFile. bad"));
     } catch (...) {
-        EXPECT_THROW(commands->LoadGCodeException(std::current_exception(), true), Exception);
+        EXPECT_THROW(commands->jobLoader().LoadGCodeException(std::current_exception(), true), Exception);
         EXPECT_FALSE(commands->AppMustClose);
     }
 }

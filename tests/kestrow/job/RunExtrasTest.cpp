@@ -80,7 +80,7 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
     bool paused = false;
     bool shownWhileRunning = false;
     every([&] {
-        if (!jobStreamStarted(commands->RunState) || !commands->jobClock.started())
+        if (!jobStreamStarted(commands->RunState) || !commands->runRecord.jobClock.started())
             return;
         const double t = status().TimeInMilliseconds / 1000.0;
         const bool streaming = status().MotionStreamIsRunInProgress != 0;
@@ -100,8 +100,8 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
         } else if (continuedAt >= 0 && streaming) {
             // The estimate as of the status read that made it: a busy computer may read the
             // status again before the display catches up.
-            samples.push_back(
-                {commands->jobClock.lastControllerMs() / 1000.0, commands->jobClock.remainingSeconds()});
+            samples.push_back({commands->runRecord.jobClock.lastControllerMs() / 1000.0,
+                               commands->runRecord.jobClock.remainingSeconds()});
             shownWhileRunning =
                 shownWhileRunning || view.timeLeft.contains(QStringLiteral(" left, done at "));
         }
@@ -111,7 +111,7 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
     const double active = (endT - startT) - (continuedAt - pausedAt);
     ASSERT_GT(active, 120) << "the job is long enough to measure";
     // The pause is not counted: what ran is what the clock says ran (the ramps aside).
-    EXPECT_NEAR(commands->jobClock.elapsedSeconds(), active, 3.0);
+    EXPECT_NEAR(commands->runRecord.jobClock.elapsedSeconds(), active, 3.0);
     for (const double fraction : {0.25, 0.5, 0.75}) {
         const double t = startT + (continuedAt - pausedAt) + fraction * active;
         const auto at =
@@ -124,7 +124,7 @@ TEST_F(RunExtrasTest, TheTimeLeftFollowsTheControllersPlanAndLeavesPausesOut) {
         std::printf("time left at %.0f %%: shown %.1f s, truth %.1f s (%+.2f %%)\n", fraction * 100,
                     at->remaining, truth, 100.0 * (at->remaining - truth) / truth);
     }
-    EXPECT_FALSE(commands->jobClock.started()) << "the clock stops with the run";
+    EXPECT_FALSE(commands->runRecord.jobClock.started()) << "the clock stops with the run";
     EXPECT_TRUE(shownWhileRunning) << "the operator sees the times while the job runs";
     EXPECT_TRUE(view.timeLeft.isEmpty()) << "no time left is shown once the job has ended";
 }
@@ -141,7 +141,7 @@ TEST_F(RunExtrasTest, FramingTracesTheCuttingExtentsAtSafeHeightAndComesBack) {
     startForJobs();
     load(FramedJob);
     const TAxes start = position();
-    const std::optional<std::array<double, 4>> box = commands->cuttingExtents();
+    const std::optional<std::array<double, 4>> box = commands->jobFrame().cuttingExtents();
     ASSERT_TRUE(box);
     EXPECT_NEAR((*box)[0], 20, 1e-6);
     EXPECT_NEAR((*box)[1], 80, 0.01);
@@ -159,8 +159,9 @@ TEST_F(RunExtrasTest, FramingTracesTheCuttingExtentsAtSafeHeightAndComesBack) {
             lowestAway = std::min(lowestAway, p[2]);
     });
     commands->FrameClick(nullptr);
-    EXPECT_TRUE(commands->frameStopText.isEmpty()) << commands->frameStopText.toStdString();
-    const double clearance = commands->getSafeHeightUp();
+    EXPECT_TRUE(commands->jobFrame().frameStopText.isEmpty())
+        << commands->jobFrame().frameStopText.toStdString();
+    const double clearance = commands->machineMotion().getSafeHeightUp();
     EXPECT_GE(lowestAway, clearance - 0.001) << "the router travelled below the clearance height";
     // The frame never leaves the box (the start point aside) and reaches each of its sides.
     EXPECT_NEAR(maxX, 80, 0.05);
@@ -177,17 +178,17 @@ TEST_F(RunExtrasTest, AFrameBeyondTheTravelEndsWithTheControllersWordAndMovesNoF
     load("G21 G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X900 Y10\nG1 X10 Y10\nG0 Z5\nM30\n");
     dialogs->expect(QStringLiteral("Frame stopped:"), DialogButton::Ok, QStringLiteral("Frame"));
     commands->FrameClick(nullptr);
-    EXPECT_TRUE(commands->frameStopText.startsWith(QStringLiteral("Frame stopped: ")))
-        << commands->frameStopText.toStdString();
-    EXPECT_TRUE(commands->frameStopText.contains(QStringLiteral("limit"), Qt::CaseInsensitive))
-        << commands->frameStopText.toStdString();
+    EXPECT_TRUE(commands->jobFrame().frameStopText.startsWith(QStringLiteral("Frame stopped: ")))
+        << commands->jobFrame().frameStopText.toStdString();
+    EXPECT_TRUE(commands->jobFrame().frameStopText.contains(QStringLiteral("limit"), Qt::CaseInsensitive))
+        << commands->jobFrame().frameStopText.toStdString();
     const TAxes stoppedAt = position();
     // The router stays on the travel's edge: nothing moves after the refusal, for two seconds of
     // the machine's time.
     ASSERT_TRUE(waitMachineMilliseconds(2000)) << "hung: the controller's clock stood still";
     commands->CommandStack->RunCommand([this] { commands->CommandStack->updateStatus(); });
     EXPECT_EQ(position(), stoppedAt);
-    EXPECT_GE(stoppedAt[2], commands->getSafeHeightUp() - 0.001);
+    EXPECT_GE(stoppedAt[2], commands->machineMotion().getSafeHeightUp() - 0.001);
 }
 
 TEST_F(RunExtrasTest, TheDesktopIsKeptAwakeWhileTheJobRunsAndLetGoAfter) {
@@ -222,7 +223,7 @@ TEST_F(RunExtrasTest, TheMachinePositionStaysWhereTheMachineIsWhenANewZeroIsSet)
     EXPECT_EQ(view.machinePosition, before) << "a new zero renamed the machine position";
     // A move moves both (the X and Y motors of this model count the other way: the sign must not show).
     commands->CommandStack->RunCommand([this] {
-        commands->MoveToPositionWithDetails(20, {17.5, 1, 7, 0}, AxesMaskXYZ);
+        commands->machineMotion().MoveToPositionWithDetails(20, {17.5, 1, 7, 0}, AxesMaskXYZ);
     });
     commands->RefreshStatusAndControls();
     EXPECT_EQ(view.coordinateText(0), QStringLiteral("17.500"));
@@ -325,7 +326,7 @@ TEST_F(RunExtrasTest, AJobKilledMidwayIsOfferedAtTheNextStartAndResumesOnItsOwnP
             cut.push_back({p[0], p[1], p[2]});
         }
     });
-    ASSERT_TRUE(commands->offerResume());
+    ASSERT_TRUE(commands->jobResume().offerResume());
     QElapsedTimer running;
     running.start();
     while (!ended && running.elapsed() < HangGuardMs) {
@@ -364,14 +365,14 @@ TEST_F(RunExtrasTest, AJobChangedSinceItStoppedIsNotResumed) {
     record.modified = info.lastModified();
     record.line = 10;
     record.lines = 30;
-    const JobJournal journal = commands->jobJournal();
+    const JobJournal journal = commands->jobResume().jobJournal();
     journal.write(record);
     writeJob(QStringLiteral("edited.tap"), longJob() + "(edited)\n");
     dialogs->expect(QStringLiteral("The job edited.tap stopped at line 11 of 30. Resume from there?"),
                     DialogButton::Yes);
     dialogs->expect(QStringLiteral("has changed or is gone since it stopped"), DialogButton::Ok);
     const TAxes before = position();
-    EXPECT_FALSE(commands->offerResume());
+    EXPECT_FALSE(commands->jobResume().offerResume());
     EXPECT_TRUE(commands->RunFileWithPath.isEmpty()) << "the changed job was loaded";
     EXPECT_FALSE(journal.read());
     EXPECT_EQ(position(), before);
@@ -398,5 +399,5 @@ TEST_F(RunExtrasTest, RunFromLineStartsThereWithTheModalStateOfTheLinesBefore) {
     EXPECT_EQ(commands->RunState, RunPhase::Idle);
     // The file shown is still the operator's; the next ordinary run compiles it again.
     EXPECT_EQ(commands->RunFileWithPath, job);
-    EXPECT_FALSE(commands->controllerHolds(job));
+    EXPECT_FALSE(commands->jobLoader().loadedJob.controllerHolds(job));
 }

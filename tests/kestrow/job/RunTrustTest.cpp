@@ -96,7 +96,7 @@ TEST_F(RunTrustTest, AfterACompletedRunTheNextRunCutsTheFileShownHoweverItWasLoa
         c.load(b);
         ASSERT_EQ(commands->RunFileWithPath, b);
         EXPECT_NEAR(runToEnd(), 30.0, 0.01) << "the run cut job B, the file shown";
-        EXPECT_TRUE(commands->controllerHolds(b));
+        EXPECT_TRUE(commands->jobLoader().loadedJob.controllerHolds(b));
     }
 }
 
@@ -124,13 +124,13 @@ TEST_F(RunTrustTest, ALoadTheControllerRefusedIsNotTakenForTheNewJob) {
     commands->actRunFileExecute();
     delete watch;
     EXPECT_FALSE(streamed) << "the program the controller still held was run";
-    EXPECT_FALSE(commands->controllerHolds(b));
+    EXPECT_FALSE(commands->jobLoader().loadedJob.controllerHolds(b));
     EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(dialogs->pending(), 0);
 
     // Once the controller takes the load, B is what runs.
     EXPECT_NEAR(runToEnd(), 30.0, 0.01) << "the run cut job B, the file shown";
-    EXPECT_TRUE(commands->controllerHolds(b));
+    EXPECT_TRUE(commands->jobLoader().loadedJob.controllerHolds(b));
 }
 
 TEST_F(RunTrustTest, AFileChangedOnDiskSinceItsLoadIsCompiledAgain) {
@@ -177,12 +177,12 @@ TEST_F(RunTrustTest, AHandOffDuringARunChangesNothingOnScreenUntilTheRunEnds) {
     runToEnd();
     EXPECT_EQ(nameDuringRun, a);
     EXPECT_EQ(linesDuringRun, 9);
-    EXPECT_EQ(commands->heldHandOff, b);
+    EXPECT_EQ(commands->jobLoader().heldHandOff, b);
     dialogs->expect(QStringLiteral("was handed over while the machine was busy. Load it now?"),
                     DialogButton::Yes);
     commands->StatusTimerTimer();
     EXPECT_EQ(commands->RunFileWithPath, b);
-    EXPECT_TRUE(commands->heldHandOff.isEmpty());
+    EXPECT_TRUE(commands->jobLoader().heldHandOff.isEmpty());
 }
 
 // Told first, before any question about moving back; nothing is offered while it is unplugged.
@@ -397,7 +397,7 @@ TEST_F(RunTrustTest, APipeOrADeviceIsRefusedWithoutBeingRead) {
         commands->LoadGCodeFile(path);
         EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
         // The same refusal on the road that skips the name check (the re-read before a run).
-        EXPECT_ANY_THROW(commands->LoadGCodeTask(path));
+        EXPECT_ANY_THROW(commands->jobLoader().LoadGCodeTask(path));
     }
 }
 

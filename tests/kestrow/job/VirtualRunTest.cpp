@@ -36,7 +36,7 @@ protected:
         commands->UpdateUnits();
         commands->PromptToDetectTouchplate = false;
         ToolpathHooks hooks;
-        commands->addTransformHooks(hooks);
+        commands->virtualTableSetup().addTransformHooks(hooks);
         view.preview()->setHooks(hooks);
         view.virtualView = true;
     }
@@ -47,7 +47,7 @@ protected:
         QByteArray text;
         for (const TAxes &p : points)
             text += TKVX::ensureGlobal().FormatXyz(p, AxisText::Full).toLatin1() + "\r\n";
-        QFile file(commands->virtualPointsFile());
+        QFile file(commands->virtualTableSetup().virtualPointsFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
@@ -71,16 +71,17 @@ TEST_F(VirtualRunTest, AHundredLineJobGivesAHundredLineViewAndWorkingFile) {
     storePoints(5, 0, 95, 50);
     const QString job = loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
     ToolpathPreview &preview = *view.preview();
-    ASSERT_TRUE(commands->virtualTable.setupComplete);
+    ASSERT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete);
     EXPECT_EQ(hand->touchPlateWindows, 0);
-    EXPECT_EQ(commands->virtualLines.count(), 100);
-    EXPECT_EQ(linesOf(commands->virtualWorkingFile()), 100);
-    EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
-    EXPECT_EQ(commands->virtualLines.lines()[4], QStringLiteral("G01 X100.0000 Y0.0000 Z-0.7778"));
+    EXPECT_EQ(commands->virtualTableSetup().virtualLines.count(), 100);
+    EXPECT_EQ(linesOf(commands->virtualTableSetup().virtualWorkingFile()), 100);
+    EXPECT_EQ(commands->RunFileWithPath, commands->virtualTableSetup().virtualWorkingFile());
+    EXPECT_EQ(commands->virtualTableSetup().virtualLines.lines()[4],
+              QStringLiteral("G01 X100.0000 Y0.0000 Z-0.7778"));
 
     // A redraw reads the file again and adds nothing.
     preview.FastDisplay();
-    EXPECT_EQ(commands->virtualLines.count(), 100);
+    EXPECT_EQ(commands->virtualTableSetup().virtualLines.count(), 100);
 
     // Unticked, the job itself runs again.
     view.virtualView = false;
@@ -92,7 +93,7 @@ TEST_F(VirtualRunTest, TickingAgainOffersTheWorkingFileUntilTheRunLimitAsksForAN
     start();
     storePoints(5, 0, 95, 50);
     const QString job = loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
-    ASSERT_TRUE(commands->virtualTable.fileCreated);
+    ASSERT_TRUE(commands->virtualTableSetup().virtualTable.fileCreated);
     view.virtualView = false;
     commands->VirtualViewClick();
     ASSERT_EQ(commands->RunFileWithPath, job);
@@ -102,8 +103,8 @@ TEST_F(VirtualRunTest, TickingAgainOffersTheWorkingFileUntilTheRunLimitAsksForAN
     dialogs->expect(QStringLiteral("Do you want to reload the file?"), DialogButton::No,
                     QStringLiteral("Virtual"));
     commands->VirtualViewClick();
-    EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
-    EXPECT_TRUE(commands->virtualTable.setupComplete);
+    EXPECT_EQ(commands->RunFileWithPath, commands->virtualTableSetup().virtualWorkingFile());
+    EXPECT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete);
 
     // A limit of one run, reached: the job is loaded and set up again without a question.
     view.virtualView = false;
@@ -114,7 +115,7 @@ TEST_F(VirtualRunTest, TickingAgainOffersTheWorkingFileUntilTheRunLimitAsksForAN
     commands->RunWithLastFivePoints = true;
     commands->VirtualViewClick();
     commands->RunWithLastFivePoints = false;
-    EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
+    EXPECT_EQ(commands->RunFileWithPath, commands->virtualTableSetup().virtualWorkingFile());
     EXPECT_EQ(commands->getPreferences().VirtualCounter, 0) << "a new set-up starts the count again";
 }
 
@@ -122,9 +123,10 @@ TEST_F(VirtualRunTest, WithoutAReadyMeshNoWorkingFileIsWrittenAndTheJobDoesNotRu
     start("CollectionArea=-1\n");
     const QString job = writeJob(QStringLiteral("outline.tap"), hundredLineJob());
     commands->LoadGCodeFile(job);
-    EXPECT_FALSE(commands->virtualTable.setupComplete);
-    EXPECT_EQ(commands->virtualLines.count(), 0) << "the passes hand no line to the virtual view";
-    EXPECT_FALSE(QFile::exists(commands->virtualWorkingFile()));
+    EXPECT_FALSE(commands->virtualTableSetup().virtualTable.setupComplete);
+    EXPECT_EQ(commands->virtualTableSetup().virtualLines.count(), 0)
+        << "the passes hand no line to the virtual view";
+    EXPECT_FALSE(QFile::exists(commands->virtualTableSetup().virtualWorkingFile()));
     EXPECT_EQ(commands->RunFileWithPath, job);
 
     // A virtual run needs the corrected copy: it stops with a message instead of cutting the job as
@@ -140,14 +142,14 @@ TEST_F(VirtualRunTest, AFailedLoadOrPassLeavesNoWorkingFile) {
     start();
     storePoints(5, 0, 95, 50);
     loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
-    ASSERT_TRUE(QFile::exists(commands->virtualWorkingFile()));
+    ASSERT_TRUE(QFile::exists(commands->virtualTableSetup().virtualWorkingFile()));
 
     // Passes that failed write nothing, and the working file of before is gone.
-    commands->writeVirtualWorkingFile(false);
-    EXPECT_FALSE(QFile::exists(commands->virtualWorkingFile()));
+    commands->virtualTableSetup().writeVirtualWorkingFile(false);
+    EXPECT_FALSE(QFile::exists(commands->virtualTableSetup().virtualWorkingFile()));
 
     loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
-    ASSERT_TRUE(QFile::exists(commands->virtualWorkingFile()));
+    ASSERT_TRUE(QFile::exists(commands->virtualTableSetup().virtualWorkingFile()));
     // A job the reader refuses: the load fails with its error, nothing is armed.
     QByteArray broken = hundredLineJob();
     broken.replace("(line 50)", "G1 XY1");
@@ -159,7 +161,7 @@ TEST_F(VirtualRunTest, AFailedLoadOrPassLeavesNoWorkingFile) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("line 50"))) << e.message().toStdString();
     }
     EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
-    EXPECT_FALSE(QFile::exists(commands->virtualWorkingFile()));
+    EXPECT_FALSE(QFile::exists(commands->virtualTableSetup().virtualWorkingFile()));
 }
 
 TEST_F(VirtualRunTest, TheCollectionAreaKeepsABorderOnlyWhereItFits) {
@@ -183,7 +185,8 @@ TEST_F(VirtualRunTest, TheCollectionAreaKeepsABorderOnlyWhereItFits) {
         start(c.values);
         storePoints(c.area[0], c.area[1], c.area[2], c.area[3]);
         loadReusingPoints(QStringLiteral("big.tap"), job);
-        EXPECT_TRUE(commands->virtualTable.setupComplete) << "the stored points fit the area";
+        EXPECT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete)
+            << "the stored points fit the area";
         EXPECT_EQ(hand->touchPlateWindows, 0);
         TearDown();
     }
@@ -194,7 +197,7 @@ TEST_F(VirtualRunTest, AJobWithoutExtentsIsRefusedForCollection) {
     dialogs->expect(QStringLiteral("System is unable to read the header and values of this file."),
                     DialogButton::Ok, QStringLiteral("/!\\ Unable to do Virtual Collection"));
     commands->LoadGCodeFile(writeJob(QStringLiteral("plunge.tap"), "G0 Z5\nG1 Z-1 F100\nG0 Z5\n"));
-    EXPECT_FALSE(commands->virtualTable.setupComplete);
+    EXPECT_FALSE(commands->virtualTableSetup().virtualTable.setupComplete);
     EXPECT_EQ(hand->touchPlateWindows, 0);
 }
 
@@ -204,8 +207,8 @@ TEST_F(VirtualRunTest, ZeroCornerIsAskedWhenTheFileDoesNotSayIt) {
     view.preview()->ZeroLocation = NoZero;
     dialogs->expect(QStringLiteral("Is the Zero point in the front left corner?"), DialogButton::No);
     dialogs->expect(QStringLiteral("Is the Zero point in the center?"), DialogButton::Yes);
-    commands->setVirtualAxes();
-    EXPECT_EQ(commands->ZeroLocation, ZeroCenter);
+    commands->virtualTableSetup().setVirtualAxes();
+    EXPECT_EQ(commands->virtualTableSetup().ZeroLocation, ZeroCenter);
     EXPECT_EQ(commands->Origin, QStringLiteral("Center"));
     EXPECT_TRUE(view.virtualView);
 
@@ -214,7 +217,7 @@ TEST_F(VirtualRunTest, ZeroCornerIsAskedWhenTheFileDoesNotSayIt) {
         dialogs->expect(QStringLiteral("Is the Zero point in the %1?").arg(QLatin1String(corner)),
                         DialogButton::No);
     dialogs->expect(QStringLiteral("Your Zero point is not compatible with this code."), DialogButton::Abort);
-    commands->setVirtualAxes();
+    commands->virtualTableSetup().setVirtualAxes();
     EXPECT_FALSE(view.virtualView) << "the Virtual box is cleared";
 }
 
@@ -222,18 +225,18 @@ TEST_F(VirtualRunTest, AJobBeyondTheProbedAreaIsToldBeforeTheRun) {
     start();
     storePoints(5, 0, 95, 50);
     loadReusingPoints(QStringLiteral("outline.tap"), hundredLineJob());
-    ASSERT_TRUE(commands->virtualTable.setupComplete);
+    ASSERT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete);
     // Within the border: nothing to say.
-    EXPECT_TRUE(commands->virtualAreaCoversJob());
+    EXPECT_TRUE(commands->virtualTableSetup().virtualAreaCoversJob());
     // The mesh made smaller on the right: the job reaches 17 mm past it.
-    commands->fiveAxes[PointFrontRight][0] = 83;
-    commands->fiveAxes[PointTopRight][0] = 83;
-    commands->UpdateTriangles();
+    commands->virtualTableSetup().fiveAxes[PointFrontRight][0] = 83;
+    commands->virtualTableSetup().fiveAxes[PointTopRight][0] = 83;
+    commands->virtualTableSetup().UpdateTriangles();
     dialogs->expect(
         QStringLiteral(
             "The job reaches 17.0 mm beyond the probed area on the right. Probe again over the whole job?"),
         DialogButton::No);
-    EXPECT_TRUE(commands->virtualAreaCoversJob()) << "the operator chose to run as it is";
+    EXPECT_TRUE(commands->virtualTableSetup().virtualAreaCoversJob()) << "the operator chose to run as it is";
 }
 
 TEST_F(VirtualRunTest, ThePreviewDrawsTheMeshWhileTheTableIsOn) {

@@ -89,7 +89,7 @@ protected:
         LoadHotKeysDefault(commands->Preferences->HotKeysInfo);
         // The jog keys act while the jog panel is shown; the logic reads only that.
         panel.setProperty("visible", true);
-        commands->jog.panel = &panel;
+        commands->jogging().jog.panel = &panel;
         // No main window here to refresh the enables: the jog keys may act.
         commands->Enables = Connected | Jog;
         commands->setJogSpeed(JogSpeed::Fast);

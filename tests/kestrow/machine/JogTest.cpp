@@ -83,7 +83,7 @@ TEST_P(JogSegmentTest, RunsOneSegmentAtTheChosenSpeed) {
     commands->setJogSpeed(c.speed);
     const TAxes before = position();
     // Nothing holds the jog: one segment, run to its end.
-    task([&] { commands->StartJog(c.axis, c.direction, 0); });
+    task([&] { commands->jogging().StartJog(c.axis, c.direction, 0); });
     const TAxes after = position();
     EXPECT_EQ(commands->JogVelocityPercentage, c.percent);
     EXPECT_NEAR(after[c.axis] - before[c.axis], c.direction * c.segment, 0.01);
@@ -126,21 +126,21 @@ TEST_F(JogTest, ARequestMadeWhileJoggingIsTakenUpWhenTheSegmentEnds) {
     QTimer::singleShot(0, &context, [&] {
         EXPECT_TRUE(QTest::qWaitFor([&] { return position()[2] - before[2] > 20; }, HangGuardMs));
         // A second press arrives while the first segment runs: it only queues.
-        task([&] { commands->StartJog(0, +1, 0); });
+        task([&] { commands->jogging().StartJog(0, +1, 0); });
         EXPECT_TRUE(commands->IsJogging);
-        EXPECT_TRUE(commands->jog.request.pending);
+        EXPECT_TRUE(commands->jogging().jog.request.pending);
     });
-    task([&] { commands->StartJog(2, +1, 0); });
+    task([&] { commands->jogging().StartJog(2, +1, 0); });
     const TAxes after = position();
     EXPECT_NEAR(after[2] - before[2], 101.6, 0.01);
     EXPECT_NEAR(after[0] - before[0], 1397.0, 0.01);
-    EXPECT_FALSE(commands->jog.request.pending);
+    EXPECT_FALSE(commands->jogging().jog.request.pending);
 }
 
 TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing) {
     DisplayUnitGuard mm(EuMillimeter);
     commands->setJogSpeed(Speed::Step);
-    commands->jog.stepText = QStringLiteral("2.5");
+    commands->jogging().jog.stepText = QStringLiteral("2.5");
     const TAxes before = position();
     commands->JogPress(Button::XNeg);
     commands->JogRelease();
@@ -164,7 +164,7 @@ TEST_F(JogTest, StepModeMovesOneStepPerPressAndReleaseStopsNothing) {
 TEST_F(JogTest, StepInInchesIsConvertedToMillimetres) {
     DisplayUnitGuard inches(UsInches);
     commands->setJogSpeed(Speed::Step);
-    commands->jog.stepText = QStringLiteral("0.1");
+    commands->jogging().jog.stepText = QStringLiteral("0.1");
     const TAxes before = position();
     commands->JogPress(Button::ZPos);
     EXPECT_TRUE(
@@ -174,7 +174,7 @@ TEST_F(JogTest, StepInInchesIsConvertedToMillimetres) {
 
 TEST_F(JogTest, AStepTextThatIsNoNumberStopsTheStepWithoutMoving) {
     commands->setJogSpeed(Speed::Step);
-    commands->jog.stepText = QStringLiteral("abc");
+    commands->jogging().jog.stepText = QStringLiteral("abc");
     const TAxes before = position();
     dialogs->expect(QStringLiteral("'abc' is not a valid floating point value"), DialogButton::Ok);
     commands->JogPress(Button::XPos);
@@ -202,22 +202,22 @@ TEST_F(JogTest, StepSizesStayWithinTheirLimits) {
         SCOPED_TRACE(c.name);
         DisplayUnitGuard unit(c.unit);
         commands->setJogSpeed(Speed::Medium);
-        commands->jog.stepText = QString::fromLatin1(c.start);
+        commands->jogging().jog.stepText = QString::fromLatin1(c.start);
         task([&] {
-            c.increase ? commands->StepIncreaseButtonMouseDownTask()
-                       : commands->StepDecreaseButtonMouseDownTask();
+            c.increase ? commands->jogging().StepIncreaseButtonMouseDownTask()
+                       : commands->jogging().StepDecreaseButtonMouseDownTask();
         });
-        EXPECT_EQ(commands->jog.stepText, QString::fromLatin1(c.expected));
-        EXPECT_EQ(commands->jog.speed, Speed::Step) << "the size buttons select step jogging";
+        EXPECT_EQ(commands->jogging().jog.stepText, QString::fromLatin1(c.expected));
+        EXPECT_EQ(commands->jogging().jog.speed, Speed::Step) << "the size buttons select step jogging";
     }
 }
 
 TEST_F(JogTest, AStepClimbsIn15DegreesTo360AndFallsTo0) {
-    commands->jog.aStepText = QStringLiteral("45.0");
+    commands->jogging().jog.aStepText = QStringLiteral("45.0");
     QStringList up;
     for (int i = 0; i < 22; ++i) {
-        task([&] { commands->StepIncreaseButtonMouseDownTask(); });
-        up << commands->jog.aStepText;
+        task([&] { commands->jogging().StepIncreaseButtonMouseDownTask(); });
+        up << commands->jogging().jog.aStepText;
     }
     QStringList expected;
     for (int a = 60; a <= 360; a += 15)
@@ -225,11 +225,11 @@ TEST_F(JogTest, AStepClimbsIn15DegreesTo360AndFallsTo0) {
     expected << QStringLiteral("360");
     EXPECT_EQ(up, expected);
 
-    commands->jog.aStepText = QStringLiteral("45");
+    commands->jogging().jog.aStepText = QStringLiteral("45");
     QStringList down;
     for (int i = 0; i < 4; ++i) {
-        task([&] { commands->StepDecreaseButtonMouseDownTask(); });
-        down << commands->jog.aStepText;
+        task([&] { commands->jogging().StepDecreaseButtonMouseDownTask(); });
+        down << commands->jogging().jog.aStepText;
     }
     EXPECT_EQ(down, (QStringList{"30", "15", "0", "0"}));
 }
@@ -238,13 +238,13 @@ TEST_F(JogTest, SpeedChoiceMovesOnePlaceWithoutWrapping) {
     commands->setJogSpeed(Speed::Fast);
     const Speed down[] = {Speed::Medium, Speed::Slow, Speed::Step, Speed::Step};
     for (Speed s : down) {
-        commands->ChangeJogVelocityPercentage(-1);
-        EXPECT_EQ(commands->jog.speed, s);
+        commands->jogging().ChangeJogVelocityPercentage(-1);
+        EXPECT_EQ(commands->jogging().jog.speed, s);
     }
     const Speed up[] = {Speed::Slow, Speed::Medium, Speed::Fast, Speed::Fast};
     for (Speed s : up) {
-        commands->ChangeJogVelocityPercentage(+1);
-        EXPECT_EQ(commands->jog.speed, s);
+        commands->jogging().ChangeJogVelocityPercentage(+1);
+        EXPECT_EQ(commands->jogging().jog.speed, s);
     }
 }
 

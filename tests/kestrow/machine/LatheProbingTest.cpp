@@ -29,7 +29,7 @@ protected:
         commands->routerTarget = end == PivotEnd ? LathePivot : LatheOther;
         hand->answerTouchPlate(TouchPlateAnswer::Yes);
         QString text;
-        task([&] { text = commands->setLatheOffset(end); });
+        task([&] { text = commands->rotaryAxis().setLatheOffset(end); });
         return text;
     }
 };
@@ -72,7 +72,7 @@ TEST_F(LatheProbingTest, BothEndsMakeTheLineAndTheStartLiesOnIt) {
     moveTo({0, 0, 30, 0});
     hand->answerTouchPlate(TouchPlateAnswer::Yes);
     QString zeroText;
-    task([&] { zeroText = commands->setLatheZero(); });
+    task([&] { zeroText = commands->rotaryAxis().setLatheZero(); });
     EXPECT_EQ(zeroText, pivotText);
     p = position();
     EXPECT_NEAR(p[0], commands->runOffset[0], 0.01);
@@ -81,11 +81,11 @@ TEST_F(LatheProbingTest, BothEndsMakeTheLineAndTheStartLiesOnIt) {
 
     // Both ends are kept for the next start.
     const TPreferencesObject &prefs = commands->getPreferences();
-    const TAxes storedEnd = TControlPanelCommands::getGCode(prefs.AAxisRearEnd);
+    const TAxes storedEnd = VirtualTableSetup::getGCode(prefs.AAxisRearEnd);
     EXPECT_NEAR(storedEnd[0], 200, 1e-6);
     EXPECT_NEAR(storedEnd[2], end[2], 1e-6);
     TLineAAxis restored;
-    restored.setPivotPoint(TControlPanelCommands::getGCode(prefs.AAxisFrontEnd));
+    restored.setPivotPoint(VirtualTableSetup::getGCode(prefs.AAxisFrontEnd));
     restored.setEndPoint(storedEnd);
     EXPECT_TRUE(restored.ReadyToRun);
 }
@@ -109,7 +109,7 @@ TEST_F(LatheProbingTest, AProbeThatTouchesNothingChangesNeitherEnd) {
 TEST_F(LatheProbingTest, ResettingTheZeroNeedsBothEnds) {
     dialogs->expect(QStringLiteral("You must setup Lathe Ends before you can reset the zero position"));
     QString text;
-    task([&] { text = commands->setLatheZero(); });
+    task([&] { text = commands->rotaryAxis().setLatheZero(); });
     EXPECT_EQ(text, QStringLiteral("!No Data"));
 }
 

@@ -22,7 +22,7 @@ TEST_F(PositioningTest, ClearancePositionsFromTheSafeHeight) {
         const char *name;
         double safeHeight; // millimetres (the preferences are in millimetres here)
         TAxes target;
-        TControlPanelCommands::ClearanceCheck check;
+        MachineMotion::ClearanceCheck check;
         TAxes rise;
         TAxes travel;
     };
@@ -30,32 +30,32 @@ TEST_F(PositioningTest, ClearancePositionsFromTheSafeHeight) {
         {"rises to the safe height above machine zero",
          10,
          {50, 40, -30, 0},
-         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         MachineMotion::ClearanceCheck::SkipWhenInPlace,
          {0, 0, 10, 0},
          {50, 40, 10, 0}},
         // The plate is 3 mm: 3 + 1.27 wins over a 2 mm safe height.
         {"safe height below the plate clearance is raised",
          2,
          {50, 40, -30, 0},
-         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         MachineMotion::ClearanceCheck::SkipWhenInPlace,
          {0, 0, 4.27, 0},
          {50, 40, 4.27, 0}},
         {"never below the target",
          10,
          {50, 40, 25, 0},
-         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         MachineMotion::ClearanceCheck::SkipWhenInPlace,
          {0, 0, 25, 0},
          {50, 40, 25, 0}},
         {"in place: straight to the target's height",
          10,
          {0, 0, -30, 0},
-         TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
+         MachineMotion::ClearanceCheck::SkipWhenInPlace,
          {0, 0, -30, 0},
          {0, 0, -30, 0}},
         {"in place but checked anyway",
          10,
          {0, 0, -30, 0},
-         TControlPanelCommands::ClearanceCheck::Always,
+         MachineMotion::ClearanceCheck::Always,
          {0, 0, 10, 0},
          {0, 0, 10, 0}},
     };
@@ -64,7 +64,8 @@ TEST_F(PositioningTest, ClearancePositionsFromTheSafeHeight) {
         commands->Preferences->SafeHeightUp = c.safeHeight;
         TAxes rise{};
         TAxes travel = c.target;
-        commands->setClearancePosition(rise, travel, c.check, TControlPanelCommands::WorkAllowance::With);
+        commands->machineMotion().setClearancePosition(rise, travel, c.check,
+                                                       MachineMotion::WorkAllowance::With);
         expectAt(rise, c.rise);
         expectAt(travel, c.travel);
     }
@@ -75,12 +76,12 @@ TEST_F(PositioningTest, SidewaysRightMountClearsInTheNegativeDirectionOfX) {
     commands->Preferences->RouterMountPosition = QStringLiteral("Horizontal (Sideways)");
     commands->Preferences->LatheSide = QStringLiteral("Right");
     commands->Preferences->SafeHeightAAxis = 10;
-    ASSERT_EQ(commands->getSafeAxis(), 0);
-    ASSERT_TRUE(commands->isSidewaysRightMount());
+    ASSERT_EQ(commands->machineMotion().getSafeAxis(), 0);
+    ASSERT_TRUE(commands->machineMotion().isSidewaysRightMount());
     TAxes rise{};
     TAxes travel{20, 40, -30, 0};
-    commands->setClearancePosition(rise, travel, TControlPanelCommands::ClearanceCheck::SkipWhenInPlace,
-                                   TControlPanelCommands::WorkAllowance::With);
+    commands->machineMotion().setClearancePosition(
+        rise, travel, MachineMotion::ClearanceCheck::SkipWhenInPlace, MachineMotion::WorkAllowance::With);
     EXPECT_DOUBLE_EQ(rise[0], -10);
     EXPECT_DOUBLE_EQ(travel[0], -10);
 }
@@ -106,7 +107,7 @@ TEST_F(PositioningTest, TargetEqualToThePositionStillSendsBothPasses) {
     const TAxes here = position();
     int32_t before = 0;
     drovoApiLogGetCount(&before);
-    task([&] { commands->MoveToPositionWithDetails(10, here, AxesMaskXYZ); });
+    task([&] { commands->machineMotion().MoveToPositionWithDetails(10, here, AxesMaskXYZ); });
     int32_t after = 0;
     drovoApiLogGetCount(&after);
     bool found = false;
@@ -129,7 +130,7 @@ TEST_F(PositioningTest, MoveWhileJoggingDoesNothing) {
 
 TEST_F(PositioningTest, RetractMovesThicknessPlusClearanceOnce) {
     moveTo({0, 0, -20, 0});
-    task([&] { commands->MoveAwayFromMaterial(); });
+    task([&] { commands->machineMotion().MoveAwayFromMaterial(); });
     EXPECT_NEAR(position()[2], -20 + 3 + 1.27, 1e-6);
 }
 
@@ -204,7 +205,7 @@ TEST_F(PositioningTest, VirtualRunStartAsksAboutANegativeHeight) {
             QStringLiteral(
                 "Moving to new height: @x=[20] y=[10] z=[-12.5].\nDo you want the height set for you now?"),
             c.answer);
-        task([&] { commands->GotoAxesForVirtualRun({20, 10, -12.5, 0}); });
+        task([&] { commands->machineMotion().GotoAxesForVirtualRun({20, 10, -12.5, 0}); });
         expectAt(position(), {20, 10, c.endZ, 0});
     }
 }
@@ -241,7 +242,7 @@ TEST_F(ZeroButtonsTest, EachButtonZeroesItsAxes) {
 
 TEST_F(ZeroButtonsTest, ProbedSurfaceBecomesZ0_2999) {
     moveTo({0, 0, -20, 0});
-    task([&] { commands->setAxisToZero(2, {0, 0, -50, 0}); });
+    task([&] { commands->machineMotion().setAxisToZero(2, {0, 0, -50, 0}); });
     // The router stands 30 mm above the surface.
     EXPECT_NEAR(position()[2], 30.2999, 1e-6);
 }

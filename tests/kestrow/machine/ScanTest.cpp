@@ -79,7 +79,7 @@ protected:
         });
     }
     void scan() {
-        task([&] { commands->ScanTask(); });
+        task([&] { commands->surfaceScan().ScanTask(); });
     }
     QString file(const QString &name) const { return storage.filePath(name); }
 
@@ -107,7 +107,7 @@ TEST_F(ScanTest, WholeScanSavesAnStlWhoseHeightsAreTheSurfaceAndReturnsToTheStar
     const TAxes back = position();
     for (int axis = 0; axis < 3; ++axis)
         EXPECT_NEAR(back[axis], ScanStart[axis], 1e-3) << "axis " << axis;
-    EXPECT_EQ(commands->lastScanFile, part);
+    EXPECT_EQ(commands->surfaceScan().lastScanFile, part);
 
     const auto read = ScanSurface::readStl(part);
     const auto *surface = std::get_if<ScanSurface>(&read);
@@ -152,7 +152,7 @@ TEST_F(ScanTest, ANameWithoutExtensionGetsStlAndAnExistingFileIsReplacedOnlyWhen
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
     EXPECT_FALSE(QFileInfo::exists(part + QStringLiteral(".scanlog")));
-    EXPECT_TRUE(commands->samePosition(position(), before, 1e-6, 2));
+    EXPECT_TRUE(commands->machineMotion().samePosition(position(), before, 1e-6, 2));
 
     // Said yes, the file is replaced by the scan.
     dialogs->expectFile(part);
@@ -174,9 +174,9 @@ TEST_F(ScanTest, CancelScanBeforeTouchingTheProbeEndsWithoutAnyMotion) {
 
     scan();
 
-    EXPECT_FALSE(commands->CancelScan) << "taken by the task";
+    EXPECT_FALSE(commands->surfaceScan().CancelScan) << "taken by the task";
     EXPECT_EQ(stack->Status.IsMotionInProgress, 0);
-    EXPECT_TRUE(commands->samePosition(position(), before, 1e-9, 2));
+    EXPECT_TRUE(commands->machineMotion().samePosition(position(), before, 1e-9, 2));
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("part.stl"))));
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("part.stl.scanlog"))));
     EXPECT_GE(drovoSimClockMilliseconds(), clockBefore);
@@ -184,7 +184,7 @@ TEST_F(ScanTest, CancelScanBeforeTouchingTheProbeEndsWithoutAnyMotion) {
 
 TEST_F(ScanTest, RefusedSettingsEndBeforeTheFileIsAskedAndTheCappedSpeedShowsInTheBox) {
     FakeScanPanel panel;
-    commands->setScanPanel(&panel);
+    commands->surfaceScan().setScanPanel(&panel);
     commands->UpdateUnits();
     EXPECT_EQ(panel.lengthUnit, QStringLiteral(" mm"));
     EXPECT_EQ(panel.velocityUnit, QStringLiteral(" mm/min"));
@@ -200,13 +200,13 @@ TEST_F(ScanTest, RefusedSettingsEndBeforeTheFileIsAskedAndTheCappedSpeedShowsInT
 
     EXPECT_DOUBLE_EQ(
         getDouble(panel.texts[static_cast<std::size_t>(ScanField::Velocity)], QStringLiteral("0")), max * 60);
-    EXPECT_TRUE(commands->samePosition(position(), before, 1e-9, 2));
-    commands->setScanPanel(nullptr);
+    EXPECT_TRUE(commands->machineMotion().samePosition(position(), before, 1e-9, 2));
+    commands->surfaceScan().setScanPanel(nullptr);
 }
 
 TEST_F(ScanTest, StartScanKeepsTheBoxesAsTheNextSettingsButABoxWithoutANumberStartsNothing) {
     FakeScanPanel panel;
-    commands->setScanPanel(&panel);
+    commands->surfaceScan().setScanPanel(&panel);
     panel.texts = {QStringLiteral("10"), QStringLiteral("6"), QStringLiteral("1x"),
                    QStringLiteral("2"),  QStringLiteral("2"), QStringLiteral("600")};
     dialogs->expect(QStringLiteral("Invalid character"));
@@ -220,7 +220,7 @@ TEST_F(ScanTest, StartScanKeepsTheBoxesAsTheNextSettingsButABoxWithoutANumberSta
     commands->StartScanClick(nullptr);
     EXPECT_DOUBLE_EQ(commands->getPreferences().ScanLimitZ, 0);
     EXPECT_EQ(stack->CommandStateStackPointer, 0);
-    commands->setScanPanel(nullptr);
+    commands->surfaceScan().setScanPanel(nullptr);
 }
 
 TEST_F(ScanTest, NoProbeOnTheInputIsQuestionedAndCancelledWithoutMotion) {
@@ -231,7 +231,7 @@ TEST_F(ScanTest, NoProbeOnTheInputIsQuestionedAndCancelledWithoutMotion) {
         DialogButton::Cancel);
     const TAxes before = position();
     scan();
-    EXPECT_TRUE(commands->samePosition(position(), before, 1e-9, 2));
+    EXPECT_TRUE(commands->machineMotion().samePosition(position(), before, 1e-9, 2));
     EXPECT_EQ(dialogs->shown().size(), 1);
 }
 
@@ -264,7 +264,7 @@ TEST_F(ScanTest, AnStlThatCannotBeWrittenIsToldWithItsNameAndNeverCalledSaved) {
 
     for (const QString &text : dialogs->shown())
         EXPECT_FALSE(text.startsWith(QStringLiteral("Scan saved"))) << text.toStdString();
-    EXPECT_TRUE(commands->lastScanFile.isEmpty());
+    EXPECT_TRUE(commands->surfaceScan().lastScanFile.isEmpty());
     const TAxes back = position();
     EXPECT_NEAR(back[2], ScanStart[2], 1e-3) << "the scan itself was sound: the router comes back";
 }
@@ -280,8 +280,8 @@ TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     // Slow enough that the scan is still under way after the pause before it.
     commands->getPreferences().ScanVelocity = 120;
     FakeScanPanel panel;
-    panel.texts = commands->currentScanTexts();
-    commands->setScanPanel(&panel);
+    panel.texts = commands->surfaceScan().currentScanTexts();
+    commands->surfaceScan().setScanPanel(&panel);
     const QString part = file(QStringLiteral("part.stl"));
     dialogs->expectFile(part);
     dialogs->expect(QStringLiteral("Scan stopped"));
@@ -307,7 +307,7 @@ TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     EXPECT_GT(where[1], ScanStart[1] + 1.5) << "not moved back to the start";
     // Nothing moves afterwards either: two seconds of the machine's time go by without a move.
     ASSERT_TRUE(waitMachineMilliseconds(2000)) << "hung: the controller's clock stood still";
-    EXPECT_TRUE(commands->samePosition(position(), where, 1e-9, 2));
+    EXPECT_TRUE(commands->machineMotion().samePosition(position(), where, 1e-9, 2));
     EXPECT_EQ(stack->Status.IsScanInProgress, 0);
     EXPECT_FALSE(QFileInfo::exists(part));
     EXPECT_FALSE(QFileInfo::exists(part + QStringLiteral(".scanlog")));
@@ -315,7 +315,7 @@ TEST_P(ScanStopTest, LeavesTheRouterWhereItStoppedAndWritesNothing) {
     ASSERT_FALSE(panel.progress.isEmpty());
     EXPECT_EQ(panel.progress.first(), QStringLiteral("Scanning row 1 of 4")) << "told as the scan starts";
     EXPECT_EQ(panel.progress.last(), QStringLiteral("Scan stopped"));
-    commands->setScanPanel(nullptr);
+    commands->surfaceScan().setScanPanel(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ScanStopTest,

@@ -57,8 +57,8 @@ TEST_F(TouchPlateTest, ProbeDirectionAddsOrTakesThePlateThickness) {
     hand->answerTouchPlate(TouchPlateAnswer::Yes);
     TAxes down{};
     task([&] {
-        down = commands->getOffset(2, TControlPanelCommands::RiseFirst::No,
-                                   TControlPanelCommands::ProbeDirection::Negative);
+        down = commands->touchPlate().getOffset(2, TouchPlateProbe::RiseFirst::No,
+                                                TouchPlateProbe::ProbeDirection::Negative);
     });
     // Top of the flat block at reported -50; contact at -47.
     EXPECT_NEAR(down[2], -50.0, 0.002);
@@ -69,8 +69,8 @@ TEST_F(TouchPlateTest, ProbeDirectionAddsOrTakesThePlateThickness) {
     hand->answerTouchPlate(TouchPlateAnswer::Yes);
     TAxes right{};
     task([&] {
-        right = commands->getOffset(0, TControlPanelCommands::RiseFirst::No,
-                                    TControlPanelCommands::ProbeDirection::Positive);
+        right = commands->touchPlate().getOffset(0, TouchPlateProbe::RiseFirst::No,
+                                                 TouchPlateProbe::ProbeDirection::Positive);
     });
     EXPECT_NEAR(right[0], -150.0, 0.002);
     EXPECT_TRUE(commands->useTouchplate);
@@ -107,8 +107,8 @@ TEST_F(TouchPlateTest, CancelAfterRiseFirstWarnsAndReturnsToTheStart) {
                     DialogButton::Ok, QStringLiteral("Remove Touchplate"));
     TAxes result{};
     task([&] {
-        result = commands->getOffset(2, TControlPanelCommands::RiseFirst::Yes,
-                                     TControlPanelCommands::ProbeDirection::Negative);
+        result = commands->touchPlate().getOffset(2, TouchPlateProbe::RiseFirst::Yes,
+                                                  TouchPlateProbe::ProbeDirection::Negative);
     });
     EXPECT_EQ(result, before);
     const TAxes after = position();

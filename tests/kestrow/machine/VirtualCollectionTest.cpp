@@ -62,11 +62,11 @@ protected:
         TKVX::ensureGlobal().UnitSize = EuMillimeter;
         commands->UpdateUnits();
         ToolpathHooks hooks;
-        commands->addTransformHooks(hooks);
+        commands->virtualTableSetup().addTransformHooks(hooks);
         view.preview()->setHooks(hooks);
         // The job's zero in X and Y where the operator put it; Z is the collection's to set.
         task([&] { commands->MoveToPosition({OriginX - 300, OriginY - 200, 0, 0}); });
-        task([&] { commands->setCoordinateToZero(AxesMaskXY); });
+        task([&] { commands->machineMotion().setCoordinateToZero(AxesMaskXY); });
         view.virtualView = true;
     }
     void task(const std::function<void()> &work) { stack->RunCommand(work); }
@@ -96,7 +96,7 @@ protected:
     // The largest difference between the cut depth below the surface and the depth asked for,
     // along every cutting move of the working file, in steps of 0.5 mm.
     double largestDepthError(const TAxes &toPhysical) {
-        QFile file(commands->virtualWorkingFile());
+        QFile file(commands->virtualTableSetup().virtualWorkingFile());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
         TAxes at{0, 0, 0, 0};
@@ -141,12 +141,12 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
 
     // Five points, front left first, centre last; the mesh written down; the file corrected.
     EXPECT_EQ(hand->touchPlateWindows, 5);
-    EXPECT_TRUE(commands->virtualTable.setupComplete);
-    EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
-    QFile points(commands->virtualPointsFile());
+    EXPECT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete);
+    EXPECT_EQ(commands->RunFileWithPath, commands->virtualTableSetup().virtualWorkingFile());
+    QFile points(commands->virtualTableSetup().virtualPointsFile());
     ASSERT_TRUE(points.open(QIODevice::ReadOnly));
     EXPECT_EQ(points.readAll().count("\r\n"), 5);
-    EXPECT_EQ(commands->virtualLines.count(), JobLines);
+    EXPECT_EQ(commands->virtualTableSetup().virtualLines.count(), JobLines);
     const TVirtualAxes &mesh = commands->Triangles.VirtualAxes();
     // The area of the cutting moves less the 5 mm border.
     EXPECT_NEAR(mesh[PointFrontLeft][0], 5, 1e-9);
@@ -158,10 +158,10 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
     EXPECT_NEAR(mesh[PointCenter][2], 0.5, 0.005);
     EXPECT_NEAR(commands->Triangles.getVirtualGCode(0, 0), 0, 1e-9);
     // The collection window shows all five, the one nearest the origin marked.
-    for (const auto &p : commands->virtualPanel.points())
+    for (const auto &p : commands->virtualTableSetup().virtualPanel.points())
         EXPECT_TRUE(p.ready);
-    EXPECT_TRUE(commands->virtualPanel.points()[PointFrontLeft].text.startsWith(u'*'));
-    EXPECT_FALSE(commands->virtualPanel.points()[PointCenter].text.startsWith(u'*'));
+    EXPECT_TRUE(commands->virtualTableSetup().virtualPanel.points()[PointFrontLeft].text.startsWith(u'*'));
+    EXPECT_FALSE(commands->virtualTableSetup().virtualPanel.points()[PointCenter].text.startsWith(u'*'));
 
     // The surface at the job's origin reads 0.2999; the router waits above X 0, Y 0.
     const TAxes toPhysical = shift();
@@ -197,7 +197,7 @@ TEST_F(VirtualCollectionTest, CollectsOverATiltedSurfaceAndTheVirtualRunKeepsIts
     commands->actRunFileExecute();
     sampler.stop();
     EXPECT_EQ(commands->RunState, RunPhase::Idle);
-    EXPECT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualWorkingFile())
+    EXPECT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualTableSetup().virtualWorkingFile())
         << "the corrected copy ran";
     EXPECT_GT(cuttingSamples, 20) << "the sampler saw the cut";
     EXPECT_LT(worstSeen, 0.05);
@@ -219,10 +219,10 @@ TEST_P(VirtualNewZeroTest, UnticksVirtualAndTheNextRunCutsThePlainJob) {
     start({-100, 0.01, -0.01});
     collectWhileLoading();
     const QString job = commands->GCodeFileNameWithPath;
-    ASSERT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
+    ASSERT_EQ(commands->RunFileWithPath, commands->virtualTableSetup().virtualWorkingFile());
     dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
     commands->actRunFileExecute();
-    ASSERT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualWorkingFile());
+    ASSERT_EQ(commands->getPreferences().CurrentFileTemp, commands->virtualTableSetup().virtualWorkingFile());
 
     commands->RefreshStatusAndControls();
     GetParam().zeroX(*commands);
@@ -276,7 +276,7 @@ TEST_F(VirtualCollectionTest, OverABumpTheFivePointsCannotFollowTheSurface) {
     bumpy.bumpHeight = 0.4;
     start(bumpy);
     collectWhileLoading();
-    ASSERT_TRUE(commands->virtualTable.setupComplete);
+    ASSERT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete);
     const double error = largestDepthError(shift());
     RecordProperty("bumpy_depth_error_mm", QString::number(error, 'g', 3).toStdString());
     std::printf("largest depth error over the bump: %.3f mm\n", error);
@@ -293,23 +293,23 @@ TEST_F(VirtualCollectionTest, CancelInTheTouchPlateWindowRestoresThePointsAndMov
     hand->answerTouchPlate(TouchPlateAnswer::Cancel);
     dialogs->expect(QStringLiteral("About to move router back to last position. Please Remove Touchplate!"));
     commands->LoadGCodeFile(writeJob(QStringLiteral("pocket.tap"), Job));
-    EXPECT_FALSE(commands->virtualTable.setupComplete);
+    EXPECT_FALSE(commands->virtualTableSetup().virtualTable.setupComplete);
     EXPECT_FALSE(view.virtualView) << "the Virtual box is cleared";
-    EXPECT_NE(commands->RunFileWithPath, commands->virtualWorkingFile());
-    EXPECT_FALSE(QFile::exists(commands->virtualWorkingFile()));
-    EXPECT_FALSE(QFile::exists(commands->virtualPointsFile())) << "no mesh was made";
-    EXPECT_EQ(commands->virtualLines.count(), 0);
+    EXPECT_NE(commands->RunFileWithPath, commands->virtualTableSetup().virtualWorkingFile());
+    EXPECT_FALSE(QFile::exists(commands->virtualTableSetup().virtualWorkingFile()));
+    EXPECT_FALSE(QFile::exists(commands->virtualTableSetup().virtualPointsFile())) << "no mesh was made";
+    EXPECT_EQ(commands->virtualTableSetup().virtualLines.count(), 0);
     const TAxes after = stack->getPosition();
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(after[i], before[i], 0.01) << "back where the collection began";
-    for (const auto &p : commands->virtualPanel.points())
+    for (const auto &p : commands->virtualTableSetup().virtualPanel.points())
         EXPECT_FALSE(p.ready);
 }
 
 TEST_F(VirtualCollectionTest, StoredPointsThatFitTheAreaAreOfferedAgain) {
     start({-100, 0.01, -0.01});
     collectWhileLoading();
-    ASSERT_TRUE(commands->virtualTable.setupComplete);
+    ASSERT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete);
 
     // The same job again: the stored corners fit within 0.01 mm; the operator takes them, and only
     // the surface under the router is touched off to set Z.
@@ -320,8 +320,8 @@ TEST_F(VirtualCollectionTest, StoredPointsThatFitTheAreaAreOfferedAgain) {
                     QStringLiteral("Remove Touchplate"));
     commands->LoadGCodeFile(writeJob(QStringLiteral("pocket.tap"), Job));
     EXPECT_EQ(hand->touchPlateWindows, 6);
-    EXPECT_TRUE(commands->virtualTable.setupComplete);
-    EXPECT_EQ(commands->RunFileWithPath, commands->virtualWorkingFile());
+    EXPECT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete);
+    EXPECT_EQ(commands->RunFileWithPath, commands->virtualTableSetup().virtualWorkingFile());
     // Touched off at X 0, Y 0 (the mesh is 0 there): the origin's surface reads 0.2999 again.
     EXPECT_NEAR(m_surface.at(OriginX, OriginY) - shift()[2], ProbedSurface, 0.005);
 

@@ -9,7 +9,7 @@
 #include "SimulatedBoard.h"
 #include "controller/ControlPanelCommands.h"
 #include "core/CommandStack.h"
-#include "machine/MachineDialogs.h"
+#include "controller/MachineDialogs.h"
 #include "settings/FirmwareUpdateLaunch.h"
 #include "support/RecordingView.h"
 #include "support/ScriptedDialogs.h"

@@ -1,9 +1,10 @@
 // Jogging: the continuous jog loop in segments, the step moves, the step sizes and the speed
 // choice, and the jog buttons' press and release.
 
-#include "controller/ControlPanelCommands.h"
+#include "machine/Jogging.h"
 
-#include "machine/MachineHelpers.h"
+#include "controller/ControlPanelContext.h"
+#include "machine/MachineMotion.h"
 
 #include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
@@ -11,11 +12,11 @@
 #include "gcode/KVX.h"
 #include "gcode/NumberFormatError.h"
 #include "gcode/NumberText.h"
+#include "machine/MachineHelpers.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QScopeGuard>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -39,14 +40,17 @@ void readStatusQuietly() {
 
 } // namespace
 
-bool TControlPanelCommands::jogPanelShown() const {
+Jogging::Jogging(ControlPanelContext &panel)
+    : panel(panel) {}
+
+bool Jogging::jogPanelShown() const {
     return jog.panel != nullptr && jog.panelShown();
 }
 
 namespace {
 // Jogs run at full override; whatever ends a jog, the operator's own override comes back from the slider.
 struct FeedRateOverrideRestorer {
-    TControlPanelCommands &self;
+    ControlPanelContext &self;
     ~FeedRateOverrideRestorer() {
         try {
             self.setFeedRateOverride();
@@ -57,31 +61,31 @@ struct FeedRateOverrideRestorer {
 };
 } // namespace
 
-void TControlPanelCommands::setJogSpeed(JogSpeed speed) {
+void Jogging::setJogSpeed(JogSpeed speed) {
     if (jog.speed == speed)
         return;
     jog.speed = speed;
-    emit jogPanelChanged();
+    panel.notifyJogPanelChanged();
 }
 
-void TControlPanelCommands::StartJog(int axis, int direction, int directionY) {
-    CheckStepJog(axis, direction);
-    CommandStack->stopMovement = false;
+void Jogging::StartJog(int axis, int direction, int directionY) {
+    panel.machineMotion().CheckStepJog(axis, direction);
+    panel.CommandStack->stopMovement = false;
     jog.lastStepTarget.reset();
-    if (CommandStack->Status.FeedRateOverride < 100)
-        setFeedRateOverride(100);
+    if (panel.CommandStack->Status.FeedRateOverride < 100)
+        panel.setFeedRateOverride(100);
     jog.request = {true, axis, direction};
 
-    const FeedRateOverrideRestorer restoreOverride{*this};
+    const FeedRateOverrideRestorer restoreOverride{panel};
 
-    if (IsJogging)
+    if (panel.IsJogging)
         return; // the running loop takes the request when its segment ends
-    IsJogging = true;
+    panel.IsJogging = true;
 
     const auto endOfLoop = qScopeGuard([this] {
         machine::setStopModeNone();
-        if (CommandStack->Status.IsMotionInProgress == 0)
-            IsJogging = false;
+        if (panel.CommandStack->Status.IsMotionInProgress == 0)
+            panel.IsJogging = false;
     });
 
     try {
@@ -92,61 +96,63 @@ void TControlPanelCommands::StartJog(int axis, int direction, int directionY) {
             jog.request.pending = false;
             const int a = jog.request.axis;
             const int d = jog.request.direction;
-            if (CommandStack->Status.IsProbePinActivated == 0)
-                setStopMode({StopOnContact, StopOnContact, StopOnContact, 0, 0, 0});
+            if (panel.CommandStack->Status.IsProbePinActivated == 0)
+                panel.setStopMode({StopOnContact, StopOnContact, StopOnContact, 0, 0, 0});
 
-            const int towardMaterial = isSidewaysRightMount() ? +1 : -1;
-            const double length = a == 2 || (a == 0 && getSafeAxis() == 0 && d == towardMaterial)
-                                      ? JogSegmentShort
-                                      : JogSegment;
+            const int towardMaterial = panel.machineMotion().isSidewaysRightMount() ? +1 : -1;
+            const double length =
+                a == 2 || (a == 0 && panel.machineMotion().getSafeAxis() == 0 && d == towardMaterial)
+                    ? JogSegmentShort
+                    : JogSegment;
             TGCodeAxes block{};
             int32_t mask = 0;
-            double speed = JogVelocityPercentage / 100.0;
+            double speed = panel.JogVelocityPercentage / 100.0;
             if (a == JogController::AxisXY) {
                 block[0] = d * length;
                 block[1] = directionY * length;
                 mask = AxesMaskXY;
-                speed *= drovoConfiguration.MaxVelocity[0];
+                speed *= panel.drovoConfiguration.MaxVelocity[0];
             } else {
                 block[a] = d * length;
                 mask = 1 << a;
-                speed *= a == 3 ? JogController::degreesPerSecond(BasicConfiguration.MaxVelocity,
-                                                                  BasicConfiguration.AJogDiameter)
-                                : drovoConfiguration.MaxVelocity[a];
+                speed *= a == 3 ? JogController::degreesPerSecond(panel.BasicConfiguration.MaxVelocity,
+                                                                  panel.BasicConfiguration.AJogDiameter)
+                                : panel.drovoConfiguration.MaxVelocity[a];
             }
-            const TAxes from = CommandStack->getPosition();
+            const TAxes from = panel.CommandStack->getPosition();
             DrovoLink::startAccelerationMasked(speed, block, mask, JogSegmentMode, DrovoLink::Retry::Once);
-            waitWhileMoving();
+            panel.machineMotion().waitWhileMoving();
 
-            if (CommandStack->stopMovement) {
+            if (panel.CommandStack->stopMovement) {
                 // A stop came after any request still waiting: the operator let go of everything.
                 jog.request.pending = false;
                 break;
             }
             // A button or key still held carries on with the next segment; a segment cut short
             // (probe contact, a soft limit) must not be followed, or the bit would push on.
-            const TAxes to = CommandStack->getPosition();
+            const TAxes to = panel.CommandStack->getPosition();
             double moved = 0;
             for (int i = 0; i < 4; ++i)
                 moved = std::max(moved, std::abs(to[i] - from[i]));
             const bool ranToEnd = std::abs(moved - length) < SegmentEndTolerance;
-            if (!jog.request.pending && !jog.buttonUp && ranToEnd && CommandStack->Status.ErrorNumber == 0)
+            if (!jog.request.pending && !jog.buttonUp && ranToEnd &&
+                panel.CommandStack->Status.ErrorNumber == 0)
                 jog.request = {true, a, d};
         }
     } catch (const HardStopException &) {
-        CommandStack->RequestHardStop();
+        panel.CommandStack->RequestHardStop();
     } catch (const SoftStopException &) {
-        CommandStack->HandleSoftStop();
+        panel.CommandStack->HandleSoftStop();
     }
 }
 
-void TControlPanelCommands::setStepJog(int axis, bool decrease, double step, bool decreaseY) {
-    CheckStepJog(axis, decrease ? -1 : +1);
+void Jogging::setStepJog(int axis, bool decrease, double step, bool decreaseY) {
+    panel.machineMotion().CheckStepJog(axis, decrease ? -1 : +1);
     setStepCoordinates(axis, decrease, step, decreaseY);
 }
 
-void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double step, bool decreaseY) {
-    const FeedRateOverrideRestorer restoreOverride{*this};
+void Jogging::setStepCoordinates(int axis, bool decrease, double step, bool decreaseY) {
+    const FeedRateOverrideRestorer restoreOverride{panel};
 
     try {
         if (axis != 3)
@@ -154,8 +160,8 @@ void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double s
         // Where the machine is now, not at the last idle poll; and a press that comes while the
         // previous step still runs adds to that step's end, so two presses make two steps.
         readStatusQuietly();
-        TAxes base = CommandStack->getPosition();
-        if (CommandStack->Status.IsMotionInProgress != 0 && jog.lastStepTarget)
+        TAxes base = panel.CommandStack->getPosition();
+        if (panel.CommandStack->Status.IsMotionInProgress != 0 && jog.lastStepTarget)
             base = *jog.lastStepTarget;
         TGCodeAxes target = padAxesWithZero(base);
         int lastAxis = axis;
@@ -169,29 +175,29 @@ void TControlPanelCommands::setStepCoordinates(int axis, bool decrease, double s
             target[axis] += decrease ? -step : step;
             mask = 1 << axis;
         }
-        const double share = JogVelocityPercentage / 100.0;
-        const double speed = axis == 3
-                                 ? share * JogController::degreesPerSecond(BasicConfiguration.MaxVelocity,
-                                                                           BasicConfiguration.AJogDiameter)
-                                 : share * drovoConfiguration.MaxVelocity[lastAxis];
+        const double share = panel.JogVelocityPercentage / 100.0;
+        const double speed =
+            axis == 3 ? share * JogController::degreesPerSecond(panel.BasicConfiguration.MaxVelocity,
+                                                                panel.BasicConfiguration.AJogDiameter)
+                      : share * panel.drovoConfiguration.MaxVelocity[lastAxis];
         jog.lastStepTarget = TAxes{target[0], target[1], target[2], target[3]};
         DrovoLink::startAccelerationMasked(speed, target, mask, AbsoluteMode, DrovoLink::Retry::No);
-        RefreshStatusAndControls();
+        panel.RefreshStatusAndControls();
     } catch (const SoftStopException &) {
-        CommandStack->HandleSoftStop();
+        panel.CommandStack->HandleSoftStop();
     }
 }
 
-void TControlPanelCommands::StepMoveCheck(double &step) {
+void Jogging::StepMoveCheck(double &step) {
     const bool inches = TKVX::ensureGlobal().UnitSize == UsInches;
     const double high = inches ? 5.0 : 125.0;
     const double low = inches ? 0.001 : 0.03;
     step = std::clamp(step, low, high);
     jog.stepText = machine::shortestText(step);
-    emit jogPanelChanged();
+    panel.notifyJogPanelChanged();
 }
 
-void TControlPanelCommands::StepIncreaseButtonMouseDownTask() {
+void Jogging::StepIncreaseButtonMouseDownTask() {
     setJogSpeed(JogSpeed::Step);
     double step = JogController::stepValue(jog.stepText) * 10;
     StepMoveCheck(step);
@@ -199,10 +205,10 @@ void TControlPanelCommands::StepIncreaseButtonMouseDownTask() {
     if (a < 346)
         a += 15;
     jog.aStepText = machine::shortestText(a);
-    emit jogPanelChanged();
+    panel.notifyJogPanelChanged();
 }
 
-void TControlPanelCommands::StepDecreaseButtonMouseDownTask() {
+void Jogging::StepDecreaseButtonMouseDownTask() {
     setJogSpeed(JogSpeed::Step);
     double step = getDouble(jog.stepText, QStringLiteral("0")) * 0.1;
     StepMoveCheck(step);
@@ -210,10 +216,10 @@ void TControlPanelCommands::StepDecreaseButtonMouseDownTask() {
     if (a > 14)
         a -= 15;
     jog.aStepText = machine::shortestText(a);
-    emit jogPanelChanged();
+    panel.notifyJogPanelChanged();
 }
 
-void TControlPanelCommands::ChangeJogVelocityPercentage(int direction) {
+void Jogging::ChangeJogVelocityPercentage(int direction) {
     // From slowest to fastest; no wrap-around at either end.
     constexpr std::array ladder{JogSpeed::Step, JogSpeed::Slow, JogSpeed::Medium, JogSpeed::Fast};
     const auto at = std::find(ladder.begin(), ladder.end(), jog.speed);
@@ -228,34 +234,34 @@ void TControlPanelCommands::ChangeJogVelocityPercentage(int direction) {
     }
 }
 
-void TControlPanelCommands::JogMouseDownTask(JogButton button) {
+void Jogging::JogMouseDownTask(JogButton button) {
     const JogController::ButtonRow &row = JogController::row(button);
     if (jog.speed == JogSpeed::Step) {
         const double step = JogController::stepValue(row.axis == 3 ? jog.aStepText : jog.stepText);
         setStepJog(row.axis, row.decrease, step, row.decreaseY);
-    } else if (!IsJogging) {
+    } else if (!panel.IsJogging) {
         StartJog(row.axis, row.direction, row.directionY);
     }
 }
 
-void TControlPanelCommands::JogPress(JogButton button) {
+void Jogging::JogPress(JogButton button) {
     jog.buttonUp = false;
-    CommandStack->RunCommand([this, button] { JogMouseDownTask(button); });
+    panel.CommandStack->RunCommand([this, button] { JogMouseDownTask(button); });
     // A step is over when its task returns; nothing is held any more.
     if (jog.speed == JogSpeed::Step)
         jog.buttonUp = true;
 }
 
-void TControlPanelCommands::JogRelease() {
+void Jogging::JogRelease() {
     jog.buttonUp = true;
     // Only a running jog is stopped: a stray release must not pause a job that runs meanwhile.
-    if (jog.speed != JogSpeed::Step && IsJogging)
-        CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+    if (jog.speed != JogSpeed::Step && panel.IsJogging)
+        panel.CommandStack->RunCommand([this] { panel.CommandStack->RequestSoftStop(); });
 }
 
-void TControlPanelCommands::stopJogIfActive() {
+void Jogging::stopJogIfActive() {
     jog.heldKeys.clear();
     jog.buttonUp = true;
-    if (IsJogging)
-        CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
+    if (panel.IsJogging)
+        panel.CommandStack->RunCommand([this] { panel.CommandStack->RequestSoftStop(); });
 }

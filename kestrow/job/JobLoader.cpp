@@ -1,6 +1,12 @@
 // Loading a job into the program: the load action, a named file, and the file pass.
 
-#include "controller/ControlPanelCommands.h"
+#include "job/JobLoader.h"
+
+#include "controller/ControlPanelContext.h"
+#include "controller/Enables.h"
+#include "machine/VirtualTableSetup.h"
+#include "machine/RotaryAxis.h"
+#include "machine/MachineMotion.h"
 
 #include "controller/ControlPanelView.h"
 #include "controller/DrovoLink.h"
@@ -16,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-
 #include <utility>
 
 namespace {
@@ -78,13 +83,16 @@ QString messageOf(const std::exception_ptr &error) {
 
 } // namespace
 
-void TControlPanelCommands::LoadGCodeButtonClickTask() {
-    PromptToLoadFile = true;
+JobLoader::JobLoader(ControlPanelContext &panel)
+    : panel(panel) {}
+
+void JobLoader::LoadGCodeButtonClickTask() {
+    panel.PromptToLoadFile = true;
     try {
-        if (LoadScriptPrompt) {
-            recomputeModeFlags();
-            if (AAxisOn && !LineAAxis.ReadyToRun) {
-                dlgResult = static_cast<int32_t>(Dialogs::instance().ask(
+        if (panel.LoadScriptPrompt) {
+            panel.machineMotion().recomputeModeFlags();
+            if (panel.AAxisOn && !panel.LineAAxis.ReadyToRun) {
+                panel.dlgResult = static_cast<int32_t>(Dialogs::instance().ask(
                     QStringLiteral("Lathe End Points must be set before AAxis file can be loaded!"),
                     QStringLiteral("Unable to Load AAxis File"), DialogKind::Warning, DialogButton::Ok));
                 return;
@@ -96,10 +104,10 @@ void TControlPanelCommands::LoadGCodeButtonClickTask() {
             LoadGCodeFile(chosen);
         } else {
             // From the command line: remembered now, loaded when the main window is first shown.
-            if (ParamFileToLoad.size() > ShortestFileName)
-                Preferences->CurrentFileTap = ParamFileToLoad;
-            if (GCodeFileNameWithPath.size() > ShortestFileName)
-                LoadGCodeTask(GCodeFileNameWithPath);
+            if (panel.ParamFileToLoad.size() > ShortestFileName)
+                panel.Preferences->CurrentFileTap = panel.ParamFileToLoad;
+            if (panel.GCodeFileNameWithPath.size() > ShortestFileName)
+                LoadGCodeTask(panel.GCodeFileNameWithPath);
         }
     } catch (const SoftStopException &) {
     } catch (const HardStopException &) {
@@ -107,7 +115,7 @@ void TControlPanelCommands::LoadGCodeButtonClickTask() {
     }
 }
 
-void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
+void JobLoader::LoadGCodeFile(const QString &pathWithName) {
     if (const QString problem = notAJobFile(pathWithName); !problem.isEmpty()) {
         Dialogs::instance().tell(problem, QStringLiteral("/!\\ Warning"), DialogKind::Warning);
         return;
@@ -119,30 +127,31 @@ void TControlPanelCommands::LoadGCodeFile(const QString &pathWithName) {
     }
     if (pathWithName.size() <= ShortestFileName)
         return;
-    GCodeFileNameWithPath = pathWithName;
-    GCodeFileName = QFileInfo(pathWithName).fileName();
+    panel.GCodeFileNameWithPath = pathWithName;
+    panel.GCodeFileName = QFileInfo(pathWithName).fileName();
     // The last file offered at the next start is a file that loaded, never one that was refused.
-    const auto keepLast = qScopeGuard([this, path = pathWithName, previous = Preferences->CurrentFileTap] {
-        // Loaded means loaded, whichever form it runs in (the job, or a transform's copy of it).
-        Preferences->CurrentFileTap = loadedJob.job() == path ? path : previous;
-    });
-    if (m_view)
-        m_view->setFileIsLoaded(false);
-    Preferences->VirtualCounter = Preferences->VirtualLimit;
-    LoadGCodeTask(GCodeFileNameWithPath);
+    const auto keepLast =
+        qScopeGuard([this, path = pathWithName, previous = panel.Preferences->CurrentFileTap] {
+            // Loaded means loaded, whichever form it runs in (the job, or a transform's copy of it).
+            panel.Preferences->CurrentFileTap = loadedJob.job() == path ? path : previous;
+        });
+    if (panel.view())
+        panel.view()->setFileIsLoaded(false);
+    panel.Preferences->VirtualCounter = panel.Preferences->VirtualLimit;
+    LoadGCodeTask(panel.GCodeFileNameWithPath);
 }
 
-void TControlPanelCommands::HandOff(const QString &path) {
+void JobLoader::HandOff(const QString &path) {
     // The display never changes under a running job, a waiting task or a load: the file waits its turn.
-    if (operationUnderWay()) {
+    if (panel.operationUnderWay()) {
         heldHandOff = path;
         return;
     }
     LoadGCodeFile(path);
 }
 
-void TControlPanelCommands::offerHeldHandOff() {
-    if (heldHandOff.isEmpty() || operationUnderWay())
+void JobLoader::offerHeldHandOff() {
+    if (heldHandOff.isEmpty() || panel.operationUnderWay())
         return;
     const QString path = std::exchange(heldHandOff, QString());
     if (Dialogs::instance().ask(
@@ -161,150 +170,150 @@ void TControlPanelCommands::offerHeldHandOff() {
     }
 }
 
-void TControlPanelCommands::LoadGCodeTask(QString path) {
+void JobLoader::LoadGCodeTask(QString path) {
     // Every road to a load passes here: a pipe or a device must not block the program in a read.
     if (const QString problem = notAJobFile(path); !problem.isEmpty()) {
-        RunFileWithPath.clear();
+        panel.RunFileWithPath.clear();
         loadedJob.clear();
-        if (m_view) {
-            m_view->setFileIsLoaded(false);
-            m_view->showLoadFailure(problem);
+        if (panel.view()) {
+            panel.view()->setFileIsLoaded(false);
+            panel.view()->showLoadFailure(problem);
         }
         throw Exception(problem);
     }
     // The passes answer events: a second file handed over or a click elsewhere must not start
     // another load, a run or a move beside this one.
-    if (LoadInProgress)
+    if (panel.LoadInProgress)
         throw Exception(QStringLiteral("Another job is still being loaded: ") + path +
                         QStringLiteral(" was not loaded."));
-    if (RedrawInProgress)
+    if (panel.RedrawInProgress)
         throw Exception(QStringLiteral("The picture of the job is still being drawn: ") + path +
                         QStringLiteral(" was not loaded."));
     // What a stop said was about the job this load replaces, whichever road the new file came by.
-    stoppedStatus.clear();
-    LoadInProgress = true;
+    panel.stoppedStatus.clear();
+    panel.LoadInProgress = true;
     m_loadPass = 0;
     m_loadStopRequested = false;
     m_passPump.start();
-    if (m_view)
-        m_view->applyEnables(Enables & Connected);
+    if (panel.view())
+        panel.view()->applyEnables(panel.Enables & Connected);
     const auto loadEnded = qScopeGuard([this] {
-        LoadInProgress = false;
-        if (m_view)
-            m_view->showLoadProgress(-1);
+        panel.LoadInProgress = false;
+        if (panel.view())
+            panel.view()->showLoadProgress(-1);
     });
-    CommandStack->stopMovement = false;
-    recomputeModeFlags();
-    if (!VirtualZeroOn && !AAxisOn && m_view && m_view->virtualViewAvailable() &&
-        (!m_view->initialSetupComplete() || Preferences->VirtualPrompt) && !RunWithLastFivePoints &&
+    panel.CommandStack->stopMovement = false;
+    panel.machineMotion().recomputeModeFlags();
+    if (!panel.VirtualZeroOn && !panel.AAxisOn && panel.view() && panel.view()->virtualViewAvailable() &&
+        (!panel.view()->initialSetupComplete() || panel.Preferences->VirtualPrompt) &&
+        !panel.RunWithLastFivePoints &&
         Dialogs::instance().ask(QStringLiteral("Do you want to setup this file using virtual zero?"),
                                 QStringLiteral("Confirm"), DialogKind::Confirmation,
                                 DialogButton::Yes | DialogButton::No) == DialogButton::Yes) {
-        m_view->tickVirtualViewQuietly();
-        VirtualZeroOn = true;
+        panel.view()->tickVirtualViewQuietly();
+        panel.VirtualZeroOn = true;
     }
-    if (m_view)
-        m_view->resetJobStopwatch();
+    if (panel.view())
+        panel.view()->resetJobStopwatch();
 
-    const HideWaiting hideWaiting{m_view};
+    const HideWaiting hideWaiting{panel.view()};
     try {
         LoadWaitWindow();
-        if (ToolpathPreview *view = preview()) {
-            virtualTable.setupComplete = false;
-            virtualTable.fileLoaded = false;
-            virtualTable.fileCreated = false;
+        if (ToolpathPreview *view = panel.preview()) {
+            panel.virtualTableSetup().virtualTable.setupComplete = false;
+            panel.virtualTableSetup().virtualTable.fileLoaded = false;
+            panel.virtualTableSetup().virtualTable.fileCreated = false;
             // The preview reads and draws the file in its passes and fills the text view with its lines.
-            m_view->displayJob(path);
-            NumberOfGCodeLines = view->GCodeList().count();
-            if (m_view->textLineCount() != NumberOfGCodeLines)
+            panel.view()->displayJob(path);
+            panel.NumberOfGCodeLines = view->GCodeList().count();
+            if (panel.view()->textLineCount() != panel.NumberOfGCodeLines)
                 LoadGCodeFormStrings(view->GCodeList());
-            ZeroLocation = view->ZeroLocation;
+            panel.virtualTableSetup().ZeroLocation = view->ZeroLocation;
         } else {
             // Without the program's windows (a controller object on its own) only the count is needed.
             GCodeLines lines;
             lines.loadFromFile(path);
-            NumberOfGCodeLines = lines.count();
+            panel.NumberOfGCodeLines = lines.count();
         }
         // The corrected copy runs only when the mesh is ready and its working file was written
         // whole for this very load; otherwise the job as loaded.
-        const ToolpathPreview *view = preview();
-        RunFileWithPath = VirtualZeroOn && view && virtualTable.setupComplete && virtualTable.fileCreated
-                              ? virtualWorkingFile()
-                              : path;
-        if (m_view) {
-            m_view->setFileIsLoaded(true);
-            m_view->rememberLoadedFile(path);
+        const ToolpathPreview *view = panel.preview();
+        panel.RunFileWithPath = panel.VirtualZeroOn && view &&
+                                        panel.virtualTableSetup().virtualTable.setupComplete &&
+                                        panel.virtualTableSetup().virtualTable.fileCreated
+                                    ? panel.virtualTableSetup().virtualWorkingFile()
+                                    : path;
+        if (panel.view()) {
+            panel.view()->setFileIsLoaded(true);
+            panel.view()->rememberLoadedFile(path);
         }
         // On the lathe the bent copy runs, written whole by this very load; the run refuses anything else.
-        if (AAxisOn && !VirtualZeroOn && AAxisFileCreated)
-            RunFileWithPath = aAxisWorkingFile();
-        loadedJob.loaded(path, RunFileWithPath, runFileRecipe());
+        if (panel.AAxisOn && !panel.VirtualZeroOn && panel.rotaryAxis().AAxisFileCreated)
+            panel.RunFileWithPath = panel.rotaryAxis().aAxisWorkingFile();
+        loadedJob.loaded(path, panel.RunFileWithPath, runFileRecipe());
     } catch (...) {
         // A refused file leaves nothing armed: no run file, no corrected copy of an earlier job,
         // and no picture of another job.
-        RunFileWithPath.clear();
+        panel.RunFileWithPath.clear();
         loadedJob.clear();
-        if (VirtualZeroOn)
-            QFile::remove(virtualWorkingFile());
-        forgetAAxisWorkingFile();
-        NumberOfGCodeLines = 0;
-        if (m_view) {
-            m_view->setFileIsLoaded(false);
-            m_view->showLoadFailure(messageOf(std::current_exception()));
+        if (panel.VirtualZeroOn)
+            QFile::remove(panel.virtualTableSetup().virtualWorkingFile());
+        panel.rotaryAxis().forgetAAxisWorkingFile();
+        panel.NumberOfGCodeLines = 0;
+        if (panel.view()) {
+            panel.view()->setFileIsLoaded(false);
+            panel.view()->showLoadFailure(messageOf(std::current_exception()));
         }
         LoadGCodeException(std::current_exception(), true);
     }
 }
 
-LoadedJob::Recipe TControlPanelCommands::runFileRecipe() const {
+LoadedJob::Recipe JobLoader::runFileRecipe() const {
     LoadedJob::Recipe recipe;
     QDataStream inputs(&recipe.inputs, QIODevice::WriteOnly);
     const auto write = [&inputs](const TAxes &axes) {
         for (const double value : axes)
             inputs << value;
     };
-    if (VirtualZeroOn) {
+    if (panel.VirtualZeroOn) {
         // The corrected copy follows the probed mesh.
         recipe.form = LoadedJob::Recipe::Form::VirtualTable;
-        for (const TAxes &point : Triangles.VirtualAxes())
+        for (const TAxes &point : panel.Triangles.VirtualAxes())
             write(point);
-    } else if (AAxisOn) {
+    } else if (panel.AAxisOn) {
         // The bent copy follows the lathe's line, how the lathe and router are mounted, the mirror,
         // the cut depth and the job's zero.
         recipe.form = LoadedJob::Recipe::Form::AAxis;
-        inputs << static_cast<int>(Preferences->getMountPosition())
-               << static_cast<int>(Preferences->getRouterPosition()) << Preferences->AAxisMirrorImage
-               << Preferences->LatheCutDepthOffset << getAAxisLatheRadius() << getAAxisLatheRadius2();
-        write(LineAAxis.PivotPoint());
-        write(LineAAxis.EndPoint());
-        write(runOffset);
+        inputs << static_cast<int>(panel.Preferences->getMountPosition())
+               << static_cast<int>(panel.Preferences->getRouterPosition())
+               << panel.Preferences->AAxisMirrorImage << panel.Preferences->LatheCutDepthOffset
+               << panel.machineMotion().getAAxisLatheRadius() << panel.machineMotion().getAAxisLatheRadius2();
+        write(panel.LineAAxis.PivotPoint());
+        write(panel.LineAAxis.EndPoint());
+        write(panel.runOffset);
     }
     return recipe;
 }
 
-void TControlPanelCommands::setRunFile(const QString &file) {
-    RunFileWithPath = file;
+void JobLoader::setRunFile(const QString &file) {
+    panel.RunFileWithPath = file;
     loadedJob.useRunFile(file, runFileRecipe());
 }
 
-void TControlPanelCommands::LoadGCodeFormStrings(const GCodeLines &lines) {
-    if (m_view)
-        m_view->setTextLines(lines);
+void JobLoader::LoadGCodeFormStrings(const GCodeLines &lines) {
+    if (panel.view())
+        panel.view()->setTextLines(lines);
 }
 
-ToolpathPreview *TControlPanelCommands::preview() const {
-    return m_view ? m_view->preview() : nullptr;
-}
-
-void TControlPanelCommands::LoadWaitWindow() {
-    if (m_view) {
-        m_view->setFileName(QStringLiteral("File: ") + GCodeFileName);
-        m_view->showWaiting(GCodeFileName);
+void JobLoader::LoadWaitWindow() {
+    if (panel.view()) {
+        panel.view()->setFileName(QStringLiteral("File: ") + panel.GCodeFileName);
+        panel.view()->showWaiting(panel.GCodeFileName);
     }
     handleEvents(3);
 }
 
-void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, bool raiseIt) {
+void JobLoader::LoadGCodeException(const std::exception_ptr &error, bool raiseIt) {
     try {
         std::rethrow_exception(error);
     } catch (const SoftStopException &) {
@@ -314,7 +323,7 @@ void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, 
         if (!raiseIt)
             return;
         if (e.message().contains(QStringLiteral("drovogcodecompiler"), Qt::CaseInsensitive)) {
-            AppMustClose = true;
+            panel.AppMustClose = true;
             throw Exception(
                 e.message() + QStringLiteral("\r\n\r\nApplication Must Close to clear memory.") +
                 QStringLiteral(" Please restart controller and reset USB plug on PC before restarting "
@@ -324,19 +333,19 @@ void TControlPanelCommands::LoadGCodeException(const std::exception_ptr &error, 
     }
 }
 
-bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
-    const HideWaiting hideWaiting{m_view};
+bool JobLoader::LoadGCodeToDLL(const QString &path) {
+    const HideWaiting hideWaiting{panel.view()};
 
     bool loaded = false;
     try {
-        CommandStack->stopMovement = false;
-        ToolpathPreview *view = preview();
-        const bool setupComplete = view && virtualTable.setupComplete;
-        const bool fileLoaded = view && virtualTable.fileLoaded;
-        const bool formHasFile = m_view && m_view->fileIsLoaded();
-        if (path.size() > 4 && (!formHasFile || (VirtualZeroOn && setupComplete && !fileLoaded) ||
-                                (fileLoaded && !VirtualZeroOn)))
-            Preferences->CurrentFileTemp.clear();
+        panel.CommandStack->stopMovement = false;
+        ToolpathPreview *view = panel.preview();
+        const bool setupComplete = view && panel.virtualTableSetup().virtualTable.setupComplete;
+        const bool fileLoaded = view && panel.virtualTableSetup().virtualTable.fileLoaded;
+        const bool formHasFile = panel.view() && panel.view()->fileIsLoaded();
+        if (path.size() > 4 && (!formHasFile || (panel.VirtualZeroOn && setupComplete && !fileLoaded) ||
+                                (fileLoaded && !panel.VirtualZeroOn)))
+            panel.Preferences->CurrentFileTemp.clear();
         LoadWaitWindow();
 
         // From here the controller's old program is being replaced: it is no longer any file's.
@@ -344,31 +353,31 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
         int32_t result = DrovoLink::motionStreamStartLoad(path);
         if (result != 0) {
             handleEvents(3);
-            if (CommandStack->Status.IsConnected == 0)
-                ConnectAndGetStatus();
+            if (panel.CommandStack->Status.IsConnected == 0)
+                panel.ConnectAndSetConfiguration(false);
             result = DrovoLink::motionStreamStartLoad(path);
         }
         // A load that started is in progress at the controller once the status says so; read it first,
         // or the wait below would end before it began.
-        CommandStack->updateStatus();
-        CommandStack->WaitWhile(TCommandStack::WhileLoadInProgress);
-        CommandStack->updateStatus();
+        panel.CommandStack->updateStatus();
+        panel.CommandStack->WaitWhile(TCommandStack::WhileLoadInProgress);
+        panel.CommandStack->updateStatus();
 
         // A load counts only when the call was taken and the controller reports the program loaded:
         // a refused call leaves the flag of the program it held before, which is another file.
-        const TStatusStructure &status = CommandStack->Status;
+        const TStatusStructure &status = panel.CommandStack->Status;
         if (result == 0 && status.MotionStreamIsLoaded != 0) {
-            PromptToLoadFile = false;
-            if (m_view) {
-                const QString text =
-                    QStringLiteral("File: ") + GCodeFileName + FormatDuration(status.MotionStreamJobDuration);
-                m_view->setFileName(text);
-                m_view->setFileIsLoaded(true);
-                m_view->highlightGCodeLine(1);
+            panel.PromptToLoadFile = false;
+            if (panel.view()) {
+                const QString text = QStringLiteral("File: ") + panel.GCodeFileName +
+                                     panel.FormatDuration(status.MotionStreamJobDuration);
+                panel.view()->setFileName(text);
+                panel.view()->setFileIsLoaded(true);
+                panel.view()->highlightGCodeLine(1);
             }
             if (view)
-                virtualTable.fileLoaded = setupComplete && VirtualZeroOn;
-            Preferences->CurrentFileTemp = path;
+                panel.virtualTableSetup().virtualTable.fileLoaded = setupComplete && panel.VirtualZeroOn;
+            panel.Preferences->CurrentFileTemp = path;
             loadedJob.controllerLoaded(path);
             loaded = true;
         } else {
@@ -388,32 +397,32 @@ bool TControlPanelCommands::LoadGCodeToDLL(const QString &path) {
     return loaded;
 }
 
-void TControlPanelCommands::passProgress(int linesDone, int linesTotal) {
+void JobLoader::passProgress(int linesDone, int linesTotal) {
     if (linesDone == 0) {
         passStarted();
         return;
     }
-    if (!LoadInProgress) {
+    if (!panel.LoadInProgress) {
         if (m_redrawAnswer != RedrawAnswer::None && loadAnswerDue())
             answerDuringRedraw();
         return;
     }
     if (!loadAnswerDue())
         return;
-    if (m_view && linesTotal > 0) {
+    if (panel.view() && linesTotal > 0) {
         // A load reads the file once and draws it twice.
         constexpr int LoadPasses = 3;
         const int pass = std::clamp(m_loadPass, 1, LoadPasses);
         const qint64 done = static_cast<qint64>(pass - 1) * linesTotal + linesDone;
-        m_view->showLoadProgress(
+        panel.view()->showLoadProgress(
             static_cast<int>(std::min<qint64>(99, done * 100 / (qint64(LoadPasses) * linesTotal))));
     }
     answerDuringLoad();
 }
 
-void TControlPanelCommands::passStarted() {
+void JobLoader::passStarted() {
     m_passPump.start();
-    if (LoadInProgress) {
+    if (panel.LoadInProgress) {
         ++m_loadPass;
         return;
     }
@@ -424,44 +433,44 @@ void TControlPanelCommands::passStarted() {
     // an operation (a run's wait, a question), the operation keeps what a click asked of it (a
     // stop, a pause) and acts on it once the picture is drawn; the controller is stopped at the
     // click itself.
-    const bool alone = !runUnderWay(RunState) && CommandStack->CommandStateStackPointer == 0;
+    const bool alone = !runUnderWay(panel.RunState) && panel.CommandStack->CommandStateStackPointer == 0;
     m_redrawAnswer = alone ? RedrawAnswer::Alone : RedrawAnswer::InsideOperation;
-    RedrawInProgress = alone;
-    if (m_view)
-        m_view->applyEnables(Enables & Connected);
+    panel.RedrawInProgress = alone;
+    if (panel.view())
+        panel.view()->applyEnables(panel.Enables & Connected);
 }
 
-void TControlPanelCommands::passEnded() {
+void JobLoader::passEnded() {
     if (m_redrawAnswer == RedrawAnswer::None)
         return;
     m_redrawAnswer = RedrawAnswer::None;
-    RedrawInProgress = false;
-    if (m_view)
-        m_view->applyEnables(Enables);
+    panel.RedrawInProgress = false;
+    if (panel.view())
+        panel.view()->applyEnables(panel.Enables);
 }
 
-void TControlPanelCommands::answerDuringRedraw() {
+void JobLoader::answerDuringRedraw() {
     // A stop or another failure saved for the operation below stays saved for it.
     handleEvents(0);
-    if (ClosingDown)
+    if (panel.ClosingDown)
         throw QuitApplicationException(QStringLiteral("The program is closing."));
 }
 
-void TControlPanelCommands::keepAnsweringDuringLoad() {
-    if (LoadInProgress && loadAnswerDue())
+void JobLoader::keepAnsweringDuringLoad() {
+    if (panel.LoadInProgress && loadAnswerDue())
         answerDuringLoad();
 }
 
-bool TControlPanelCommands::loadAnswerDue() {
+bool JobLoader::loadAnswerDue() {
     if (m_passPump.isValid() && m_passPump.elapsed() < PassPumpIntervalMs)
         return false;
     m_passPump.start();
     return true;
 }
 
-void TControlPanelCommands::answerDuringLoad() {
-    CommandStack->answerEvents();
-    if (ClosingDown)
+void JobLoader::answerDuringLoad() {
+    panel.CommandStack->answerEvents();
+    if (panel.ClosingDown)
         throw QuitApplicationException(QStringLiteral("The program is closing."));
     if (m_loadStopRequested)
         throw HardStopException(QStringLiteral("The load was stopped."));

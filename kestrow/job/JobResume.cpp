@@ -1,23 +1,26 @@
 // Time left, the job journal, and running a job again from one of its lines — after a crash or
 // a power cut (offered at the next start), or when the operator asks.
 
-#include "controller/ControlPanelCommands.h"
+#include "job/JobResume.h"
+
+#include "controller/ControlPanelContext.h"
+#include "job/JobLoader.h"
+#include "machine/MachineMotion.h"
 
 #include "controller/ControlPanelView.h"
+#include "controller/MachineDialogs.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
 #include "gcode/KVX.h"
 #include "gcode/ToolpathPreview.h"
 #include "job/ResumeProgram.h"
-#include "machine/MachineDialogs.h"
 #include "settings/AtomicFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
-
 #include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcController)
@@ -40,52 +43,55 @@ TAxes zeroShiftOf(const TStatusStructure &status, const TConfigurationStructure 
 
 } // namespace
 
-JobJournal TControlPanelCommands::jobJournal() const {
-    return JobJournal(m_environment.startupFolder + QStringLiteral("RunJournal.txt"));
+JobResume::JobResume(ControlPanelContext &panel)
+    : panel(panel) {}
+
+JobJournal JobResume::jobJournal() const {
+    return JobJournal(panel.environment().startupFolder + QStringLiteral("RunJournal.txt"));
 }
 
-void TControlPanelCommands::startJournal() {
+void JobResume::startJournal() {
     m_journalOpen = true;
     m_journalWrittenMs = 0;
     journalTick();
 }
 
-void TControlPanelCommands::journalTick() {
+void JobResume::journalTick() {
     if (!m_journalOpen)
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (m_journalWrittenMs != 0 && now - m_journalWrittenMs < JournalIntervalMs)
         return;
     m_journalWrittenMs = now;
-    const TStatusStructure &status = CommandStack->Status;
-    const QFileInfo info(GCodeFileNameWithPath);
+    const TStatusStructure &status = panel.CommandStack->Status;
+    const QFileInfo info(panel.GCodeFileNameWithPath);
     JobJournalRecord record;
-    record.path = GCodeFileNameWithPath;
+    record.path = panel.GCodeFileNameWithPath;
     record.size = info.size();
     record.modified = info.lastModified();
-    record.zeroShift = zeroShiftOf(status, drovoConfiguration);
-    record.runOffset = runOffset;
+    record.zeroShift = zeroShiftOf(status, panel.drovoConfiguration);
+    record.runOffset = panel.runOffset;
     record.inches = TKVX::ensureGlobal().UnitSize == UsInches;
-    record.lines = std::max(1, NumberOfGCodeLines);
+    record.lines = std::max(1, panel.NumberOfGCodeLines);
     record.line = std::clamp(status.MotionStreamLineNumber, 0, record.lines - 1);
-    record.position = CommandStack->getPosition();
+    record.position = panel.CommandStack->getPosition();
     try {
         jobJournal().write(record);
     } catch (const Exception &e) {
         // The job goes on without its journal; a resume is then only by hand.
         qCWarning(lcController) << e.message();
-        DebugList.append(QStringLiteral("Journal : ") + e.message());
+        panel.DebugList.append(QStringLiteral("Journal : ") + e.message());
     }
 }
 
-void TControlPanelCommands::endJournal() {
+void JobResume::endJournal() {
     if (!m_journalOpen)
         return;
     m_journalOpen = false;
     jobJournal().remove();
 }
 
-bool TControlPanelCommands::offerResume() {
+bool JobResume::offerResume() {
     const JobJournal journal = jobJournal();
     const std::optional<JobJournalRecord> record = journal.read();
     if (!record) {
@@ -114,54 +120,54 @@ bool TControlPanelCommands::offerResume() {
         return false;
     }
     TKVX::ensureGlobal().UnitSize = record->inches ? UsInches : EuMillimeter;
-    UpdateUnits();
-    LoadGCodeFile(record->path);
-    if (GCodeFileNameWithPath != record->path || RunFileWithPath.isEmpty()) {
+    panel.UpdateUnits();
+    panel.jobLoader().LoadGCodeFile(record->path);
+    if (panel.GCodeFileNameWithPath != record->path || panel.RunFileWithPath.isEmpty()) {
         // The load told why it failed; the journal stays for a later try.
         return true;
     }
     // The zero the operator had set, against the machine's own position.
-    CommandStack->RunCommand([this, shift = record->zeroShift] {
-        CommandStack->updateStatus();
-        const TAxes named = zeroShiftOf(CommandStack->Status, drovoConfiguration);
-        TAxes position = CommandStack->getPosition();
+    panel.CommandStack->RunCommand([this, shift = record->zeroShift] {
+        panel.CommandStack->updateStatus();
+        const TAxes named = zeroShiftOf(panel.CommandStack->Status, panel.drovoConfiguration);
+        TAxes position = panel.CommandStack->getPosition();
         for (std::size_t i = 0; i < 4; ++i)
             position[i] += shift[i] - named[i];
-        setPosition(position);
+        panel.machineMotion().setPosition(position);
     });
-    setOffset(record->runOffset);
-    PromptToDetectTouchplate = false;
+    panel.machineMotion().setOffset(record->runOffset);
+    panel.PromptToDetectTouchplate = false;
     // The run starts once the window is up and the event loop turns.
-    QTimer::singleShot(0, this, [this, line = record->line] { runFromLine(line); });
+    QTimer::singleShot(0, &panel.eventReceiver(), [this, line = record->line] { runFromLine(line); });
     return true;
 }
 
-void TControlPanelCommands::RunFromLineClick() {
-    if (RunFileWithPath.isEmpty() || NumberOfGCodeLines <= 0) {
+void JobResume::RunFromLineClick() {
+    if (panel.RunFileWithPath.isEmpty() || panel.NumberOfGCodeLines <= 0) {
         Dialogs::instance().tell(QStringLiteral("Load a job first: there is nothing to run from a line."),
                                  QStringLiteral("Run from line"), DialogKind::Information);
         return;
     }
-    const std::optional<int> line = machineDialogs().askRunFromLine(NumberOfGCodeLines, 1);
+    const std::optional<int> line = panel.machineDialogs().askRunFromLine(panel.NumberOfGCodeLines, 1);
     if (line)
         runFromLine(*line - 1);
 }
 
-void TControlPanelCommands::runFromLine(int line) {
+void JobResume::runFromLine(int line) {
     try {
-        recomputeModeFlags();
-        if (RunFileWithPath.isEmpty() || GCodeFileNameWithPath.isEmpty())
+        panel.machineMotion().recomputeModeFlags();
+        if (panel.RunFileWithPath.isEmpty() || panel.GCodeFileNameWithPath.isEmpty())
             throw Exception(QStringLiteral("Load a job first: there is nothing to run from a line."));
-        if (VirtualZeroOn || AAxisOn)
+        if (panel.VirtualZeroOn || panel.AAxisOn)
             throw Exception(
                 QStringLiteral("Run from line runs the job as it is loaded: switch the Virtual and "
                                "A Axis boxes off first."));
-        const QList<QByteArray> lines = ResumeProgram::readLines(GCodeFileNameWithPath);
+        const QList<QByteArray> lines = ResumeProgram::readLines(panel.GCodeFileNameWithPath);
         const ResumeProgram::State state = ResumeProgram::stateBefore(lines, line);
         ResumePlan plan;
         plan.line = line;
         std::optional<ResumeProgram::Point> startInFile;
-        if (ToolpathPreview *view = preview()) {
+        if (ToolpathPreview *view = panel.preview()) {
             const double unit = TKVX::ensureGlobal().UnitSize == UsInches ? 25.4 : 1.0;
             std::optional<std::array<double, 4>> at;
             // Segment lines count from 1: those up to `line` end before the resume line starts.
@@ -176,53 +182,55 @@ void TControlPanelCommands::runFromLine(int line) {
                 const double fileUnit = state.inches ? 25.4 : 1.0;
                 for (std::size_t i = 0; i < 3; ++i) {
                     const double mm = (*at)[i] * unit;
-                    start[i] = runOffset[i] + mm;
+                    start[i] = panel.runOffset[i] + mm;
                     inFile[i] = mm / fileUnit;
                 }
-                start[3] = runOffset[3] + (*at)[3];
+                start[3] = panel.runOffset[3] + (*at)[3];
                 inFile[3] = (*at)[3];
                 plan.start = start;
                 startInFile = inFile;
             }
         }
         const QByteArray text = ResumeProgram::workingFile(lines, line, startInFile);
-        plan.workingFile = m_environment.startupFolder + QStringLiteral("rTemp.tap");
+        plan.workingFile = panel.environment().startupFolder + QStringLiteral("rTemp.tap");
         AtomicFile::write(plan.workingFile, text);
 
         // The way down is a move toward the material: never faster than such a jog.
-        CheckStepJog(2, -1);
-        const double jogSpeed = JogVelocityPercentage / 100.0 * drovoConfiguration.Max3DVelocity;
+        panel.machineMotion().CheckStepJog(2, -1);
+        const double jogSpeed = panel.JogVelocityPercentage / 100.0 * panel.drovoConfiguration.Max3DVelocity;
         plan.descentSpeed = jogSpeed / 4;
         if (state.feed && *state.feed > 0)
             plan.descentSpeed = std::min(jogSpeed, *state.feed * (state.inches ? 25.4 : 1.0) / 60.0);
         m_resume = plan;
-        stoppedStatus.clear();
-        CommandStack->RunCommand([this] { PerformRun(); });
+        panel.stoppedStatus.clear();
+        panel.CommandStack->RunCommand([this] { panel.PerformRun(); });
     } catch (const Exception &e) {
         Dialogs::instance().tell(e.message(), QStringLiteral("Run from line"), DialogKind::Error);
     }
     m_resume.reset();
 }
 
-void TControlPanelCommands::approachResumePoint(const ResumePlan &plan) {
-    CheckStepJog(0, +1);
-    const double speed = JogVelocityPercentage / 100.0 * drovoConfiguration.Max3DVelocity;
+void JobResume::approachResumePoint(const ResumePlan &plan) {
+    panel.machineMotion().CheckStepJog(0, +1);
+    const double speed = panel.JogVelocityPercentage / 100.0 * panel.drovoConfiguration.Max3DVelocity;
     if (plan.start) {
         TAxes above = *plan.start;
-        TAxes rise = CommandStack->getPosition();
-        setClearancePosition(rise, above, ClearanceCheck::Always, WorkAllowance::With);
-        MoveToPositionWithDetails(speed, rise, AxesMaskXYZ);
-        MoveToPositionWithDetails(speed, above, AxesMaskXYZ);
+        TAxes rise = panel.CommandStack->getPosition();
+        panel.machineMotion().setClearancePosition(rise, above, MachineMotion::ClearanceCheck::Always,
+                                                   MachineMotion::WorkAllowance::With);
+        panel.machineMotion().MoveToPositionWithDetails(speed, rise, AxesMaskXYZ);
+        panel.machineMotion().MoveToPositionWithDetails(speed, above, AxesMaskXYZ);
         return;
     }
     // Nothing moved before the resume line: up to safe height, and the job's first move goes on.
-    TAxes rise = CommandStack->getPosition();
+    TAxes rise = panel.CommandStack->getPosition();
     TAxes travel = rise;
-    setClearancePosition(rise, travel, ClearanceCheck::Always, WorkAllowance::With);
-    MoveToPositionWithDetails(speed, rise, AxesMaskXYZ);
+    panel.machineMotion().setClearancePosition(rise, travel, MachineMotion::ClearanceCheck::Always,
+                                               MachineMotion::WorkAllowance::With);
+    panel.machineMotion().MoveToPositionWithDetails(speed, rise, AxesMaskXYZ);
 }
 
-void TControlPanelCommands::descendToResumePoint(const ResumePlan &plan) {
+void JobResume::descendToResumePoint(const ResumePlan &plan) {
     if (plan.start)
-        MoveToPositionWithDetails(plan.descentSpeed, *plan.start, AxesMaskXYZ);
+        panel.machineMotion().MoveToPositionWithDetails(plan.descentSpeed, *plan.start, AxesMaskXYZ);
 }

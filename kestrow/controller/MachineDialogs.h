@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-class TControlPanelCommands;
+class ControlPanelContext;
 
 enum class TouchPlateAnswer { Cancel, Yes, No };
 
@@ -31,7 +31,7 @@ public:
     virtual AxesAnswer askCoordinates(const AxesQuestion &question) = 0;
     // The touch plate test window: it watches the probe and may move the router through `commands`
     // while it is open; the answer says whether the plate lies between bit and material.
-    virtual TouchPlateAnswer testTouchPlate(TControlPanelCommands &commands) = 0;
+    virtual TouchPlateAnswer testTouchPlate(ControlPanelContext &commands) = 0;
     // Width, length and height as texts; std::nullopt when closed without OK.
     virtual std::optional<std::array<QString, 3>> askMaterialSize(const std::array<QString, 3> &values) = 0;
     // The line (from 1) to run a job from, 1 .. lineCount, offered at `suggested`; std::nullopt
@@ -41,7 +41,7 @@ public:
     // The "Scan Probe Test" window, shown without blocking: the scan waits while it shows. The scan
     // closes it once the probe reads activated; its "Cancel Scan" sets `commands.CancelScan` and
     // closes it. A program without windows cannot confirm a probe: the scan is then cancelled.
-    virtual void showScanPrompt(TControlPanelCommands &commands);
+    virtual void showScanPrompt(ControlPanelContext &commands);
     virtual bool scanPromptShowing() const { return false; }
     virtual void closeScanPrompt() {}
 };

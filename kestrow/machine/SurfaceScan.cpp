@@ -2,18 +2,15 @@
 // measured as an STL mesh and a scan data file; the program checks the settings, picks the file,
 // has the operator prove the probe works, waits for the scan and brings the router back.
 
-#include "controller/ControlPanelCommands.h"
+#include "machine/SurfaceScan.h"
 
-#include "machine/BusyControl.h"
-#include "machine/MachineDialogs.h"
-#include "machine/MachineHelpers.h"
-#include "machine/ScanPanelView.h"
-#include "machine/ScanProgress.h"
-#include "machine/ScanSettings.h"
-#include "machine/ScanSurface.h"
+#include "controller/ControlPanelContext.h"
+#include "machine/MachineMotion.h"
+#include "machine/TouchPlateProbe.h"
 
 #include "controller/ControlPanelView.h"
 #include "controller/DrovoLink.h"
+#include "controller/MachineDialogs.h"
 #include "controller/SleepInhibitor.h"
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
@@ -22,6 +19,12 @@
 #include "gcode/KVX.h"
 #include "gcode/NumberFormatError.h"
 #include "gcode/NumberText.h"
+#include "machine/BusyControl.h"
+#include "machine/MachineHelpers.h"
+#include "machine/ScanPanelView.h"
+#include "machine/ScanProgress.h"
+#include "machine/ScanSettings.h"
+#include "machine/ScanSurface.h"
 #include "settings/Files.h"
 #include "settings/PreferencesObject.h"
 
@@ -65,28 +68,31 @@ QString savedStlProblem(int32_t result, const QString &file) {
 
 } // namespace
 
-void MachineDialogs::showScanPrompt(TControlPanelCommands &commands) {
+void MachineDialogs::showScanPrompt(ControlPanelContext &commands) {
     // Nobody can touch the probe to prove it works: the scan must not start.
-    commands.CancelScan = true;
+    commands.surfaceScan().CancelScan = true;
 }
 
-ScanTexts TControlPanelCommands::currentScanTexts() const {
+SurfaceScan::SurfaceScan(ControlPanelContext &panel)
+    : panel(panel) {}
+
+ScanTexts SurfaceScan::currentScanTexts() const {
     ScanTexts texts;
     if (m_scanPanel) {
         for (int i = 0; i < ScanFieldCount; ++i)
             texts[static_cast<std::size_t>(i)] = m_scanPanel->scanText(static_cast<ScanField>(i));
         return texts;
     }
-    const TPreferencesObject &p = *Preferences;
+    const TPreferencesObject &p = *panel.Preferences;
     texts = {machine::shortestText(p.ScanLimitX),    machine::shortestText(p.ScanLimitY),
              machine::shortestText(p.ScanLimitZ),    machine::shortestText(p.ScanStepSizeX),
              machine::shortestText(p.ScanStepSizeY), machine::shortestText(p.ScanVelocity)};
     return texts;
 }
 
-void TControlPanelCommands::StartScanClick(QObject *sender) {
+void SurfaceScan::StartScanClick(QObject *sender) {
     // The button and the run enable stay off while the scan works, whichever way it ends.
-    const BusyControl busy(*this, sender);
+    const BusyControl busy(panel, sender);
 
     const ScanTexts texts = currentScanTexts();
     std::array<double, ScanFieldCount> values{};
@@ -97,30 +103,30 @@ void TControlPanelCommands::StartScanClick(QObject *sender) {
         tell(QStringLiteral("Invalid character"), DialogKind::Warning);
         return;
     }
-    TPreferencesObject &p = *Preferences;
+    TPreferencesObject &p = *panel.Preferences;
     p.ScanLimitX = values[static_cast<std::size_t>(ScanField::LimitX)];
     p.ScanLimitY = values[static_cast<std::size_t>(ScanField::LimitY)];
     p.ScanLimitZ = values[static_cast<std::size_t>(ScanField::LimitZ)];
     p.ScanStepSizeX = values[static_cast<std::size_t>(ScanField::StepX)];
     p.ScanStepSizeY = values[static_cast<std::size_t>(ScanField::StepY)];
     p.ScanVelocity = values[static_cast<std::size_t>(ScanField::Velocity)];
-    CommandStack->RunCommand([this] { ScanTask(); });
+    panel.CommandStack->RunCommand([this] { ScanTask(); });
 }
 
-void TControlPanelCommands::ScanTask() {
-    TStatusStructure &status = CommandStack->Status;
-    CommandStack->stopMovement = false;
-    stoppedStatus.clear();
+void SurfaceScan::ScanTask() {
+    TStatusStructure &status = panel.CommandStack->Status;
+    panel.CommandStack->stopMovement = false;
+    panel.stoppedStatus.clear();
     // Set once the status timer is stopped for the scan: its state before, given back at the end.
     std::optional<bool> statusTimerRan;
     const auto atEnd = qScopeGuard([this, &statusTimerRan] {
         try {
-            setFeedRateOverride();
+            panel.setFeedRateOverride();
         } catch (const std::exception &e) {
             qCWarning(lcScan) << "feed-rate override not restored:" << e.what();
         }
-        if (statusTimerRan && *statusTimerRan && StatusTimer)
-            StatusTimer->start();
+        if (statusTimerRan && *statusTimerRan && panel.StatusTimer)
+            panel.StatusTimer->start();
     });
     // The STL once it is saved whole: a stop on the way back must not say nothing was saved.
     QString savedFile;
@@ -128,24 +134,24 @@ void TControlPanelCommands::ScanTask() {
     auto scanStopped = [&] {
         // A stop ends the scan where it is: the router stays there, nothing is written.
         try {
-            CommandStack->updateStatus();
+            panel.CommandStack->updateStatus();
             if (status.IsConnected != 0 && status.IsMotionInProgress != 0)
-                CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
+                panel.CommandStack->WaitWhile(TCommandStack::WhileMotionInProgress);
         } catch (const SoftStopException &) {
         } catch (const HardStopException &) {
         }
         // The request is spent: it must not brake whatever the operator starts next.
-        CommandStack->stopMovement = false;
+        panel.CommandStack->stopMovement = false;
         try {
-            ResetProbePolarity();
+            panel.touchPlate().ResetProbePolarity();
         } catch (const std::exception &e) {
             qCWarning(lcScan) << "probe not disarmed after a stop:" << e.what();
         }
-        stoppedStatus = QStringLiteral("Scan stopped");
+        panel.stoppedStatus = QStringLiteral("Scan stopped");
         if (m_scanPanel)
-            m_scanPanel->showScanProgress(stoppedStatus);
-        if (m_view)
-            m_view->setStatusPanel(0, stoppedStatus);
+            m_scanPanel->showScanProgress(panel.stoppedStatus);
+        if (panel.view())
+            panel.view()->setStatusPanel(0, panel.stoppedStatus);
         const QString saved = savedFile.isEmpty()
                                   ? QStringLiteral("Nothing was saved.")
                                   : QStringLiteral("The scan was saved to ") + savedFile +
@@ -158,9 +164,9 @@ void TControlPanelCommands::ScanTask() {
     };
 
     try {
-        Preferences->SavePreferences();
+        panel.Preferences->SavePreferences();
 
-        CommandStack->updateStatus();
+        panel.CommandStack->updateStatus();
         if (status.IsProbeInputPinOpen != 0 &&
             Dialogs::instance().ask(
                 QStringLiteral(" Can not detect a probe.  Please confirm that a probe is in "
@@ -169,18 +175,18 @@ void TControlPanelCommands::ScanTask() {
                 DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok)
             return;
 
-        RefreshStatusAndControls();
-        CommandStack->updateStatus();
+        panel.RefreshStatusAndControls();
+        panel.CommandStack->updateStatus();
         // The operator's override comes back from the slider at the end; the scan runs at full speed.
-        ResetProbePolarity();
-        if (status.FeedRateOverride < FullFeedRatePercent)
-            machine::setFeedRateOverride(FullFeedRatePercent);
-        CommandStack->updateStatus();
+        panel.touchPlate().ResetProbePolarity();
+        if (status.FeedRateOverride < panel.FullFeedRatePercent)
+            machine::setFeedRateOverride(panel.FullFeedRatePercent);
+        panel.CommandStack->updateStatus();
         if (status.IsProbeInputPinOpen != 0)
             return;
 
         const auto settings = readScanSettings(currentScanTexts(), TKVX::ensureGlobal().UnitConversion,
-                                               BasicConfiguration.MaxVelocity);
+                                               panel.BasicConfiguration.MaxVelocity);
         const std::optional<QString> &capped = std::visit(
             [](const auto &s) -> const std::optional<QString> & { return s.cappedVelocityText; }, settings);
         if (capped && m_scanPanel)
@@ -206,15 +212,15 @@ void TControlPanelCommands::ScanTask() {
             return;
 
         CancelScan = false;
-        MachineDialogs &prompts = machineDialogs();
+        MachineDialogs &prompts = panel.machineDialogs();
         const auto promptCloser = qScopeGuard([&prompts] {
             if (prompts.scanPromptShowing())
                 prompts.closeScanPrompt();
         });
-        prompts.showScanPrompt(*this);
+        prompts.showScanPrompt(panel);
         while (prompts.scanPromptShowing()) {
-            CommandStack->PollStatus();
-            RefreshStatusAndControls();
+            panel.CommandStack->PollStatus();
+            panel.RefreshStatusAndControls();
             if (status.IsProbeInputPinOpen != 0)
                 prompts.closeScanPrompt();
             else
@@ -225,25 +231,25 @@ void TControlPanelCommands::ScanTask() {
             return;
         }
         handleEvents(PauseBeforeScanMs);
-        CommandStack->PollStatus();
+        panel.CommandStack->PollStatus();
 
         TGCodeAxes origin{};
         for (std::size_t i = 0; i < origin.size(); ++i)
             origin[i] = status.Position[i];
         const TAxes start{origin[0], origin[1], origin[2], origin[3]};
         DrovoLink::axesSetToZero(origin);
-        MoveToPosition(start);
-        statusTimerRan = StatusTimer != nullptr && StatusTimer->isActive();
-        if (StatusTimer)
-            StatusTimer->stop();
+        panel.machineMotion().MoveToPosition(start);
+        statusTimerRan = panel.StatusTimer != nullptr && panel.StatusTimer->isActive();
+        if (panel.StatusTimer)
+            panel.StatusTimer->stop();
 
         try {
             // A screensaver or a suspend in the middle of a scan would lock the operator out of Stop.
-            const KeepAwake awake(sleepInhibitor.get(),
+            const KeepAwake awake(panel.sleepInhibitor.get(),
                                   QStringLiteral("Scanning to ") + QFileInfo(file).fileName());
             if (DrovoLink::scanStart(scan.velocity, scan.limitX, scan.limitY, scan.limitZ, scan.stepX,
                                      scan.stepY) != 0) {
-                CommandStack->updateStatus();
+                panel.CommandStack->updateStatus();
                 const QString reason = controllerReason(status);
                 tell(QStringLiteral("The controller refused to start the scan") +
                          (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) +
@@ -258,31 +264,31 @@ void TControlPanelCommands::ScanTask() {
             auto showProgress = [&] {
                 const QString text =
                     progress.text(status.Position[0], status.Position[1], status.TimeInMilliseconds);
-                if (m_view)
-                    m_view->setStatusPanel(0, text);
+                if (panel.view())
+                    panel.view()->setStatusPanel(0, text);
                 if (m_scanPanel)
                     m_scanPanel->showScanProgress(text);
             };
             showProgress();
             QTimer progressTimer;
             progressTimer.setInterval(ProgressIntervalMs);
-            connect(&progressTimer, &QTimer::timeout, this, showProgress);
+            QObject::connect(&progressTimer, &QTimer::timeout, &progressTimer, showProgress);
             handleEvents(SettleAfterScanStartMs);
-            RefreshStatusAndControls();
-            CommandStack->updateStatus();
+            panel.RefreshStatusAndControls();
+            panel.CommandStack->updateStatus();
             progressTimer.start();
-            CommandStack->WaitWhile(TCommandStack::WhileScanInProgress);
+            panel.CommandStack->WaitWhile(TCommandStack::WhileScanInProgress);
             progressTimer.stop();
             // A soft stop brakes the scan without an exception: the wait just ends.
-            if (CommandStack->stopMovement)
+            if (panel.CommandStack->stopMovement)
                 throw SoftStopException(QStringLiteral("scan stopped"));
 
             if (status.ErrorNumber != 0) {
                 const QString reason = controllerReason(status);
-                stoppedStatus = QStringLiteral("Scan error %1").arg(status.ErrorNumber) +
-                                (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+                panel.stoppedStatus = QStringLiteral("Scan error %1").arg(status.ErrorNumber) +
+                                      (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
                 if (m_scanPanel)
-                    m_scanPanel->showScanProgress(stoppedStatus);
+                    m_scanPanel->showScanProgress(panel.stoppedStatus);
                 tell(QStringLiteral("Scan error ") + QString::number(status.ErrorNumber), DialogKind::Error);
                 return;
             }
@@ -312,9 +318,9 @@ void TControlPanelCommands::ScanTask() {
             tell(QString::fromUtf8(e.what()), DialogKind::Error);
         }
 
-        ResetProbePolarity();
+        panel.touchPlate().ResetProbePolarity();
         DrovoLink::axesSetToZero(origin);
-        MoveToPosition(start);
+        panel.machineMotion().MoveToPosition(start);
         const QString dataFile = file + QStringLiteral(".scanlog");
         if (DrovoLink::scanSaveToScanDataFile(dataFile) != 0 || !QFileInfo(dataFile).isFile())
             tell(QStringLiteral("The scan data could not be saved to ") + dataFile +

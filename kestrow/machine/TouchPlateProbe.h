@@ -1,0 +1,31 @@
+#pragma once
+
+// The touch plate: its circuit test, the armed probing move and the zero or centre it gives.
+
+#include "core/GlobalObjects.h"
+
+class ControlPanelContext;
+
+class TouchPlateProbe {
+public:
+    explicit TouchPlateProbe(ControlPanelContext &panel);
+
+    enum class RiseFirst { No, Yes };
+    enum class ProbeDirection { Negative = -1, Positive = 1 };
+
+    TAxes getOffset(int axis, RiseFirst rise, ProbeDirection direction);
+    double getTapOffPoint(int axis, RiseFirst rise, ProbeDirection direction);
+    TAxes getTapOffPointAxes(int axis, RiseFirst rise, ProbeDirection direction);
+    // The armed move from `from` and the way back; `nothingProbed` when it made no contact.
+    TAxes probeFrom(const TAxes &from, int axis, ProbeDirection direction, bool plateUsed,
+                    const TAxes &nothingProbed);
+    void setTapOffPointToZero(int axis, ProbeDirection direction);
+    void setTapOffPointToZero();
+    void setMaterialCenter();
+    bool touchplateCircuitComplete();
+    bool TouchPlateTestFailed();
+    void ResetProbePolarity();
+
+private:
+    ControlPanelContext &panel;
+};
