@@ -5,7 +5,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
 #include "app/ReleaseNotesForm.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "settings/Files.h"
 #include "settings/PreferencesObject.h"
 #include "web/Announcements.h"

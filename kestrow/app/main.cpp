@@ -6,7 +6,7 @@
 #include "app/ReleaseNotesForm.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/Dialogs.h"
 
 #include "settings/AdminPassword.h"

@@ -5,8 +5,8 @@
 // The features (machine/, job/) are built by the control panel (panel/) and reach each other only
 // through this class, so that no folder has to include one above it.
 
-#include "controller/BasicConfiguration.h"
-#include "controller/ModelKind.h"
+#include "settings/BasicConfiguration.h"
+#include "settings/ModelKind.h"
 #include "controller/RunPhase.h"
 #include "core/CommandStackClient.h"
 #include "core/GlobalObjects.h"
@@ -162,6 +162,12 @@ public:
     virtual int32_t setFeedRateOverride(int32_t percent) = 0;
     virtual int32_t setFeedRateOverride() = 0;
     virtual void PerformRun() = 0;
+    // The loading of a job, for the transforms that load their copies.
+    virtual void LoadGCodeTask(QString path) = 0;
+    virtual void setRunFile(const QString &file) = 0;
+    virtual void passProgress(int linesDone, int linesTotal) = 0;
+    virtual void passEnded() = 0;
+    virtual void keepAnsweringDuringLoad() = 0;
     // The speed choice or a step size changed: the jog panel shows them again.
     virtual void notifyJogPanelChanged() = 0;
     // The preview, when the program has one.

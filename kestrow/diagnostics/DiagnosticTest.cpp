@@ -1,6 +1,6 @@
 #include "diagnostics/DiagnosticTest.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
 #include "core/Exceptions.h"

@@ -1,6 +1,6 @@
 #include "machine/AxesEntryDialog.h"
 
-#include "machine/SignedNumberFilter.h"
+#include "settings/SignedNumberFilter.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

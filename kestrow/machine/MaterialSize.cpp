@@ -1,6 +1,6 @@
 #include "machine/MaterialSize.h"
 
-#include "machine/SignedNumberFilter.h"
+#include "settings/SignedNumberFilter.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -6,7 +6,6 @@
 #include "controller/ControlPanelContext.h"
 #include "machine/TouchPlateProbe.h"
 #include "machine/VirtualTableSetup.h"
-#include "job/JobLoader.h"
 #include "machine/MachineMotion.h"
 
 #include "controller/ControlPanelView.h"
@@ -245,7 +244,7 @@ void RotaryAxis::AAxisClick() {
         panel.CommandStack->RunCommand([this] { panel.machineMotion().setOffset(getAxesOfZero()); });
         // What runs is what the operator now sees: the job as written, not its bent copy.
         if (panel.RunFileWithPath == aAxisWorkingFile())
-            panel.jobLoader().setRunFile(panel.GCodeFileNameWithPath);
+            panel.setRunFile(panel.GCodeFileNameWithPath);
     }
     // The job must be read again for the mode it now runs in.
     panel.PromptToLoadFile = true;
@@ -254,6 +253,6 @@ void RotaryAxis::AAxisClick() {
     // The picture and the viewer show the job as it will now run: bent and unrolled, or flat.
     if (!panel.GCodeFileNameWithPath.isEmpty() && (!panel.AAxisOn || panel.LineAAxis.ReadyToRun) &&
         panel.preview())
-        panel.jobLoader().LoadGCodeTask(panel.GCodeFileNameWithPath);
+        panel.LoadGCodeTask(panel.GCodeFileNameWithPath);
     panel.RefreshStatusAndControls();
 }

@@ -5,7 +5,6 @@
 
 #include "controller/ControlPanelContext.h"
 #include "machine/JobFrame.h"
-#include "job/JobLoader.h"
 #include "machine/TouchPlateProbe.h"
 #include "machine/RotaryAxis.h"
 #include "machine/MachineMotion.h"
@@ -71,9 +70,9 @@ void VirtualTableSetup::addTransformHooks(ToolpathHooks &hooks) {
         panel.rotaryAxis().writeAAxisWorkingFile(completed);
     };
     hooks.transforms = m_lineTransforms.get();
-    hooks.passProgress = [this](int done, int total) { panel.jobLoader().passProgress(done, total); };
-    hooks.passEnded = [this] { panel.jobLoader().passEnded(); };
-    hooks.keepAnswering = [this] { panel.jobLoader().keepAnsweringDuringLoad(); };
+    hooks.passProgress = [this](int done, int total) { panel.passProgress(done, total); };
+    hooks.passEnded = [this] { panel.passEnded(); };
+    hooks.keepAnswering = [this] { panel.keepAnsweringDuringLoad(); };
     hooks.virtualMesh = [this]() -> std::optional<std::array<std::array<double, 2>, 5>> {
         const ToolpathPreview *view = panel.preview();
         if (!panel.VirtualZeroOn || !view || !virtualTable.setupComplete)
@@ -257,14 +256,14 @@ void VirtualTableSetup::VirtualViewClick() {
                                              DialogButton::Yes | DialogButton::No) == DialogButton::Yes;
         }
         if (reload) {
-            panel.jobLoader().LoadGCodeTask(panel.GCodeFileNameWithPath);
+            panel.LoadGCodeTask(panel.GCodeFileNameWithPath);
         } else {
             // The mesh and its working file still belong to the loaded job: they run as they are.
             fiveAxes = panel.Triangles.VirtualAxes();
             for (int i = PointFrontLeft; i <= PointCenter; ++i)
                 showVirtualPoint(static_cast<TAxesLocation>(i), fiveAxes[static_cast<std::size_t>(i)]);
             virtualTable.setupComplete = true;
-            panel.jobLoader().setRunFile(virtualWorkingFile());
+            panel.setRunFile(virtualWorkingFile());
         }
     }
     panel.RefreshStatusAndControls();
@@ -276,7 +275,7 @@ void VirtualTableSetup::leaveVirtualTable() {
         panel.view()->showGCodeTab();
     // What runs is what the operator now sees: the job itself, not its corrected copy.
     if (!panel.RunFileWithPath.isEmpty() && panel.RunFileWithPath == virtualWorkingFile())
-        panel.jobLoader().setRunFile(panel.GCodeFileNameWithPath);
+        panel.setRunFile(panel.GCodeFileNameWithPath);
 }
 
 void VirtualTableSetup::untickVirtualTable() {
@@ -648,6 +647,6 @@ bool VirtualTableSetup::virtualAreaCoversJob() {
         return true;
     // A fresh collection: the stored points no longer stand for this job.
     QFile::remove(virtualPointsFile());
-    panel.jobLoader().LoadGCodeTask(panel.GCodeFileNameWithPath);
+    panel.LoadGCodeTask(panel.GCodeFileNameWithPath);
     return false;
 }

@@ -4,7 +4,7 @@
 // boxes, keeps the record and has the controller take it; "Reset to Default" gives the model's
 // defaults back. Messages go through Dialogs.
 
-#include "controller/BasicConfiguration.h"
+#include "settings/BasicConfiguration.h"
 #include "settings/ConfigurationTexts.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // into a configuration with the editor's checks. Kept apart from the window so that every rule can
 // be tested without one.
 
-#include "controller/BasicConfiguration.h"
+#include "settings/BasicConfiguration.h"
 
 #include <QString>
 

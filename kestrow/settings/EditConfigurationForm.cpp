@@ -1,6 +1,6 @@
 #include "settings/EditConfigurationForm.h"
 
-#include "machine/SignedNumberFilter.h"
+#include "settings/SignedNumberFilter.h"
 #include "settings/ConfigurationEditor.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "gcode/ToolpathPreferences.h"
-#include "machine/SignedNumberFilter.h"
+#include "settings/SignedNumberFilter.h"
 #include "settings/HotKeyField.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // until it ends — or until a test kills it, as a crash or a power cut would end the program.
 // Arguments: the storage folder, the job file.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/Dialogs.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"

@@ -4,7 +4,7 @@
 // scripted message boxes and machine windows (`hand`), a storage folder of its own, and a
 // recording view or none.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "settings/ConfigurationDialogs.h"

@@ -130,7 +130,7 @@ private:
     bool m_scanPromptOpen = false;
 };
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 inline void ScriptedMachineDialogs::pressCancelScan(TControlPanelCommands &commands) {
     commands.surfaceScan().CancelScan = true;

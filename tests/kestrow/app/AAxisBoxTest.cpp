@@ -4,9 +4,9 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "gcode/ToolpathPreview.h"
-#include "machine/JogPanelForm.h"
+#include "app/JogPanelForm.h"
 #include "settings/PreferencesObject.h"
 #include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"

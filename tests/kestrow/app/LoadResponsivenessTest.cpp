@@ -8,7 +8,7 @@
 #include "gcode/GCodeDisplayDockable.h"
 #include "gcode/ToolpathPreview.h"
 #include "app/ControlPanelForm.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "settings/PreferencesObject.h"
 #include "settings/VirtualKeys.h"
 #include "support/ControllerLog.h"

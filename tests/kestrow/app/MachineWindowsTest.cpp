@@ -6,7 +6,7 @@
 
 #include "app/QtMachineDialogs.h"
 #include "gcode/NumberText.h"
-#include "machine/JogPanelForm.h"
+#include "app/JogPanelForm.h"
 #include "machine/SetOffsetForm.h"
 #include "machine/TouchPlateTest.h"
 #include "settings/HotKeysFile.h"

@@ -3,7 +3,7 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "gcode/ToolpathPreview.h"
 #include "settings/PreferencesForm.h"
 #include "settings/PreferencesObject.h"

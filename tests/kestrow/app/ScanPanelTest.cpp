@@ -9,7 +9,7 @@
 #include "app/QtMachineDialogs.h"
 #include "controller/Enables.h"
 #include "gcode/NumberText.h"
-#include "machine/ScanPanelForm.h"
+#include "app/ScanPanelForm.h"
 #include "machine/ScanPrompt.h"
 #include "settings/FloatText.h"
 #include "settings/VirtualKeys.h"

@@ -2,7 +2,7 @@
 #include "app/ControlPanelForm.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "support/HangGuard.h"
 #include "support/ScriptedDialogs.h"
@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "gcode/GCodeDockable.h"
-#include "machine/JogPanelForm.h"
+#include "app/JogPanelForm.h"
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>

@@ -4,10 +4,10 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "gcode/GCodeDockable.h"
 #include "gcode/KVX.h"
-#include "machine/VirtualTableAutoDialog.h"
+#include "app/VirtualTableAutoDialog.h"
 #include "settings/PreferencesObject.h"
 #include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"

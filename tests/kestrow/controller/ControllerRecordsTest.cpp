@@ -1,6 +1,6 @@
-#include "controller/BasicConfiguration.h"
+#include "settings/BasicConfiguration.h"
 #include "controller/DrovoApiEntries.h"
-#include "controller/ModelKind.h"
+#include "settings/ModelKind.h"
 #include "core/Exceptions.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "diagnostics/DiagnosticForm.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "settings/VirtualKeys.h"
 #include "web/WebClient.h"
 

@@ -1,4 +1,4 @@
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "core/Exceptions.h"
 #include "settings/PreferencesObject.h"

@@ -2,7 +2,7 @@
 // resuming a job after the program died in the middle of it, the desktop kept awake, and the
 // machine's own position beside the work position.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "support/RecordingInhibitor.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"

@@ -2,7 +2,7 @@
 // refused file arms nothing; a hand-off never swaps the display under a running job; stops and tool
 // changes say what happened; the job's zero moves only when the operator says so.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"

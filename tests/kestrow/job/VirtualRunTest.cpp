@@ -2,7 +2,7 @@
 // is probed): the transformed lines and "vTemp.tap", which file runs, the collection area and its
 // border, the checks before a virtual run, and the mesh drawn over the toolpath.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "core/Exceptions.h"
 #include "gcode/KVX.h"

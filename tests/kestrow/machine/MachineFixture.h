@@ -4,7 +4,7 @@
 // and scripted answers for the windows the operations need (`hand`): the touch plate test, the
 // material size, the coordinate and offset dialogs.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"

@@ -2,7 +2,7 @@
 // the mesh, the surface as Z origin, the corrected working file, and a run of it that cuts at the
 // same depth below the surface everywhere; what a collection does when it cannot finish.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "gcode/ToolpathHooks.h"

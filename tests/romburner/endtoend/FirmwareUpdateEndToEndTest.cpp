@@ -7,7 +7,7 @@
 #include "FirmwareBurner.h"
 #include "MainForm.h"
 #include "SimulatedBoard.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "controller/MachineDialogs.h"
 #include "settings/FirmwareUpdateLaunch.h"

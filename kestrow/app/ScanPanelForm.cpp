@@ -1,10 +1,10 @@
-#include "machine/ScanPanelForm.h"
+#include "app/ScanPanelForm.h"
 
 #include "machine/MachineHelpers.h"
 #include "machine/ScanSurface.h"
-#include "machine/SignedNumberFilter.h"
+#include "settings/SignedNumberFilter.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"
 

@@ -1,7 +1,7 @@
 // Running a job on the controller: the run task and what reaches it while it waits — pause,
 // continue, tool changes, stops — plus the router output and the feed-rate override.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 #include "job/JobRun.h"
 

@@ -1,4 +1,4 @@
-#include "controller/DebugPanel.h"
+#include "app/DebugPanel.h"
 
 #include "controller/DrovoLink.h"
 

@@ -1,7 +1,7 @@
 // The main window's handlers of the positioning, offset and probing controls. Each keeps its own
 // control and the run enable off while its operation works, so it cannot be started twice.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 #include "machine/BusyControl.h"
 

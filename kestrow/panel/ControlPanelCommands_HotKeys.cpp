@@ -1,7 +1,7 @@
 // The hot key dispatch: which command a key stands for, in the table's fixed order, and the
 // rules that keep a held key from repeating and a released key from leaving a jog running.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 #include "controller/ControlPanelView.h"
 #include "core/CommandStack.h"

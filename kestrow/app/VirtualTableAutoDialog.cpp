@@ -1,8 +1,8 @@
-#include "machine/VirtualTableAutoDialog.h"
+#include "app/VirtualTableAutoDialog.h"
 
 #include "machine/VirtualCollectionPanel.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
 

@@ -1,4 +1,4 @@
-#include "controller/ModelKind.h"
+#include "settings/ModelKind.h"
 
 TModelKind WhatModelKind(const QString &controllerId, int32_t modelNumber) {
     bool isNumber = false;

@@ -3,7 +3,7 @@
 // The administrator's motion configuration: what is edited, stored per controller model as one raw
 // 144-byte record, and turned into the library's configuration record.
 
-#include "controller/ModelKind.h"
+#include "settings/ModelKind.h"
 
 #include "drovoApi.h"
 

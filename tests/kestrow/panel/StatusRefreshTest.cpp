@@ -1,4 +1,4 @@
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "controller/MachineDialogs.h"
 #include "core/CommandStack.h"
 #include "support/RecordingView.h"

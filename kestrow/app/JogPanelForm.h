@@ -5,7 +5,7 @@
 // The behaviour lives in the controller object; this window shows its state and hands it the
 // presses and releases.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The status side of the controller object: the idle poll, the refresh of every control from the
 // status record, and the position display.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 #include "job/JobRun.h"
 

@@ -1,4 +1,4 @@
-#include "machine/JogPanelForm.h"
+#include "app/JogPanelForm.h"
 
 #include "machine/MachineHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 #include "controller/ControlPanelView.h"
 #include "controller/DBusSleepInhibitor.h"

@@ -1,7 +1,7 @@
 // The administrator's way to the controller's motion configuration: the password, the editor, and
 // the controller taking what was saved.
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"

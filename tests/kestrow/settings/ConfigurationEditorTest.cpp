@@ -2,7 +2,7 @@
 // of its boxes, what Save and Reset to Default do, and a saved configuration reaching the
 // simulated controller.
 
-#include "controller/BasicConfiguration.h"
+#include "settings/BasicConfiguration.h"
 #include "settings/AdminPassword.h"
 #include "settings/ConfigurationEditor.h"
 #include "settings/ConfigurationTexts.h"

@@ -1,4 +1,4 @@
-#include "controller/BasicConfiguration.h"
+#include "settings/BasicConfiguration.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "machine/SignedNumberFilter.h"
+#include "settings/SignedNumberFilter.h"
 
 #include "gcode/StringUtilities.h"
 

@@ -1,6 +1,6 @@
-#include "machine/HotKeyDispatch.h"
+#include "panel/HotKeyDispatch.h"
 
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "settings/VirtualKeys.h"
 
 #include <QApplication>

@@ -87,6 +87,13 @@ public:
     void LoadGCodeButtonClickTask() { m_jobLoader.LoadGCodeButtonClickTask(); }
     void LoadGCodeFile(const QString &pathWithName) { m_jobLoader.LoadGCodeFile(pathWithName); }
     void HandOff(const QString &path) { m_jobLoader.HandOff(path); }
+    void LoadGCodeTask(QString path) override { m_jobLoader.LoadGCodeTask(std::move(path)); }
+    void setRunFile(const QString &file) override { m_jobLoader.setRunFile(file); }
+    void passProgress(int linesDone, int linesTotal) override {
+        m_jobLoader.passProgress(linesDone, linesTotal);
+    }
+    void passEnded() override { m_jobLoader.passEnded(); }
+    void keepAnsweringDuringLoad() override { m_jobLoader.keepAnsweringDuringLoad(); }
     void MoveToPosition(const TAxes &target) { m_machineMotion.MoveToPosition(target); }
     void MoveToZeroButtonClickTask() { m_machineMotion.MoveToZeroButtonClickTask(); }
     void setPosition(const TAxes &position) { m_machineMotion.setPosition(position); }
