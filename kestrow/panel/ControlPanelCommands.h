@@ -12,8 +12,9 @@
 //   JobLoader          loading a job; its LoadedJob answers what a run hands to the controller
 //   JobResume          the journal, resuming, running from a line
 //   JobRun             one run, from the Run click to its end (made for each run)
+//   HotKeyCommands     what each hot key does
 // The control panel itself connects, refreshes the status and the controls, and answers the
-// run's buttons (pause, continue, stop, e-stop, feed rate) and the hot keys.
+// run's buttons (pause, continue, stop, e-stop, feed rate).
 
 #include "controller/ControlPanelContext.h"
 #include "controller/Enables.h"
@@ -29,6 +30,7 @@
 #include "machine/SurfaceScan.h"
 #include "machine/TouchPlateProbe.h"
 #include "machine/VirtualTableSetup.h"
+#include "panel/HotKeyCommands.h"
 
 #include <QObject>
 #include <QString>
@@ -135,15 +137,16 @@ public:
     void ZeroButtonClick(int32_t mask);
     void FrameClick(QObject *sender);
 
-    // ---- hot keys; key codes are virtual-key codes, shift the modifier bits; the table itself is
-    // HotKeyTable ----
-    HotKeyTable::State hotKeyState() const;
-    void runHotKeyCommand(HotKeyTable::Command command);
-    // True when the key was handled. `autoRepeat`: the key was already down before this message.
-    bool CheckShortCut(int32_t key, int32_t shift, bool autoRepeat);
-    // True when the key must not reach the focused control.
-    bool CheckKeyDown(int32_t key, int32_t shift);
-    bool CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat);
+    // ---- hot keys (HotKeyCommands) ----
+    HotKeyTable::State hotKeyState() const { return m_hotKeys.hotKeyState(); }
+    void runHotKeyCommand(HotKeyTable::Command command) { m_hotKeys.runHotKeyCommand(command); }
+    bool CheckShortCut(int32_t key, int32_t shift, bool autoRepeat) {
+        return m_hotKeys.CheckShortCut(key, shift, autoRepeat);
+    }
+    bool CheckKeyDown(int32_t key, int32_t shift) { return m_hotKeys.CheckKeyDown(key, shift); }
+    bool CheckKeyUp(int32_t key, int32_t shift, bool autoRepeat) {
+        return m_hotKeys.CheckKeyUp(key, shift, autoRepeat);
+    }
 
     // ---- CommandStackClient ----
     void RefreshPosition() override;
@@ -194,4 +197,5 @@ private:
     JobFrame m_jobFrame{*this};
     JobLoader m_jobLoader{*this};
     JobResume m_jobResume{*this};
+    HotKeyCommands m_hotKeys{*this};
 };
