@@ -191,6 +191,12 @@ int32_t drovoApiAxesSetToZero(const double axes[6]) {
     return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->axesSetToZero(axes) : 1;
 }
 
+int32_t drovoApiGetMachineTravel(double minimum[6], double maximum[6]) {
+    if (minimum == nullptr || maximum == nullptr)
+        return 1;
+    return machine()->machineTravel(minimum, maximum);
+}
+
 int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value) {
     return machine()->setOutputs(mask, value);
 }
@@ -285,6 +291,12 @@ void drovoSimSetPlugged(int32_t plugged) {
 
 int32_t drovoSimOutputPins(void) {
     return machine()->outputPins();
+}
+
+void drovoSimDirectMotionExtremes(double low[4], double high[4]) {
+    if (low == nullptr || high == nullptr)
+        return;
+    machine()->takeDirectMotionExtremes(low, high);
 }
 
 void drovoSimSetSurface(double top, double tiltX, double tiltY) {

@@ -263,6 +263,11 @@ DROVO_API int32_t drovoApiSetPosition(const double axes[6]);
 DROVO_API int32_t drovoApiSetGCodeStartingPoint(const double axes[6]);
 DROVO_API int32_t drovoApiAxesSetToZero(const double axes[6]);
 DROVO_API int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value);
+/* The machine's travel: the lowest and highest position each of X, Y and Z may reach, in the
+ * reported coordinates (so a drovoApiSetPosition moves it with the position). A and the two
+ * reserved axes have no travel limit and read 0. A job whose moves leave this box is refused at
+ * drovoApiMotionStreamStartRunLoadedProgram. Returns 1 when not connected or given a null pointer. */
+DROVO_API int32_t drovoApiGetMachineTravel(double minimum[6], double maximum[6]);
 /* percent: DROVO_FEED_RATE_OVERRIDE_MIN..DROVO_FEED_RATE_OVERRIDE_MAX (100 = as planned); 0 is not a
  * pause (use drovoApiMotionStreamPause), and values outside the range are refused. */
 DROVO_API int32_t drovoApiSetFeedRateOverride(int32_t percent);
@@ -311,7 +316,9 @@ DROVO_API int32_t drovoLogAdd(const TDrovoShortString *text);
  * drovoApiSetGCodeStartingPoint sets where the program's zero lies (in the reported
  *   coordinates); drovoApiAxesSetToZero sets the zero of the scan's measurements; neither moves
  *   the machine or renames its position (drovoApiSetPosition does that).
- * Job stream: M6 and M0/M1 stop the run with MotionStreamIsWaitingForToolChange set until
+ * Job stream: M3/M4 switch the router output (32) on and M5 off; M2 and M30 end the program
+ *   and switch it off, as RS274 controllers stop the spindle at a program end.
+ *   M6 and M0/M1 stop the run with MotionStreamIsWaitingForToolChange set until
  *   drovoApiMotionStreamContinueFromToolChange. drovoApiMotionStreamPause(ramp) slows the run
  *   along its path to rest within ramp seconds (IsPaused); ...ContinueFromPause(ramp) speeds it
  *   up again along the same path. drovoApiDirectStartDeceleration pauses a run the same way with
@@ -327,6 +334,10 @@ DROVO_API void drovoSimReset(void);
 DROVO_API void drovoSimSetPlugged(int32_t plugged);
 /* The digital outputs as the machine drives them (the router is 32). */
 DROVO_API int32_t drovoSimOutputPins(void);
+/* The lowest and highest reported coordinates (X, Y, Z, A) that direct motion (moves and jogs,
+ * not the job stream) reached since the last call; the record then starts again from the present
+ * position. Null pointers are ignored. */
+DROVO_API void drovoSimDirectMotionExtremes(double low[4], double high[4]);
 /* The controller clock in simulated milliseconds since the machine started. */
 DROVO_API int64_t drovoSimClockMilliseconds(void);
 /* Moves the workpiece's top: height at its centre (physical mm) and slopes in mm per mm. */

@@ -174,6 +174,9 @@ void SimJobStream::advance(double seconds) {
     // Reported from 0: the first line of the file is line 0 (the program adds one to show it).
     m_streamLine = std::max(0, m_job->line() - 1);
     if (m_job->isFinished()) {
+        // The program's end stops the spindle, as RS274 controllers do at M2 and M30.
+        if (m_routerSwitch)
+            m_routerSwitch(false);
         m_log.add("Run finished");
         m_job.reset();
     }

@@ -1,5 +1,6 @@
 #include "SimMachine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace drovo {
@@ -87,7 +88,10 @@ void SimMachine::advance(double seconds) {
         if (m_probeScan.isScanning() && !m_motion.isMoving())
             m_probeScan.advanceScan(m_motion);
         if (m_motion.isMoving()) {
+            // A direct move is straight: its ends bound every coordinate it passes through.
+            noteDirectPosition();
             seconds = m_motion.advance(seconds, m_jobStream.feedRate());
+            noteDirectPosition();
         } else {
             m_jobStream.advance(seconds);
             break;
@@ -222,6 +226,25 @@ int SimMachine::setPosition(const double axes[6]) {
     return 0;
 }
 
+int SimMachine::machineTravel(double minimum[6], double maximum[6]) {
+    std::lock_guard lock(m_mutex);
+    catchUp();
+    if (!m_connection.isConnected())
+        return 1;
+    SimMotion::Axes low{}, high{};
+    for (int i = 0; i < 3; ++i) {
+        low[i] = m_settings.softMin[i];
+        high[i] = m_settings.softMax[i];
+    }
+    const SimMotion::Axes reportedLow = m_motion.reportedFromPhysical(low);
+    const SimMotion::Axes reportedHigh = m_motion.reportedFromPhysical(high);
+    for (int i = 0; i < 6; ++i) {
+        minimum[i] = i < 3 ? reportedLow[i] : 0.0;
+        maximum[i] = i < 3 ? reportedHigh[i] : 0.0;
+    }
+    return 0;
+}
+
 int SimMachine::setOutputs(int mask, int value) {
     std::lock_guard lock(m_mutex);
     catchUp();
@@ -232,6 +255,28 @@ int SimMachine::setOutputs(int mask, int value) {
     if ((before ^ m_outputs) & kRouterPin)
         m_log.add(m_outputs & kRouterPin ? "Router on" : "Router off");
     return 0;
+}
+
+void SimMachine::noteDirectPosition() {
+    const SimMotion::Axes now = m_motion.reported();
+    for (int i = 0; i < 4; ++i) {
+        m_directLow[i] = m_directNoted ? std::min(m_directLow[i], now[i]) : now[i];
+        m_directHigh[i] = m_directNoted ? std::max(m_directHigh[i], now[i]) : now[i];
+    }
+    m_directNoted = true;
+}
+
+void SimMachine::takeDirectMotionExtremes(double low[4], double high[4]) {
+    std::lock_guard lock(m_mutex);
+    catchUp();
+    if (!m_directNoted)
+        noteDirectPosition();
+    for (int i = 0; i < 4; ++i) {
+        low[i] = m_directLow[i];
+        high[i] = m_directHigh[i];
+    }
+    m_directNoted = false;
+    noteDirectPosition();
 }
 
 int SimMachine::outputPins() {

@@ -67,6 +67,10 @@ public:
     int saveScanData(const std::string &path);
 
     int outputPins();
+    int machineTravel(double minimum[6], double maximum[6]);
+    // The lowest and highest reported coordinates direct motion (moves and jogs, not the job
+    // stream) reached since the last call; the record then starts again from where the machine is.
+    void takeDirectMotionExtremes(double low[4], double high[4]);
     int64_t clockMilliseconds() const;
     void setSurface(double top, double tiltX, double tiltY);
     double plannedDurationSeconds();
@@ -111,6 +115,10 @@ private:
     SimMotion m_motion;
     SimJobStream m_jobStream;
     int m_outputs = 0;
+    void noteDirectPosition();
+    SimMotion::Axes m_directLow{};
+    SimMotion::Axes m_directHigh{};
+    bool m_directNoted = false;
 
     std::thread m_thread; // last: starts after everything it reads is built
 };

@@ -83,6 +83,13 @@ SimMotion::Axes SimMotion::physicalFromReported(const Axes &r) const {
     return p;
 }
 
+SimMotion::Axes SimMotion::reportedFromPhysical(const Axes &p) const {
+    Axes r;
+    for (int i = 0; i < 4; ++i)
+        r[i] = p[i] + m_offset[i];
+    return r;
+}
+
 void SimMotion::setPosition(const double axes[6]) {
     for (int i = 0; i < 4; ++i)
         m_offset[i] = axes[i] - m_physical[i];

@@ -36,6 +36,7 @@ public:
     const Axes &physical() const { return m_physical; }
     Axes reported() const;
     Axes physicalFromReported(const Axes &reported) const;
+    Axes reportedFromPhysical(const Axes &physical) const;
     void setPosition(const double axes[6]);
     // A job carries the machine along its own path.
     void moveToReported(const Axes &reported);

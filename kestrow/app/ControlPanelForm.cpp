@@ -63,6 +63,9 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcForm, "kestrow.form")
 
 namespace {
 constexpr std::array<const char *, 4> AxisNames{"X", "Y", "Z", "A"};
@@ -825,10 +828,23 @@ QStringList TControlPanelForm::saveFileLists() {
 
 void TControlPanelForm::addFavorite(const QString &name, bool persist) {
     m_favoritesMenu->add(name, persist);
+    if (persist)
+        saveFileListNow(m_commands->favorites, QStringLiteral("favorites.kvx"));
 }
 
 void TControlPanelForm::addRecentFile(const QString &name, bool persist) {
     m_recentFilesMenu->add(name, persist);
+    if (persist)
+        saveFileListNow(m_commands->recentFiles, QStringLiteral("recentFiles.kvx"));
+}
+
+void TControlPanelForm::saveFileListNow(const QStringList &list, const QString &name) {
+    // Written as it changes, whole or not at all: a crash or a power cut keeps the last file loaded.
+    // A failure is told once more when the window closes and tries again.
+    QString error;
+    const QString path = m_commands->environment().startupFolder + name;
+    if (!FileList::write(path, list, &error))
+        qCWarning(lcForm) << "could not save" << path << ":" << error;
 }
 
 void TControlPanelForm::addFavoritesClick() {

@@ -125,6 +125,7 @@ public:
     // is busy.
     bool loadListedFile(const QString &name);
     void addRecentFile(const QString &name, bool persist);
+    void saveFileListNow(const QStringList &list, const QString &name);
     void addFavoritesClick();
     FileMenu *favoritesMenu() const { return m_favoritesMenu; }
     FileMenu *recentFilesMenu() const { return m_recentFilesMenu; }

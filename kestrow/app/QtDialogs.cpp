@@ -57,6 +57,10 @@ DialogButton QtDialogs::askWithLabels(const QString &text, const QString &title,
     if (standard == QMessageBox::NoButton)
         standard = QMessageBox::Ok;
     box.setStandardButtons(standard);
+    // Enter must never say yes to a question that starts something (a probing sequence, a move):
+    // the cautious answer is the one a stray key press gives.
+    if (standard.testFlag(QMessageBox::Yes) && standard.testFlag(QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
     for (const auto &[ours, label] : labels)
         for (const auto &[mapped, theirs] : buttonMap)
             if (mapped == ours && box.button(theirs))

@@ -133,6 +133,18 @@ int32_t DrovoLink::setDigitalOutputPins(int32_t mask, int32_t value) {
                      [=] { return drovoApiSetDigitalOutputPins(mask, value); });
 }
 
+int32_t DrovoLink::getMachineTravel(std::array<double, 3> &minimum, std::array<double, 3> &maximum) {
+    std::array<double, 6> low{}, high{};
+    const int32_t result = sendTwice("drovoApiGetMachineTravel",
+                                     [&] { return drovoApiGetMachineTravel(low.data(), high.data()); });
+    if (result == 0)
+        for (std::size_t i = 0; i < 3; ++i) {
+            minimum[i] = low[i];
+            maximum[i] = high[i];
+        }
+    return result;
+}
+
 int32_t DrovoLink::setFeedRateOverride(int32_t percent) {
     return sendTwice("drovoApiSetFeedRateOverride",
                      [percent] { return drovoApiSetFeedRateOverride(percent); });

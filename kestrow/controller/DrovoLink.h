@@ -47,6 +47,8 @@ public:
     static int32_t setGCodeStartingPoint(const TGCodeAxes &axes);
     static int32_t setDigitalOutputPins(int32_t mask, int32_t value);
     static int32_t setFeedRateOverride(int32_t percent);
+    // The lowest and highest position of X, Y and Z, in the reported coordinates; 0 when read.
+    static int32_t getMachineTravel(std::array<double, 3> &minimum, std::array<double, 3> &maximum);
 
     // ---- the job stream ----
     // A path the file system's encoding cannot fit in the library's buffer raises Exception.

@@ -134,7 +134,31 @@ void ToolpathPreview::drawPass() {
         }
         if (drawing)
             useUnrolledTravel();
-        m_reader.readPass([this, drawing, total](int first, int last) {
+        m_pathExtents.reset();
+        std::optional<PathExtents> extents;
+        PathInterpreter::Position at{};
+        const auto include = [&extents](const PathInterpreter::Position &p) {
+            if (!extents) {
+                extents = PathExtents{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}};
+                return;
+            }
+            for (std::size_t a = 0; a < 3; ++a) {
+                extents->min[a] = std::min(extents->min[a], p[a]);
+                extents->max[a] = std::max(extents->max[a], p[a]);
+            }
+        };
+        m_reader.readPass([this, drawing, total, &at, &include](int first, int last) {
+            const PathTable &path = m_reader.path();
+            for (int i = 0; i <= last - first; ++i) {
+                const PathMove &move = path.moves[static_cast<std::size_t>(i)];
+                if (move.kind == PathMove::Kind::None)
+                    continue;
+                if (move.kind != PathMove::Kind::Arc)
+                    include(move.end);
+                else
+                    PathInterpreter::cut(at, move, include);
+                at = move.end;
+            }
             if (drawing)
                 m_renderer.DisplayCutImage(first, last);
             if (m_hooks.passProgress)
@@ -142,6 +166,7 @@ void ToolpathPreview::drawPass() {
         });
         if (drawing)
             useUnrolledTravel();
+        m_pathExtents = extents;
     } catch (...) {
         m_renderer.finishDrawing();
         try {

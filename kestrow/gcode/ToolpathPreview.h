@@ -78,6 +78,14 @@ public:
         std::array<double, 3> max{TGValue::NoExtentMax, TGValue::NoExtentMax, TGValue::NoExtentMax};
     };
     const FileTravel &fileTravel() const { return m_fileTravel; }
+    // Where every move of the loaded job goes (rapids too, arcs by their chords), in millimetres of
+    // the job's own coordinates: the box the machine must have room for. None until a pass
+    // completed, or for a job without a move.
+    struct PathExtents {
+        std::array<double, 3> min{};
+        std::array<double, 3> max{};
+    };
+    const std::optional<PathExtents> &pathExtentsMm() const { return m_pathExtents; }
     ToolpathRenderer &renderer() { return m_renderer; }
     const ToolpathRenderer &renderer() const { return m_renderer; }
     const QImage &Bitmap() const { return m_renderer.Bitmap(); }
@@ -102,6 +110,7 @@ private:
     void applyUnroll();
     void useUnrolledTravel();
     FileTravel m_fileTravel;
+    std::optional<PathExtents> m_pathExtents;
     // The unrolled picture's extents (along min, max, across min, max; file units) while unrolled.
     std::optional<std::array<double, 4>> m_unrolledTravel;
     ToolpathPreferences preferences() const;

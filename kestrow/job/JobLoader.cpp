@@ -2,6 +2,8 @@
 
 #include "job/JobLoader.h"
 
+#include "job/JobTravel.h"
+
 #include "controller/ControlPanelContext.h"
 #include "controller/Enables.h"
 #include "machine/VirtualTableSetup.h"
@@ -21,8 +23,11 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcLoad, "kestrow.load")
 
 namespace {
 // Names this short cannot be a job file; they come from empty or broken command lines.
@@ -260,12 +265,43 @@ void JobLoader::LoadGCodeTask(QString path) {
             QFile::remove(panel.virtualTableSetup().virtualWorkingFile());
         panel.rotaryAxis().forgetAAxisWorkingFile();
         panel.NumberOfGCodeLines = 0;
+        std::exception_ptr error = std::current_exception();
+        try {
+            std::rethrow_exception(error);
+        } catch (const LineError &e) {
+            // Where the file is wrong, in the operator's words, and the line shown in the text.
+            qCWarning(lcLoad) << "load refused at line" << e.line() << ":" << e.message();
+            error = std::make_exception_ptr(Exception(QFileInfo(path).fileName() + QStringLiteral(", line ") +
+                                                      QString::number(e.line()) + QStringLiteral(": ") +
+                                                      e.message()));
+            if (panel.view())
+                panel.view()->highlightGCodeLine(e.line());
+        } catch (...) {
+        }
         if (panel.view()) {
             panel.view()->setFileIsLoaded(false);
-            panel.view()->showLoadFailure(messageOf(std::current_exception()));
+            panel.view()->showLoadFailure(messageOf(error));
         }
-        LoadGCodeException(std::current_exception(), true);
+        LoadGCodeException(error, true);
     }
+    // Told now, before anything moves: Run refuses the job with the same words.
+    if (const QString problem = travelProblem(); !problem.isEmpty())
+        Dialogs::instance().tell(problem +
+                                     QStringLiteral(". Run will refuse it until the zero leaves it room."),
+                                 QStringLiteral("Travel"), DialogKind::Warning);
+}
+
+QString JobLoader::travelProblem() const {
+    const ToolpathPreview *view = panel.preview();
+    // On the lathe the run file is the job bent round the axis: its own box says nothing of it.
+    if (view == nullptr || panel.AAxisOn || !view->pathExtentsMm())
+        return {};
+    JobTravel::Box travel;
+    if (DrovoLink::getMachineTravel(travel.min, travel.max) != 0)
+        return {};
+    const ToolpathPreview::PathExtents &extents = *view->pathExtentsMm();
+    return JobTravel::problem(QFileInfo(panel.GCodeFileNameWithPath).fileName(), {extents.min, extents.max},
+                              panel.runOffset, travel);
 }
 
 LoadedJob::Recipe JobLoader::runFileRecipe() const {

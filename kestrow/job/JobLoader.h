@@ -53,6 +53,10 @@ public:
     void LoadGCodeFormStrings(const GCodeLines &lines);
     // Stops end the load quietly; other errors gain what the operator must do and go on.
     void LoadGCodeException(const std::exception_ptr &error, bool raiseIt);
+    // What keeps the loaded job from fitting the machine's travel with the current zero, as the
+    // operator reads it; empty when it fits or cannot be known (no picture, the A axis bends it, no
+    // controller to ask).
+    QString travelProblem() const;
     // A stop while a load answers events ends the load at its next step.
     void requestLoadStop(bool requested) { m_loadStopRequested = requested; }
     // A redraw answers events: the keys may do no more than the buttons meanwhile.

@@ -131,13 +131,25 @@ void JobRun::perform() {
 
 void JobRun::prepare() {
     ControlPanelContext &c = m_commands;
+    // A job that cannot fit is refused before anything moves or the router starts.
+    if (const QString problem = c.jobLoader().travelProblem(); !problem.isEmpty()) {
+        c.stoppedStatus = QStringLiteral("Not started: ") + problem;
+        Dialogs::instance().tell(
+            QStringLiteral("The job was not started: ") + problem +
+                QStringLiteral(". Set the zero where the job has room, or load one that fits."),
+            QStringLiteral("Run refused"), DialogKind::Error);
+        m_after = AfterRun::StayPut;
+        throw SoftStopException(QStringLiteral("beyond the travel"));
+    }
     const int safeAxis = c.machineMotion().getSafeAxis();
     ToolpathPreview *view = c.preview();
     const bool virtualFileLoaded = view != nullptr && c.virtualTableSetup().virtualTable.fileLoaded;
 
     // On the lathe the start is the probed ends' offset: no touch plate, no question about X and Y.
+    // Every move the run makes on its own stays at the clearance height: the job's own moves take
+    // the bit down.
     if (m_aAxisRun && !m_resume)
-        c.machineMotion().MoveToPosition(c.runOffset);
+        c.machineMotion().MoveAboveAtClearance(c.runOffset);
     if (c.PromptToDetectTouchplate && !m_resume && !m_aAxisRun) {
         // A zero is still due: the touch plate sets Z, reusing what was set up, before anything moves.
         const FlagForTheCall reuseSetup(c.RunWithLastFivePoints);
@@ -204,11 +216,11 @@ void JobRun::prepare() {
             m_after = AfterRun::StayPut;
             throw SoftStopException(QStringLiteral("A-axis working file missing"));
         }
-        c.machineMotion().MoveToPosition(c.runOffset);
+        c.machineMotion().MoveAboveAtClearance(c.runOffset);
         if (!c.jobLoader().LoadGCodeToDLL(c.RunFileWithPath))
             throw SoftStopException(QStringLiteral("load failed"));
     } else if (awayFromZero) {
-        c.machineMotion().MoveToPosition(c.runOffset);
+        c.machineMotion().MoveAboveAtClearance(c.runOffset);
     }
     c.touchPlate().ResetProbePolarity();
 
@@ -415,15 +427,23 @@ void JobRun::finish(AfterRun after) {
     const bool reachedTheEnd = c.RunState == RunPhase::Ending;
     m_record.jobClock.stop();
     c.jobResume().endJournal();
-    // A controller that is gone cannot move; a stop means nothing moves until the operator acts.
-    if (after == AfterRun::StayPut || c.CommandStack->Status.IsConnected == 0)
+    if (c.CommandStack->Status.IsConnected == 0)
         return;
+    // Whatever the program said (M5, M2, M30 or nothing), the router stops with the run: a bit
+    // still turning must never travel back over the work.
+    if (!m_noRouterControl)
+        DrovoLink::setDigitalOutputPins(RouterOutputPin, 0);
+    // A stop means nothing moves until the operator acts.
+    if (after == AfterRun::StayPut)
+        return;
+    // The park is over the job's start at the clearance height, never down at the job's zero: that
+    // lies on (or in) the work.
     if (reachedTheEnd) {
-        c.machineMotion().MoveToPosition(c.runOffset);
+        c.machineMotion().MoveAboveAtClearance(c.runOffset);
     } else if (Dialogs::instance().ask(QStringLiteral("Press OK to move back to start position"),
                                        QStringLiteral("Confirm"), DialogKind::Confirmation,
                                        DialogButton::Ok | DialogButton::Cancel) == DialogButton::Ok) {
-        c.machineMotion().MoveToPosition(c.runOffset);
+        c.machineMotion().MoveAboveAtClearance(c.runOffset);
     }
 }
 

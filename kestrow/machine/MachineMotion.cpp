@@ -249,6 +249,29 @@ void MachineMotion::MoveToPositionWithClearanceOverride(const TAxes &target) {
                               AxesMaskXYZ);
 }
 
+void MachineMotion::MoveAboveAtClearance(const TAxes &target) {
+    // A jog loop owns the axes; an absolute move now would fight it.
+    if (panel.IsJogging)
+        return;
+    TAxes rise = panel.CommandStack->getPosition();
+    TAxes over = target;
+    setClearancePosition(rise, over, ClearanceCheck::Always, WorkAllowance::With);
+    CheckStepJog(2, +1);
+    const double v = panel.JogVelocityPercentage / 100.0 * panel.drovoConfiguration.Max3DVelocity;
+    MoveToPositionWithDetails(v, rise, AxesMaskXYZ);
+    if (panel.AAxisOn && rise[3] != over[3]) {
+        CheckStepJog(3, +1);
+        TAxes turned = rise;
+        turned[3] = over[3];
+        MoveToPositionWithDetails(v * 360 / (std::numbers::pi * panel.BasicConfiguration.AJogDiameter),
+                                  turned, AxesMaskA);
+    }
+    CheckStepJog(0, +1);
+    MoveToPositionWithDetails(panel.JogVelocityPercentage / 100.0 * panel.drovoConfiguration.Max3DVelocity,
+                              over, AxesMaskXYZ);
+    waitWhileMoving();
+}
+
 void MachineMotion::MoveToPosition(const TAxes &target) {
     // A jog loop owns the axes; an absolute move now would fight it.
     if (panel.IsJogging)

@@ -20,6 +20,10 @@ public:
     // VirtualZeroOn and AAxisOn from the main window's check boxes (kept as they are without one).
     void recomputeModeFlags();
     void MoveToPosition(const TAxes &target);
+    // Up to the clearance height, then over `target` at that height; never lower than it, and
+    // never down to the target's own height. For the moves the program makes on its own (the start
+    // of a run, the park at its end): the job's own moves take the bit down.
+    void MoveAboveAtClearance(const TAxes &target);
     void MoveToPositionWithClearanceOverride(const TAxes &target);
     void MoveToPositionWithDetails(double speed, const TAxes &target, int32_t mask);
     void setClearancePosition(TAxes &rise, TAxes &travel, ClearanceCheck check, WorkAllowance allowance);

@@ -299,7 +299,8 @@ QString TControlPanelCommands::GeneralMachineStatusString() const {
     }
     if (status.MotionStreamIsSdCardPresent == 0)
         return QStringLiteral("Please insert SD card into machine");
-    if (status.MotionStreamIsLoaded != 0)
+    // The program hands its job to the controller only at Run: a job loaded here counts as loaded.
+    if (status.MotionStreamIsLoaded != 0 || !RunFileWithPath.isEmpty())
         return QStringLiteral("CNC Pikora is connected and operational");
     return QStringLiteral("Please Load File");
 }

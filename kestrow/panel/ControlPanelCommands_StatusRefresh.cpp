@@ -85,7 +85,9 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     }
 
     try {
-        if (!runUnderWay(RunState)) {
+        // Until the job streams (the questions, the moves and the load before it) the running
+        // line would be the last job's: the machine's own state is shown instead.
+        if (!::jobStreamStarted(RunState)) {
             view()->setStatusPanel(0, stoppedStatus.isEmpty() || status.IsConnected == 0
                                           ? GeneralMachineStatusString()
                                           : stoppedStatus);
@@ -184,7 +186,8 @@ void TControlPanelCommands::RefreshPosition() {
     bool positionDue = true;
     bool runningLineDue = true;
     if (running) {
-        if (runRecord.RunStartLine <= 0 && status.MotionStreamLineNumber > 0)
+        // Before the stream starts the controller's line is still the previous job's.
+        if (jobRuns && runRecord.RunStartLine <= 0 && status.MotionStreamLineNumber > 0)
             runRecord.RunStartLine = status.MotionStreamLineNumber;
         const std::uint64_t state = (std::uint64_t(static_cast<int>(RunState)) & 0xff) |
                                     (std::uint64_t(bottomState + 1) & 0xff) << 8 |
@@ -227,7 +230,7 @@ void TControlPanelCommands::RefreshPosition() {
         } else if (jobRuns && bottomState == TCommandState::Paused) {
             view()->setStatusPanel(
                 0, QStringLiteral("Paused at line %1 of %2").arg(line + 1).arg(NumberOfGCodeLines));
-        } else if (line > 0) {
+        } else if (jobRuns && line > 0) {
             const int32_t current = line + 1;
             // A job no longer than its start line is complete once it runs.
             const double span = double(NumberOfGCodeLines) - runRecord.RunStartLine;

@@ -14,6 +14,7 @@
 #include "support/ControllerLog.h"
 #include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SimSettingsFile.h"
 
 #include "drovoApi.h"
 
@@ -86,6 +87,10 @@ protected:
         form.reset();
     }
 
+    // The large job is in inches and runs over several metres: a machine with room for it, so its
+    // load is about answering events, not about the travel.
+    SimSettingsFile sim{"[SoftLimits]\nMinX=-100000\nMaxX=100000\nMinY=-100000\nMaxY=100000\n"
+                        "MinZ=-100000\nMaxZ=100000\n"};
     ScriptedDialogsGuard dialogs;
     QTemporaryDir m_startup;
     std::unique_ptr<TControlPanelForm> form;

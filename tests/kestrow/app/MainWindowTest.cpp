@@ -7,6 +7,7 @@
 #include "gcode/KVX.h"
 #include "app/JogPanelForm.h"
 #include "app/ScanPanelForm.h"
+#include "settings/FileList.h"
 #include "settings/PreferencesObject.h"
 #include "support/MainWindowOptions.h"
 #include "support/ScriptedDialogs.h"
@@ -267,6 +268,24 @@ TEST_F(MainWindowTest, ArrowKeyJogsWhileHeldAndStopsOnReleaseOrWhenTheWindowLose
 } // namespace
 
 namespace {
+// The recent files are written as a load adds to them, not only at a tidy close: after a crash or a
+// power cut the last file loaded is still offered.
+TEST_F(MainWindowTest, ALoadedFileIsInTheRecentFilesOnDiskAtOnce) {
+    const QString job = writeJob(QStringLiteral("recent-job.tap"));
+    auto form = std::make_unique<TControlPanelForm>(options());
+    form->show();
+    form->commands()->getPreferences().VirtualPrompt = false;
+    TKVX::ensureGlobal().UnitSize = EuMillimeter;
+    form->commands()->UpdateUnits();
+    form->commands()->LoadGCodeFile(job);
+    ASSERT_TRUE(form->FileIsLoaded);
+    const QStringList onDisk = FileList::read(m_startup.filePath(QStringLiteral("recentFiles.kvx")));
+    ASSERT_FALSE(onDisk.isEmpty());
+    EXPECT_EQ(onDisk.first(), job);
+    dialogs->expect(QStringLiteral("Are you sure you want to close"), DialogButton::Yes);
+    ASSERT_TRUE(form->close());
+}
+
 // The program's own order at the end: the window closes, the other windows go, then the main window.
 TEST_F(MainWindowTest, ClosingAndTearingDownInTheProgramsOrderLeavesNothingBehind) {
     const QString job = writeJob(QStringLiteral("teardown-job.tap"));

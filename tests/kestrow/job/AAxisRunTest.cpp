@@ -81,7 +81,7 @@ TEST_F(AAxisRunTest, TheBentJobRunsToItsEndTurningA) {
     EXPECT_GT(largestA, 300) << "A turned in degrees during the run";
     const TAxes end = commands->CommandStack->getPosition();
     EXPECT_NEAR(end[0], commands->runOffset[0], 0.01);
-    EXPECT_NEAR(end[2], commands->runOffset[2], 0.01);
+    EXPECT_GE(end[2], commands->runOffset[2] - 0.01) << "parked over the start, never below it";
     EXPECT_NEAR(end[3], commands->runOffset[3], 0.01) << "back at the start, A included";
 }
 

@@ -175,6 +175,9 @@ TEST_F(RunExtrasTest, FramingTracesTheCuttingExtentsAtSafeHeightAndComesBack) {
 
 TEST_F(RunExtrasTest, AFrameBeyondTheTravelEndsWithTheControllersWordAndMovesNoFurther) {
     startForJobs();
+    // The load already says the job cannot fit; the frame is the operator's own look at it.
+    dialogs->expect(QStringLiteral("beyond the machine's travel in X"), DialogButton::Ok,
+                    QStringLiteral("Travel"));
     load("G21 G90\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X900 Y10\nG1 X10 Y10\nG0 Z5\nM30\n");
     dialogs->expect(QStringLiteral("Frame stopped:"), DialogButton::Ok, QStringLiteral("Frame"));
     commands->FrameClick(nullptr);

@@ -277,10 +277,12 @@ TEST_F(RunTrustTest, ARouterAwayFromTheJobZeroIsAskedAboutAndAClearanceNeverBeco
 
 TEST_F(RunTrustTest, AJobBeyondTheTravelIsRefusedBeforeItStartsWithAxisAndDistance) {
     start();
+    const QString problem =
+        QStringLiteral("high.tap reaches 10.0 mm beyond the machine's travel in Z with the current zero");
+    dialogs->expect(problem, DialogButton::Ok, QStringLiteral("Travel"));
     commands->LoadGCodeFile(write(QStringLiteral("high.tap"), "G21 G90\nG0 X10\nG0 Z60\nM30\n"));
-    dialogs->expect(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok);
-    dialogs->expect(QStringLiteral("The job would leave the machine's travel in Z by 10.0 mm"),
-                    DialogButton::Ok, QStringLiteral("Run refused"));
+    dialogs->expect(QStringLiteral("The job was not started: ") + problem, DialogButton::Ok,
+                    QStringLiteral("Run refused"));
     commands->actRunFileExecute();
     EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_NEAR(commands->CommandStack->getPosition()[0], 0.0, 1e-9) << "nothing moved";

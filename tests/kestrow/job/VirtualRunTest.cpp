@@ -184,6 +184,9 @@ TEST_F(VirtualRunTest, TheCollectionAreaKeepsABorderOnlyWhereItFits) {
         SCOPED_TRACE(c.name);
         start(c.values);
         storePoints(c.area[0], c.area[1], c.area[2], c.area[3]);
+        // As big as the table and zeroed where it stands: the load also says it cannot fit.
+        dialogs->expect(QStringLiteral("beyond the machine's travel"), DialogButton::Ok,
+                        QStringLiteral("Travel"));
         loadReusingPoints(QStringLiteral("big.tap"), job);
         EXPECT_TRUE(commands->virtualTableSetup().virtualTable.setupComplete)
             << "the stored points fit the area";

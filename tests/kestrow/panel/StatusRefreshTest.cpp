@@ -71,6 +71,7 @@ TEST_F(StatusRefreshTest, MachineStatusTextsInOrderOfPrecedence) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        commands->RunFileWithPath.clear();
         TStatusStructure s{};
         s.IsConnected = 1;
         s.MotionStreamIsSdCardPresent = 1;
@@ -78,6 +79,15 @@ TEST_F(StatusRefreshTest, MachineStatusTextsInOrderOfPrecedence) {
         *status = s;
         EXPECT_EQ(commands->GeneralMachineStatusString(), c.expected);
     }
+    // A job loaded in the program is handed to the controller only at Run: until then the
+    // controller holds none, but the operator has loaded one.
+    TStatusStructure idle{};
+    idle.IsConnected = 1;
+    idle.MotionStreamIsSdCardPresent = 1;
+    *status = idle;
+    commands->RunFileWithPath = QStringLiteral("/jobs/part.tap");
+    EXPECT_EQ(commands->GeneralMachineStatusString(),
+              QStringLiteral("CNC Pikora is connected and operational"));
 }
 
 TEST_F(StatusRefreshTest, CompilePercentageAndDurationTexts) {
