@@ -27,18 +27,6 @@ public:
     using Exception::Exception;
 };
 
-// An error in one line of a job: the line (from 1) travels with it, so the operator is shown where.
-class LineError : public Exception {
-public:
-    LineError(int line, const QString &message)
-        : Exception(message)
-        , m_line(line) {}
-    int line() const { return m_line; }
-
-private:
-    int m_line;
-};
-
 class SoftStopException : public Exception {
 public:
     using Exception::Exception;

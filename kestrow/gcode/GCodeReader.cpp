@@ -323,18 +323,8 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
                 readWords(line, index, separator);
             else
                 readWords(viewOf(wide), index, separator);
-        } catch (const SoftStopException &) {
-            throw;
-        } catch (const HardStopException &) {
-            throw;
-        } catch (const QuitApplicationException &) {
-            throw;
-        } catch (const std::bad_alloc &) {
+        } catch (...) {
             PrefixedError::rethrow(ProcessFilePrefix);
-        } catch (const Exception &e) {
-            throw LineError(n + 1, e.message());
-        } catch (const std::exception &e) {
-            throw LineError(n + 1, QString::fromUtf8(e.what()));
         }
     }
 

@@ -23,9 +23,6 @@ namespace PrefixedError {
         throw;
     } catch (const QuitApplicationException &) {
         throw;
-    } catch (const LineError &) {
-        // Already says which line: the operator reads that, not the levels it passed.
-        throw;
     } catch (const Exception &e) {
         throw Exception(prefix + e.message());
     } catch (const std::bad_alloc &) {

@@ -24,7 +24,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcLoad, "kestrow.load")
@@ -68,6 +70,28 @@ QString notAJobFile(const QString &path) {
             .arg(path)
             .arg(info.size() / (1024 * 1024));
     return {};
+}
+
+struct ReaderError {
+    int line = 0;
+    QString what;
+};
+
+// A reader's error names its line at the end and the levels it passed at the start.
+std::optional<ReaderError> readerErrorOf(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SoftStopException &) {
+    } catch (const HardStopException &) {
+    } catch (const Exception &e) {
+        static const QRegularExpression shape(QStringLiteral(R"(^(?:Error in \w+\. )*(.*) \(line (\d+)\)$)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = shape.match(e.message());
+        if (match.hasMatch())
+            return ReaderError{match.captured(2).toInt(), match.captured(1)};
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 QString messageOf(const std::exception_ptr &error) {
@@ -266,17 +290,16 @@ void JobLoader::LoadGCodeTask(QString path) {
         panel.rotaryAxis().forgetAAxisWorkingFile();
         panel.NumberOfGCodeLines = 0;
         std::exception_ptr error = std::current_exception();
-        try {
-            std::rethrow_exception(error);
-        } catch (const LineError &e) {
-            // Where the file is wrong, in the operator's words, and the line shown in the text.
-            qCWarning(lcLoad) << "load refused at line" << e.line() << ":" << e.message();
+        // The reader's message carries the levels it passed ("Error in FastDisplay. Error in
+        // ProcessFile. … (line 8)"): the log keeps it; the operator reads the file, the line and
+        // what is wrong, and sees the line in the text.
+        if (const std::optional<ReaderError> reader = readerErrorOf(error)) {
+            qCWarning(lcLoad) << "load refused:" << messageOf(error);
             error = std::make_exception_ptr(Exception(QFileInfo(path).fileName() + QStringLiteral(", line ") +
-                                                      QString::number(e.line()) + QStringLiteral(": ") +
-                                                      e.message()));
+                                                      QString::number(reader->line) + QStringLiteral(": ") +
+                                                      reader->what));
             if (panel.view())
-                panel.view()->highlightGCodeLine(e.line());
-        } catch (...) {
+                panel.view()->highlightGCodeLine(reader->line);
         }
         if (panel.view()) {
             panel.view()->setFileIsLoaded(false);

@@ -90,3 +90,24 @@ TEST_F(ControllerLoadTest, StopsDuringALoadEndItQuietly) {
 }
 
 } // namespace
+
+namespace {
+class LoadRefusalTest : public ProgramFixture {};
+} // namespace
+
+// A file the reader refuses is named with its line and what is wrong there, and the line is shown;
+// the chain of levels the error passed stays in the log, not in front of the operator.
+TEST_F(LoadRefusalTest, ARefusedFileNamesItsLineAndShowsIt) {
+    startForJobs();
+    const QString broken = writeJob(QStringLiteral("broken.tap"), "G21 G90\nG0 Z5\nG1 X5@ F300\nM30\n");
+    try {
+        commands->LoadGCodeFile(broken);
+        ADD_FAILURE() << "the broken file was loaded";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message().toStdString(), "broken.tap, line 3: 'X5@' is not a number");
+    }
+    EXPECT_EQ(view.loadFailure.toStdString(), "broken.tap, line 3: 'X5@' is not a number");
+    ASSERT_FALSE(view.highlightedLines.isEmpty());
+    EXPECT_EQ(view.highlightedLines.last(), 3);
+    EXPECT_TRUE(commands->RunFileWithPath.isEmpty());
+}
