@@ -319,7 +319,12 @@ DROVO_API int32_t drovoLogAdd(const TDrovoShortString *text);
  * Job stream: M3/M4 switch the router output (32) on and M5 off; M2 and M30 end the program
  *   and switch it off, as RS274 controllers stop the spindle at a program end.
  *   M6 and M0/M1 stop the run with MotionStreamIsWaitingForToolChange set until
- *   drovoApiMotionStreamContinueFromToolChange. drovoApiMotionStreamPause(ramp) slows the run
+ *   drovoApiMotionStreamContinueFromToolChange. While it waits the machine is the operator's:
+ *   direct moves, jogs and probing moves are accepted and drovoApiSetPosition may rename the
+ *   position (a new tool touched off); the program's zero stays where it was in the reported
+ *   coordinates, so a renamed Z moves the rest of the job with the new tool. Continue is refused
+ *   (1) until the machine is back at the stop point (within 0.01 mm), from where the run goes on.
+ *   drovoApiMotionStreamPause(ramp) slows the run
  *   along its path to rest within ramp seconds (IsPaused); ...ContinueFromPause(ramp) speeds it
  *   up again along the same path. drovoApiDirectStartDeceleration pauses a run the same way with
  *   a 0.5 s ramp. drovoApiReset stops everything at once, ends a run and switches outputs off.

@@ -18,7 +18,8 @@ namespace drovo {
 
 namespace {
 
-constexpr double kDecelerationRamp = 0.5; // seconds, a stream stopped by a deceleration request
+constexpr double kDecelerationRamp = 0.5;    // seconds, a stream stopped by a deceleration request
+constexpr double kStopPointTolerance = 0.01; // mm (degrees for A): where Continue may go on from
 
 } // namespace
 
@@ -166,6 +167,10 @@ int SimJobStream::startRun() {
 void SimJobStream::advance(double seconds) {
     if (!m_job)
         return;
+    // While the run waits for the operator the machine is his to jog, probe and rename: the stream
+    // holds its stop point until Continue.
+    if (m_job->isWaiting())
+        return;
     m_job->advance(seconds);
     Axes r;
     for (int i = 0; i < 4; ++i)
@@ -203,8 +208,16 @@ int SimJobStream::continueFromPause(double rampSeconds) {
 int SimJobStream::continueFromToolChange(double rampSeconds) {
     if (!m_job)
         return 1;
-    if (m_job->isWaiting())
+    if (m_job->isWaiting()) {
+        // The stream goes on from its stop point: the machine must be back there first.
+        const Axes at = m_motion.reported();
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(at[i] - (m_runOrigin[i] + m_job->position()[i])) > kStopPointTolerance) {
+                m_log.add("Continue refused: the machine is not at the stop point");
+                return 1;
+            }
         m_log.add("Continued after tool change");
+    }
     m_job->continueAfterWait(rampSeconds, feedRate());
     return 0;
 }

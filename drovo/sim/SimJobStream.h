@@ -36,6 +36,8 @@ public:
     bool isLoading() const { return m_loadInProgress; }
     bool isRunning() const { return m_job.has_value(); }
     bool isMoving() const { return m_job && m_job->isMoving(); }
+    // Waiting for a tool change (or a program stop): the machine is the operator's until Continue.
+    bool isWaitingForOperator() const { return m_job && m_job->isWaiting(); }
     double feedRate() const { return m_feedOverride / 100.0; }
 
     int startLoad(const std::string &path, double simNowMs);

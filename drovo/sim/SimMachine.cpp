@@ -168,8 +168,10 @@ int SimMachine::startMove(double speed, const double axes[6], int mask, int mode
     {
         std::lock_guard lock(m_mutex);
         catchUp();
+        // A run that waits for the operator (a tool change) leaves the machine to him: it may be
+        // jogged, probed and moved, and goes on from its stop point only once back there.
         if (!m_connection.isConnected() || !axes || !(speed > 0) || mode < 0 || mode > 2 ||
-            m_jobStream.isRunning() || m_probeScan.isScanning())
+            (m_jobStream.isRunning() && !m_jobStream.isWaitingForOperator()) || m_probeScan.isScanning())
             return 1;
         m_motion.startMove(speed, axes, mask, mode);
     }

@@ -724,7 +724,22 @@ void TControlPanelForm::showOperatorPrompt(const QString &text) {
         QFont font(QStringLiteral("Sans Serif"), 13);
         font.setBold(true);
         m_operatorPrompt->setFont(font);
+        m_promptTouchOff =
+            m_operatorPrompt->addButton(QStringLiteral("Touch off new tool"), QMessageBox::ActionRole);
+        m_promptContinue = m_operatorPrompt->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+        connect(m_operatorPrompt, &QMessageBox::buttonClicked, this, [this](QAbstractButton *button) {
+            if (button == m_promptTouchOff) {
+                guarded([this] { m_commands->ToolChangeTouchOffClick(); });
+                // Still waiting for the operator: the prompt comes back with its choices.
+                if (m_commands->RunState == RunPhase::ToolChange && m_operatorPrompt)
+                    m_operatorPrompt->show();
+            } else if (button == m_promptContinue) {
+                actContinueExecute();
+            }
+        });
     }
+    // Only a tool change has a new tool to touch off; a program stop only goes on.
+    m_promptTouchOff->setVisible(m_commands->RunState == RunPhase::ToolChange);
     m_operatorPrompt->setText(text);
     m_operatorPrompt->show();
     m_operatorPrompt->raise();

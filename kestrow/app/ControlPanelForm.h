@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -241,4 +242,6 @@ private:
     QAction *m_actRunVirtualSetup = nullptr;
     // The non-blocking prompt of a tool change; the window owns it.
     QPointer<QMessageBox> m_operatorPrompt;
+    QPointer<QAbstractButton> m_promptTouchOff;
+    QPointer<QAbstractButton> m_promptContinue;
 };

@@ -29,6 +29,9 @@ namespace {
 
 constexpr int32_t RouterOutputPin = ControlPanelContext::RouterOutputPin;
 
+// How long the router is given to reach its speed before it goes back down into the work.
+constexpr int RouterSpinUpMs = 1500;
+
 const QString &disconnectedText() {
     static const QString text =
         QStringLiteral("Check the controller's power and USB cable; nothing moves until it is back.");
@@ -313,20 +316,22 @@ void JobRun::streamUntilHeldOrEnded() {
             c.view()->hideOperatorPrompt();
         // The controller switched the router off for the change; it goes back on only when the
         // job had it on.
-        if (m_record.runProgram.spindleOnBefore(m_toolChangeLine, true)) {
-            if (m_noRouterControl) {
-                if (Dialogs::instance().ask(
-                        QStringLiteral("Switch the router on again, then press OK to go on with the job."),
-                        QStringLiteral("Confirm"), DialogKind::Confirmation,
-                        DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok) {
-                    m_operatorContinued = false;
-                    m_lastSeen = now;
-                    throw SoftStopException(QStringLiteral("SoftStopException"));
-                }
-            } else {
-                DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
-            }
+        const bool routerWasOn = m_record.runProgram.spindleOnBefore(m_toolChangeLine, true);
+        if (routerWasOn && m_noRouterControl &&
+            Dialogs::instance().ask(
+                QStringLiteral("Switch the router on again, then press OK to go on with the job."),
+                QStringLiteral("Confirm"), DialogKind::Confirmation,
+                DialogButton::Ok | DialogButton::Cancel) != DialogButton::Ok) {
+            m_operatorContinued = false;
+            m_lastSeen = now;
+            throw SoftStopException(QStringLiteral("SoftStopException"));
         }
+        // The operator may have jogged away to change the bit, or touched the new one off: the
+        // stream goes on only from its stop point, reached from above.
+        if (!c.machineMotion().sameSteps(now, m_toolChangeStop, 0.5, 3))
+            returnToToolChangeStop(routerWasOn && !m_noRouterControl);
+        else if (routerWasOn && !m_noRouterControl)
+            DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
         m_toolChangeLine = -1;
         DrovoLink::motionStreamContinueFromToolChange(0.0);
     } else if (status.MotionStreamIsRunInProgress != 0) {
@@ -349,6 +354,22 @@ void JobRun::streamUntilHeldOrEnded() {
     enter(RunPhase::Ending);
     stack.updateStatus();
     handleEvents(3);
+}
+
+void JobRun::returnToToolChangeStop(bool routerOn) {
+    ControlPanelContext &c = m_commands;
+    MachineMotion &motion = c.machineMotion();
+    motion.MoveAboveAtClearance(m_toolChangeStop);
+    if (routerOn) {
+        DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
+        // Up to speed before it meets the work; a stop meanwhile ends the run as anywhere else.
+        handleEvents(RouterSpinUpMs);
+        c.CommandStack->PollStatus();
+    }
+    motion.CheckStepJog(2, -1);
+    const double descent = c.JogVelocityPercentage / 100.0 * c.drovoConfiguration.Max3DVelocity / 4;
+    motion.MoveToPositionWithDetails(descent, m_toolChangeStop, AxesMaskXYZ);
+    motion.waitWhileMoving();
 }
 
 void JobRun::endedByTheController() {
@@ -387,10 +408,12 @@ void JobRun::holdUntilContinue(TCommandState &state) {
     const bool toolChange = stack.Status.MotionStreamIsWaitingForToolChange != 0;
     if (toolChange) {
         m_toolChangeLine = stack.Status.MotionStreamLineNumber;
-        if (c.view())
-            c.view()->showOperatorPrompt(operatorStopText(c, m_record, true));
+        m_toolChangeStop = stack.getPosition();
     }
+    // The phase first: the prompt offers what the phase allows.
     enter(toolChange ? RunPhase::ToolChange : RunPhase::Paused);
+    if (toolChange && c.view())
+        c.view()->showOperatorPrompt(operatorStopText(c, m_record, true));
     state.State = TCommandState::Paused;
     if (c.view())
         c.view()->stopJobStopwatch();

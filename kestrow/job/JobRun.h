@@ -65,5 +65,10 @@ private:
     bool m_streamStarted = false;
     bool m_operatorContinued = false;
     int m_toolChangeLine = -1;
+    // Where the stream stopped for the tool change (reported coordinates): it goes on from there.
+    TAxes m_toolChangeStop{};
+    // Back over the stop point at the clearance height, the router on and up to speed, then down
+    // to it, when the operator moved the machine during the tool change.
+    void returnToToolChangeStop(bool routerOn);
     TAxes m_lastSeen{};
 };

@@ -238,3 +238,19 @@ void TouchPlateProbe::setMaterialCenter() {
     p[2] += sz;
     panel.machineMotion().MoveToPosition(p);
 }
+
+void TouchPlateProbe::touchOffNewTool() {
+    MachineMotion &motion = panel.machineMotion();
+    motion.recomputeModeFlags();
+    // The corrected or bent copy was made for the first tool's zero: touching off under it would
+    // move its surface, not the tool.
+    if (panel.VirtualZeroOn || panel.AAxisOn) {
+        Dialogs::instance().tell(QStringLiteral("A new tool cannot be touched off while the job runs on the "
+                                                "virtual table or the A axis. Set its length by jogging."),
+                                 QStringLiteral("Touch off new tool"), DialogKind::Warning);
+        return;
+    }
+    motion.MoveAboveAtClearance(panel.runOffset);
+    setTapOffPointToZero(motion.getSafeAxis(), ProbeDirection::Negative);
+    motion.MoveAboveAtClearance(panel.CommandStack->getPosition());
+}

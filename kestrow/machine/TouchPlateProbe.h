@@ -22,6 +22,11 @@ public:
     void setTapOffPointToZero(int axis, ProbeDirection direction);
     void setTapOffPointToZero();
     void setMaterialCenter();
+    // At a tool change: over the job's zero at the clearance height, probe the surface the zero was
+    // taken on with the new tool, set Z as the touch-plate zero does, and back up to the clearance
+    // height. The job's zero and its stop point keep their numbers, so the rest of the job follows
+    // the new tool's length.
+    void touchOffNewTool();
     bool touchplateCircuitComplete();
     bool TouchPlateTestFailed();
     void ResetProbePolarity();

@@ -108,6 +108,8 @@ public:
     void AAxisClick() { m_rotaryAxis.AAxisClick(); }
     void StartScanClick(QObject *sender) { m_surfaceScan.StartScanClick(sender); }
     void RunFromLineClick() { m_jobResume.RunFromLineClick(); }
+    // The tool-change prompt's "Touch off new tool": a task over the job's zero, probing Z.
+    void ToolChangeTouchOffClick();
     // The speed choice or a step size changed: the jog panel shows them again.
     Q_SIGNAL void jogPanelChanged();
     void notifyJogPanelChanged() override { emit jogPanelChanged(); }
@@ -151,7 +153,11 @@ public:
     // ---- CommandStackClient ----
     void RefreshPosition() override;
     void CncStopRouter() override;
-    bool jobStreamStarted() const override { return ::jobStreamStarted(RunState); }
+    // At a tool change the stream is at rest and the machine is the operator's: a soft stop (a jog
+    // key let go) slows his jog, as at idle, instead of pausing the run again.
+    bool jobStreamStarted() const override {
+        return ::jobStreamStarted(RunState) && RunState != RunPhase::ToolChange;
+    }
     void PodLog(const QString &text) override;
     int32_t readControllerStatus() override;
     int32_t resetController() override;

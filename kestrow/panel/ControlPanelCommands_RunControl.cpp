@@ -75,6 +75,13 @@ void TControlPanelCommands::AdjustFeedRateOverrideInc() {
     setFeedRateOverride();
 }
 
+void TControlPanelCommands::ToolChangeTouchOffClick() {
+    if (RunState != RunPhase::ToolChange)
+        return;
+    CommandStack->RunCommand([this] { m_touchPlate.touchOffNewTool(); });
+    RefreshStatusAndControls();
+}
+
 void TControlPanelCommands::PerformRun() {
     JobRun(*this, runRecord).perform();
 }

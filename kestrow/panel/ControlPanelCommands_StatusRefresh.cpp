@@ -117,9 +117,13 @@ void TControlPanelCommands::RefreshStatusAndControls() {
         Enable(Load, connected && !busy && card && enableRun);
         Enable(Run, connected && !busy && RunFileWithPath.size() > 4 && enableRun);
         Enable(Pause, connected && runningNotPaused && ::jobStreamStarted(RunState));
-        Enable(Jog, connected && (IsJogging || (!busy && !paused && !runningNotPaused && card &&
-                                                status.MotionStreamIsRunInProgress == 0 &&
-                                                status.MotionStreamIsWaitingForToolChange == 0 && !running)));
+        // At a tool change the run waits with nothing else on the stack: the operator may jog to
+        // reach the bit, and touch off the new one.
+        const bool heldForTool = RunState == RunPhase::ToolChange && depth == 1;
+        Enable(Jog, connected && (IsJogging || heldForTool ||
+                                  (!busy && !paused && !runningNotPaused && card &&
+                                   status.MotionStreamIsRunInProgress == 0 &&
+                                   status.MotionStreamIsWaitingForToolChange == 0 && !running)));
         Enable(MoveToZero, connected && !busy && (Enables & Jog));
         Enable(Continue, connected && paused);
         Enable(SetZero, connected && !busy && (Enables & Jog));
