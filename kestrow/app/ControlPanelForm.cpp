@@ -730,9 +730,12 @@ void TControlPanelForm::showOperatorPrompt(const QString &text) {
         connect(m_operatorPrompt, &QMessageBox::buttonClicked, this, [this](QAbstractButton *button) {
             if (button == m_promptTouchOff) {
                 guarded([this] { m_commands->ToolChangeTouchOffClick(); });
-                // Still waiting for the operator: the prompt comes back with its choices.
-                if (m_commands->RunState == RunPhase::ToolChange && m_operatorPrompt)
-                    m_operatorPrompt->show();
+                // Still waiting for the operator: the prompt comes back with its choices, once the
+                // box has finished closing itself on the click.
+                QTimer::singleShot(0, this, [this] {
+                    if (m_commands->RunState == RunPhase::ToolChange && m_operatorPrompt)
+                        m_operatorPrompt->show();
+                });
             } else if (button == m_promptContinue) {
                 actContinueExecute();
             }

@@ -136,6 +136,7 @@ void TJogPanelForm::build() {
     const auto stepTask = [this](void (Jogging::*task)()) {
         m_commands->setJogSpeed(Speed::Step);
         m_commands->CommandStack->RunCommand([this, task] { (m_commands->jogging().*task)(); });
+        m_commands->RefreshStatusAndControls();
     };
     connect(m_btnStepIncrease, &QPushButton::pressed, this,
             [stepTask] { stepTask(&Jogging::StepIncreaseButtonMouseDownTask); });

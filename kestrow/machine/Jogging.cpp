@@ -250,6 +250,9 @@ void Jogging::JogPress(JogButton button) {
     // A step is over when its task returns; nothing is held any more.
     if (jog.speed == JogSpeed::Step)
         jog.buttonUp = true;
+    // Inside a task that waits (a run held at a tool change) the idle refresh stands aside: the
+    // controls the jog switched off come back now.
+    panel.RefreshStatusAndControls();
 }
 
 void Jogging::JogRelease() {

@@ -65,6 +65,7 @@ TEST_F(ToolChangeTest, ALongerToolTouchedOffCutsTheSecondPocketAtTheSameDepth) {
     bool continued = false;
     double jogRose = 0;
     bool jogEnabled = false;
+    bool jogEnabledAfter = false;
     double lowestWhileChanging = std::numeric_limits<double>::max();
     auto *watch = new QTimer(commands.get());
     QObject::connect(watch, &QTimer::timeout, commands.get(), [&] {
@@ -79,6 +80,7 @@ TEST_F(ToolChangeTest, ALongerToolTouchedOffCutsTheSecondPocketAtTheSameDepth) {
             const double stoppedAt = physicalZ();
             QTimer::singleShot(300, commands.get(), [this] { commands->JogRelease(); });
             commands->JogPress(JogButton::ZPos);
+            jogEnabledAfter = (commands->Enables & Jog) != 0;
             commands->CommandStack->updateStatus();
             jogRose = physicalZ() - stoppedAt;
             ASSERT_EQ(commands->RunState, RunPhase::ToolChange) << "letting go of the key ended the wait";
@@ -109,6 +111,7 @@ TEST_F(ToolChangeTest, ALongerToolTouchedOffCutsTheSecondPocketAtTheSameDepth) {
     EXPECT_NEAR(secondPocket - firstPocket, 5.0, 0.05);
     EXPECT_GT(lowestWhileChanging, -95.0) << "the touch-off left the bit down on the plate";
     EXPECT_TRUE(jogEnabled) << "the jog controls stayed off during the tool change";
+    EXPECT_TRUE(jogEnabledAfter) << "the jog controls did not come back after a jog at the tool change";
     EXPECT_GT(jogRose, 1.0) << "the jog key did not lift Z during the tool change";
 }
 
