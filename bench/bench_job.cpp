@@ -16,7 +16,7 @@
 
 #include "app/ApplicationWindows.h"
 #include "app/ControlPanelForm.h"
-#include "controller/ControlPanelCommands.h"
+#include "panel/ControlPanelCommands.h"
 #include "settings/PreferencesObject.h"
 #include "gcode/GCodeDisplayDockable.h"
 #include "gcode/GCodeDockable.h"

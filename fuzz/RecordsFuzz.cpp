@@ -2,7 +2,7 @@
 // keys (.kvx). A record that is read must write back to the same bytes, and a configuration that
 // passes its own check must hold only finite values.
 
-#include "controller/BasicConfiguration.h"
+#include "settings/BasicConfiguration.h"
 #include "settings/HotKeysRec.h"
 
 #include <QByteArray>
