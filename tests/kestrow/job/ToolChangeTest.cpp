@@ -21,9 +21,10 @@
 
 namespace {
 
-// Two pockets 1 mm deep, the second after a change to tool 2.
-constexpr char TwoTools[] = "G21 G90\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-1 F200\nG1 X40 F300\nG0 Z5\nT2 M6\nM3\n"
-                            "G0 X10 Y30\nG1 Z-1 F200\nG1 X40 F300\nG0 Z5\nM5\nM30\n";
+// Two pockets 1 mm deep, the second after a change to tool 2. Each floor is cut slowly, so that a
+// test sampling the machine from a busy computer still sees it.
+constexpr char TwoTools[] = "G21 G90\nG0 Z5\nG0 X10 Y10\nM3\nG1 Z-1 F200\nG1 X40 F60\nG0 Z5\nT2 M6\nM3\n"
+                            "G0 X10 Y30\nG1 Z-1 F200\nG1 X40 F60\nG0 Z5\nM5\nM30\n";
 
 class ToolChangeTest : public ProgramFixture {
 protected:
