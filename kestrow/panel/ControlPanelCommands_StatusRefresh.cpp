@@ -133,7 +133,10 @@ void TControlPanelCommands::RefreshStatusAndControls() {
     }
 
     try {
-        view()->setStatusPanel(3, status.IsProbeInputPinOpen != 0 ? QStringLiteral("Probe Activated")
+        // "Probe Activated" is contact, whatever is fitted: an untouched touch plate is an open
+        // circuit too, and must not read as activated. The scan's probe test below still waits for
+        // the circuit to open, as a deflected scan probe does.
+        view()->setStatusPanel(3, status.IsProbePinActivated != 0 ? QStringLiteral("Probe Activated")
                                                                   : QString());
         // The probe proved itself: the scan's probe test is over.
         MachineDialogs *dialogs = machineDialogsIfAny();

@@ -202,19 +202,21 @@ TEST_F(StatusRefreshTest, TimerRestsWhileATaskPolls) {
     });
 }
 
-TEST(ProbeStatusTest, AnOpenProbeCircuitIsShownInTheStatusBar) {
+// "Probe Activated" means contact: a touch plate that the bit touches, a scan probe deflected. A
+// touch plate lying untouched is an open circuit, and must not read as activated at idle.
+TEST(ProbeStatusTest, TheStatusBarShowsContactWhateverProbeIsFitted) {
     struct Case {
         const char *accessory;
+        bool touched;
         QString expected;
     };
-    // A touch plate is open until the bit touches it; a scan probe is closed until deflected.
     const Case cases[] = {
-        {"plate", QStringLiteral("Probe Activated")},
-        {"scanner", QString()},
-        {"none", QStringLiteral("Probe Activated")},
+        {"plate", false, QString()},   {"plate", true, QStringLiteral("Probe Activated")},
+        {"scanner", false, QString()}, {"scanner", true, QStringLiteral("Probe Activated")},
+        {"none", false, QString()},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.accessory);
+        SCOPED_TRACE(std::string(c.accessory) + (c.touched ? ", touched" : ", at rest"));
         SimSettingsFile sim(QByteArray("[Probe]\nAccessory=") + c.accessory + "\n");
         ScriptedDialogsGuard dialogs;
         QTemporaryDir startup;
@@ -223,8 +225,10 @@ TEST(ProbeStatusTest, AnOpenProbeCircuitIsShownInTheStatusBar) {
         e.startupFolder = startup.path() + QLatin1Char('/');
         RecordingView view;
         TControlPanelCommands commands(e, &view);
+        drovoSimSetProbeTouched(c.touched ? 1 : 0);
         commands.RefreshStatusAndControls();
         EXPECT_EQ(view.statusPanels[3], c.expected);
+        drovoSimSetProbeTouched(0);
     }
 }
 
