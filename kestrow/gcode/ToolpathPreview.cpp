@@ -134,7 +134,11 @@ void ToolpathPreview::drawPass() {
         }
         if (drawing)
             useUnrolledTravel();
-        m_pathExtents.reset();
+        // The load's first pass (the one that does not draw) finds where the moves go; the drawn
+        // passes and every redraw after it read the same file and need not walk them again.
+        const bool measuring = !drawing;
+        if (measuring)
+            m_pathExtents.reset();
         std::optional<PathExtents> extents;
         PathInterpreter::Position at{};
         const auto include = [&extents](const PathInterpreter::Position &p) {
@@ -147,9 +151,9 @@ void ToolpathPreview::drawPass() {
                 extents->max[a] = std::max(extents->max[a], p[a]);
             }
         };
-        m_reader.readPass([this, drawing, total, &at, &include](int first, int last) {
+        m_reader.readPass([this, drawing, measuring, total, &at, &include](int first, int last) {
             const PathTable &path = m_reader.path();
-            for (int i = 0; i <= last - first; ++i) {
+            for (int i = 0; measuring && i <= last - first; ++i) {
                 const PathMove &move = path.moves[static_cast<std::size_t>(i)];
                 if (move.kind == PathMove::Kind::None)
                     continue;
@@ -166,7 +170,8 @@ void ToolpathPreview::drawPass() {
         });
         if (drawing)
             useUnrolledTravel();
-        m_pathExtents = extents;
+        if (measuring)
+            m_pathExtents = extents;
     } catch (...) {
         m_renderer.finishDrawing();
         try {
