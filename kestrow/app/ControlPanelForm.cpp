@@ -458,6 +458,11 @@ void TControlPanelForm::showTimeLeft(const QString &text) {
     if (m_timeLeft->text() != text)
         m_timeLeft->setText(text);
     m_timeLeft->setVisible(!text.isEmpty());
+    // The finishing time is what the operator plans by: the field keeps room for its whole text
+    // and the running-line panel beside it gives way instead.
+    const int needed = m_timeLeft->sizeHint().width();
+    if (needed > m_timeLeft->minimumWidth())
+        m_timeLeft->setMinimumWidth(needed);
 }
 
 void TControlPanelForm::showLoadProgress(int percent) {
@@ -933,6 +938,7 @@ void TControlPanelForm::FormShow() {
     // The controller forgets where it stood when it was switched off; the program does not.
     if (const auto position = parseAxesText(preferences.CurrentPosition))
         stack.RunCommand([this, p = *position] { m_commands->setPosition(p); });
+    m_commands->startKeepingPosition();
     m_btnCenter->setVisible(preferences.useNewFeatures());
 
     // The start's offers may load a large job: they wait until the window is on screen, so that

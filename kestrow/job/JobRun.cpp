@@ -245,10 +245,8 @@ void JobRun::startStreaming() {
     if (!m_noRouterControl)
         DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
 
-    if (c.view()) {
-        c.view()->restartJobStopwatch();
+    if (c.view())
         c.view()->moveCursorToPause();
-    }
     if (m_resume)
         c.jobResume().descendToResumePoint(*m_resume);
     m_record.RunStartLine = 0;
@@ -275,6 +273,9 @@ void JobRun::startStreaming() {
         throw HardStopException(QStringLiteral("refused"));
     }
     enter(RunPhase::Streaming);
+    // The total time counts the job, not the questions or a start the controller refused.
+    if (c.view())
+        c.view()->restartJobStopwatch();
     m_record.jobClock.start(c.CommandStack->Status.MotionStreamJobDuration,
                             c.CommandStack->Status.TimeInMilliseconds);
 }

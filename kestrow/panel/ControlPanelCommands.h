@@ -172,6 +172,9 @@ public:
     // The coordinates and the preview's crosshair from the status record.
     void showPosition();
     void StatusTimerTimer();
+    // From now on the machine's position is written to the preferences whenever it comes to rest
+    // somewhere new; called once the stored position has been given back to the controller.
+    void startKeepingPosition();
     // Adds `flags` to Enables when `condition` holds.
     void Enable(uint8_t flags, bool condition);
     QString GeneralMachineStatusString() const;
@@ -191,6 +194,7 @@ public:
 
 private:
     void connectionLoop();
+    void keepPositionAtRest();
     bool controllerIdValid() const;
 
     // Built in this order: each may use the ones before it while it is built.
@@ -204,4 +208,6 @@ private:
     JobLoader m_jobLoader{*this};
     JobResume m_jobResume{*this};
     HotKeyCommands m_hotKeys{*this};
+    bool m_keepingPosition = false;
+    QString m_positionOnDisk;
 };

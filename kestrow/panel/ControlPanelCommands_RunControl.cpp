@@ -28,11 +28,13 @@ void TControlPanelCommands::ContinueButtonClickTask() {
         view()->moveCursorToPause();
     CommandStack->updateStatus();
     handleEvents(3);
+    TCommandState *paused = CommandStack->UnderCommandState();
+    if (paused == nullptr || paused->State != TCommandState::Paused)
+        return;
+    // Only a run that goes on again counts on: a late click after the end must not start the clock.
     if (view())
         view()->startJobStopwatch();
-    TCommandState *paused = CommandStack->UnderCommandState();
-    if (paused != nullptr && paused->State == TCommandState::Paused)
-        paused->State = TCommandState::ContinueRequested;
+    paused->State = TCommandState::ContinueRequested;
 }
 
 void TControlPanelCommands::PerformStop() {

@@ -8,9 +8,11 @@
 #include "controller/ControlPanelView.h"
 #include "controller/DrovoLink.h"
 #include "core/CommandStack.h"
+#include "core/Exceptions.h"
 #include "core/HandleEvents.h"
 #include "controller/MachineDialogs.h"
 #include "gcode/KVX.h"
+#include "settings/PreferencesObject.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -63,6 +65,29 @@ void TControlPanelCommands::StatusTimerTimer() {
     }
 }
 
+void TControlPanelCommands::startKeepingPosition() {
+    m_keepingPosition = true;
+    m_positionOnDisk = getPreferences().CurrentPosition;
+}
+
+void TControlPanelCommands::keepPositionAtRest() {
+    const TStatusStructure &status = CommandStack->Status;
+    if (!m_keepingPosition || status.IsConnected == 0 || status.IsMotionInProgress != 0)
+        return;
+    const QString position = TKVX::ensureGlobal().FormatXyza(CommandStack->getPosition(), AxisText::Full);
+    if (position == m_positionOnDisk)
+        return;
+    TPreferencesObject &preferences = getPreferences();
+    preferences.CurrentPosition = position;
+    // Remembered even when the write fails: a full disk is told at the close, not at every status read.
+    m_positionOnDisk = position;
+    try {
+        preferences.SavePosition();
+    } catch (const Exception &e) {
+        qCWarning(lcController) << "the position at rest was not saved:" << e.message();
+    }
+}
+
 void TControlPanelCommands::RefreshStatusAndControls() {
     if (view() == nullptr)
         return;
@@ -102,6 +127,7 @@ void TControlPanelCommands::RefreshStatusAndControls() {
 
     try {
         RefreshPosition();
+        keepPositionAtRest();
         Enables = 0;
         const int32_t depth = CommandStack->CommandStateStackPointer;
         const bool busy = depth > 0 || LoadInProgress || RedrawInProgress;

@@ -354,6 +354,15 @@ void TPreferencesObject::SavePreferences() {
     m_unreadable.clear();
 }
 
+void TPreferencesObject::SavePosition() {
+    if (isFileUnreadable())
+        return;
+    IniFile ini(m_files.preferences);
+    ini.writeString(Position, QStringLiteral("CurrentOffset"), CurrentOffset);
+    ini.writeString(Position, QStringLiteral("CurrentPosition"), CurrentPosition);
+    ini.save();
+}
+
 void TPreferencesObject::SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width,
                                       int32_t middle, int32_t windowState) {
     if (isFileUnreadable()) {

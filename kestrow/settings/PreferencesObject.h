@@ -38,6 +38,10 @@ public:
     // file when it cannot be saved. Does nothing while the file could not be read at start.
     void SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width, int32_t middle,
                       int32_t windowState);
+    // Where the machine stands, written as soon as it comes to rest somewhere new: after a power
+    // cut the next start still knows it. Throws Exception naming the file when it cannot be saved.
+    // Does nothing while the file could not be read at start.
+    void SavePosition();
     // Whether the preferences file existed but could not be read by Load (and has not been
     // saved whole since); the operator has been told.
     bool isFileUnreadable() const { return !m_unreadable.isEmpty(); }

@@ -6,6 +6,7 @@
 #include "gcode/GCodeDockable.h"
 #include "gcode/KVX.h"
 #include "app/JogPanelForm.h"
+#include "app/ReadoutLabel.h"
 #include "app/ScanPanelForm.h"
 #include "settings/FileList.h"
 #include "settings/PreferencesObject.h"
@@ -98,6 +99,31 @@ TEST_F(MainWindowTest, ClosingStoresPositionAndGeometryAndTheNextStartRestoresTh
     EXPECT_NEAR(position[0], 123.25, 1e-6);
     EXPECT_NEAR(position[1], 45.5, 1e-6);
     EXPECT_NEAR(position[2], -7.125, 1e-6);
+}
+
+// Where the machine stands is on disk as soon as it comes to rest, not only at a tidy close: after
+// a power cut the next start gives the controller its position back.
+TEST_F(MainWindowTest, ThePositionAtRestIsOnDiskWithoutAClose) {
+    const auto stored = [this] {
+        return TPreferencesObject(
+                   TPreferencesObject::Files{m_startup.filePath(QStringLiteral("CPPref.ini")),
+                                             m_startup.filePath(QStringLiteral("HotKeys.kvx"))})
+            .CurrentPosition;
+    };
+    auto form = std::make_unique<TControlPanelForm>(options());
+    form->show();
+    const double block[6] = {61.5, 22.25, -3.5, 0, 0, 0};
+    ASSERT_EQ(drovoApiSetPosition(block), 0);
+    form->commands()->RefreshStatusAndControls();
+    EXPECT_TRUE(stored().startsWith(QStringLiteral("X=61.5"))) << stored().toStdString();
+    form.reset();
+
+    drovoSimReset();
+    TControlPanelForm again(options());
+    again.show();
+    again.commands()->CommandStack->updateStatus();
+    EXPECT_NEAR(again.commands()->CommandStack->getPosition()[1], 22.25, 1e-6);
+    EXPECT_TRUE(stored().startsWith(QStringLiteral("X=61.5"))) << "the start does not overwrite it with zero";
 }
 
 TEST_F(MainWindowTest, TheLastFileIsOfferedAtStartAndLoadedOnYes) {
@@ -282,6 +308,24 @@ TEST_F(MainWindowTest, ALoadedFileIsInTheRecentFilesOnDiskAtOnce) {
     const QStringList onDisk = FileList::read(m_startup.filePath(QStringLiteral("recentFiles.kvx")));
     ASSERT_FALSE(onDisk.isEmpty());
     EXPECT_EQ(onDisk.first(), job);
+    dialogs->expect(QStringLiteral("Are you sure you want to close"), DialogButton::Yes);
+    ASSERT_TRUE(form->close());
+}
+
+// The finishing time is what the operator plans by: at the smallest window, with a long message
+// beside it, the time-left field still shows its whole text.
+TEST_F(MainWindowTest, TheTimeLeftFieldShowsItsWholeTextAtTheSmallestWindow) {
+    auto form = std::make_unique<TControlPanelForm>(options());
+    form->show();
+    form->resize(TPreferencesObject::MinFormWidth, TPreferencesObject::MinFormHeight);
+    form->setStatusPanel(0, QStringLiteral("Running line 123456 of 987654: G1 X123.4567 Y234.5678 "
+                                           "Z-1.2345 F1200 (a long comment the post wrote)"));
+    const QString text = QStringLiteral("01:23:45 run, 12:34:56 left, done at 23:59");
+    form->showTimeLeft(text);
+    QApplication::processEvents();
+    auto *field = form->findChild<ReadoutLabel *>(QStringLiteral("timeLeft"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(text));
     dialogs->expect(QStringLiteral("Are you sure you want to close"), DialogButton::Yes);
     ASSERT_TRUE(form->close());
 }

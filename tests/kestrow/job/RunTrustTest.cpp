@@ -208,13 +208,30 @@ TEST_F(RunTrustTest, AConnectionLostBeforeTheStartIsNamedAsTheReason) {
     commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobB));
     dialogs->expectThen(QStringLiteral("Press OK to Begin Program"), DialogButton::Ok,
                         [] { drovoSimSetPlugged(0); });
-    dialogs->expect(
+    bool clockCountingBehindTheMessage = true;
+    dialogs->expectThen(
         QStringLiteral("The controller refused to start job.tap: the connection to the controller "
-                       "was lost. Please check CNC Pikora power and USB cable."));
+                       "was lost. Please check CNC Pikora power and USB cable."),
+        DialogButton::Ok, [&] { clockCountingBehindTheMessage = view.stopwatchRunning; });
     commands->actRunFileExecute();
+    EXPECT_FALSE(clockCountingBehindTheMessage) << "a refused start is not run time";
+    EXPECT_FALSE(view.stopwatchRunning);
     EXPECT_EQ(commands->RunState, RunPhase::Idle);
     EXPECT_EQ(dialogs->pending(), 0);
     drovoSimSetPlugged(1);
+}
+
+// The total time counts while the job runs and stops at its end; a late Continue starts nothing.
+TEST_F(RunTrustTest, TheTotalTimeCountsWhileTheJobRunsAndStopsAtItsEnd) {
+    start();
+    commands->LoadGCodeFile(write(QStringLiteral("job.tap"), JobB));
+    bool countingWhileMoving = false;
+    when([this] { return jobMoving(); }, [&] { countingWhileMoving = view.stopwatchRunning; });
+    runToEnd();
+    EXPECT_TRUE(countingWhileMoving);
+    EXPECT_FALSE(view.stopwatchRunning) << "the clock stops with the job";
+    resume();
+    EXPECT_FALSE(view.stopwatchRunning) << "a Continue after the end is not a run";
 }
 
 TEST_F(RunTrustTest, AToolChangeSwitchesTheRouterOffNamesTheToolAndSwitchesItBackOn) {
