@@ -48,6 +48,12 @@ void TCommandStack::RunCommand(const std::function<void()> &task) {
         handleAtDepth(SavedQuit, QStringLiteral("QuitApplicationException"), e.message());
         if (CommandStateStackPointer == 1)
             IsApplicationRunning = false;
+    } catch (const FileRefused &e) {
+        // The machine is in no state a reset would mend: the job on it and its outputs stay.
+        if (CommandStateStackPointer == 1)
+            m_client.taskFailed(e.message());
+        else
+            SaveException(e.message(), SavedOther);
     } catch (const ToldException &e) {
         handleAtDepth(SavedOtherTold, QStringLiteral("Exception: ") + e.message(), e.message());
         updateStatus();

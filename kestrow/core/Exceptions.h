@@ -27,6 +27,13 @@ public:
     using Exception::Exception;
 };
 
+// A file the program would not take (unreadable, not G-code, refused by the reader): nothing of it
+// reached the controller, so the controller is left as it is; the operator is told why.
+class FileRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class SoftStopException : public Exception {
 public:
     using Exception::Exception;

@@ -208,16 +208,16 @@ void JobLoader::LoadGCodeTask(QString path) {
             panel.view()->setFileIsLoaded(false);
             panel.view()->showLoadFailure(problem);
         }
-        throw Exception(problem);
+        throw FileRefused(problem);
     }
     // The passes answer events: a second file handed over or a click elsewhere must not start
     // another load, a run or a move beside this one.
     if (panel.LoadInProgress)
-        throw Exception(QStringLiteral("Another job is still being loaded: ") + path +
-                        QStringLiteral(" was not loaded."));
+        throw FileRefused(QStringLiteral("Another job is still being loaded: ") + path +
+                          QStringLiteral(" was not loaded."));
     if (panel.RedrawInProgress)
-        throw Exception(QStringLiteral("The picture of the job is still being drawn: ") + path +
-                        QStringLiteral(" was not loaded."));
+        throw FileRefused(QStringLiteral("The picture of the job is still being drawn: ") + path +
+                          QStringLiteral(" was not loaded."));
     // What a stop said was about the job this load replaces, whichever road the new file came by.
     panel.stoppedStatus.clear();
     panel.LoadInProgress = true;
@@ -378,6 +378,9 @@ void JobLoader::LoadGCodeException(const std::exception_ptr &error, bool raiseIt
     } catch (const SoftStopException &) {
     } catch (const HardStopException &) {
     } catch (const QuitApplicationException &) {
+    } catch (const ToldException &) {
+        if (raiseIt)
+            throw;
     } catch (const Exception &e) {
         if (!raiseIt)
             return;
@@ -388,7 +391,8 @@ void JobLoader::LoadGCodeException(const std::exception_ptr &error, bool raiseIt
                 QStringLiteral(" Please restart controller and reset USB plug on PC before restarting "
                                "control panel."));
         }
-        throw;
+        // The file was refused; the controller keeps what it holds.
+        throw FileRefused(e.message());
     }
 }
 

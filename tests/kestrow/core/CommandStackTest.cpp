@@ -70,6 +70,18 @@ TEST_F(CommandStackTest, DepthAndStatesFollowNesting) {
     EXPECT_EQ(stack.CommandStateStackPointer, 0);
 }
 
+// A failure resets the controller to a known state, but a refused file never reached it: the job it
+// holds and its outputs stay; the operator is told either way.
+TEST_F(CommandStackTest, AFailedTaskResetsTheControllerButARefusedFileDoesNot) {
+    stack.Status.IsConnected = 1;
+    stack.RunCommand([] { throw Exception(QStringLiteral("the move failed")); });
+    EXPECT_EQ(client.resets, 1);
+    stack.RunCommand([] { throw FileRefused(QStringLiteral("broken.tap, line 8: 'X5@' is not a number")); });
+    EXPECT_EQ(client.resets, 1);
+    EXPECT_EQ(client.failures, QStringList({QStringLiteral("the move failed"),
+                                            QStringLiteral("broken.tap, line 8: 'X5@' is not a number")}));
+}
+
 // The waiting task must learn of a stop at its own next poll, in its own context, not inside the
 // nested task that requested it.
 TEST_F(CommandStackTest, PauseSavedByNestedTaskIsRaisedAtNextWaitWhilePass) {

@@ -6,6 +6,7 @@
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
 #include "settings/PreferencesObject.h"
+#include "support/ControllerLog.h"
 #include "support/ProgramFixture.h"
 
 #include <QFile>
@@ -159,6 +160,13 @@ TEST_F(RunTrustTest, ARefusedFileLeavesRunDisabledAndTheLastFileUnchanged) {
     commands->RefreshStatusAndControls();
     EXPECT_FALSE(commands->Enables & ControlEnable::Run);
     EXPECT_EQ(view.recentFiles.value(0), good) << "only files that loaded go to Recent Files";
+
+    // By the button's road: told with its line, and the controller is not reset for it.
+    const int resetsBefore = controllerLogEntriesWith("Reset");
+    dialogs->expect(QStringLiteral("broken.tap, line 2: "), DialogButton::Ok);
+    commands->CommandStack->RunCommand([&] { commands->LoadGCodeFile(bad); });
+    EXPECT_EQ(dialogs->pending(), 0);
+    EXPECT_EQ(controllerLogEntriesWith("Reset"), resetsBefore);
 }
 
 TEST_F(RunTrustTest, AHandOffDuringARunChangesNothingOnScreenUntilTheRunEnds) {
