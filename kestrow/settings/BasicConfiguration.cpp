@@ -220,7 +220,7 @@ QString configurationFileName(TModelKind kind) {
 void fillDrovoConfiguration(const TBasicConfiguration &basic, bool aAxisOn,
                             TConfigurationStructure &configuration) {
     configuration.Max3DVelocity = basic.MaxVelocity;
-    configuration.Max3DAcceleration = basic.MaxAcceleration * 0.9;
+    configuration.Max3DAcceleration = basic.MaxAcceleration * PathAccelerationShare;
     configuration.JogAcceleration = basic.JogAccelerationPercent / 100.0 * basic.MaxAcceleration;
     for (int i = 0; i < 4; ++i) {
         configuration.StepsPerUnit[i] = basic.StepSizes[i];

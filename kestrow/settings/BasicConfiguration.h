@@ -60,5 +60,9 @@ struct BasicConfigurationFile {
 BasicConfigurationFile readBasicConfigurationFile(const QString &path, TModelKind kind);
 
 // Fills the library's record from the basic one; only the fields the program owns are written.
+// The controller plans a cut's path with this share of the stored maximum acceleration, keeping a
+// margin for the corners; each axis on its own may use the whole of it.
+inline constexpr double PathAccelerationShare = 0.9;
+
 void fillDrovoConfiguration(const TBasicConfiguration &basic, bool aAxisOn,
                             TConfigurationStructure &configuration);

@@ -7,14 +7,8 @@
 #include <limits>
 
 namespace {
-
-QString numberText(double value) {
-    QString text = QString::number(value, 'g', 15);
-    const char16_t separator = localeDecimalSeparator();
-    if (separator != u'.')
-        text.replace(u'.', QChar(separator));
-    return text;
-}
+// Enough for a step size to a millionth of an inch; the stored record keeps every digit.
+constexpr int ShownDecimals = 6;
 
 // The sixteen numbers of a configuration in the editor's order, to read and to write.
 template <class Configuration, class Visit> void eachNumber(Configuration &c, Visit visit) {
@@ -39,10 +33,32 @@ template <class Configuration, class Visit> void eachInteger(Configuration &c, V
 
 } // namespace
 
+QString ConfigurationTexts::numberText(double value) {
+    QString text = std::isfinite(value) && std::abs(value) < 1e15 ? QString::number(value, 'f', ShownDecimals)
+                                                                  : QString::number(value, 'g', 15);
+    if (text.contains(u'.') && !text.contains(u'e')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == QStringLiteral("-0"))
+        text = QStringLiteral("0");
+    const char16_t separator = localeDecimalSeparator();
+    if (separator != u'.')
+        text.replace(u'.', QChar(separator));
+    return text;
+}
+
 ConfigurationTexts ConfigurationTexts::of(const TBasicConfiguration &configuration) {
     ConfigurationTexts texts;
+    std::array<double, NumberCount> values{};
     std::size_t n = 0;
-    eachNumber(configuration, [&](double value) { texts.numbers[n++] = numberText(value); });
+    eachNumber(configuration, [&](double value) {
+        values[n] = value;
+        texts.numbers[n++] = numberText(value);
+    });
+    texts.shownValues = values;
     std::size_t i = 0;
     eachInteger(configuration, [&](int32_t value) { texts.integers[i++] = QString::number(value); });
     return texts;
@@ -52,8 +68,13 @@ std::variant<TBasicConfiguration, ConfigurationTexts::Refusal> ConfigurationText
     TBasicConfiguration configuration;
     try {
         std::size_t n = 0;
-        eachNumber(configuration,
-                   [&](double &value) { value = getDouble(numbers[n++], QStringLiteral("0")); });
+        eachNumber(configuration, [&](double &value) {
+            const std::size_t at = n++;
+            if (shownValues && numbers[at] == numberText((*shownValues)[at]))
+                value = (*shownValues)[at];
+            else
+                value = getDouble(numbers[at], QStringLiteral("0"));
+        });
     } catch (const NumberFormatError &e) {
         return Refusal{e.message(), true};
     }

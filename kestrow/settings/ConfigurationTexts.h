@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <variant>
 
 struct ConfigurationTexts {
@@ -19,10 +20,15 @@ struct ConfigurationTexts {
     static constexpr int IntegerCount = 4;
     std::array<QString, NumberCount> numbers;
     std::array<QString, IntegerCount> integers;
+    // The values the texts were made from: a box the operator left as it was gives its value back
+    // whole, not rounded to what the box shows.
+    std::optional<std::array<double, NumberCount>> shownValues;
 
-    // The values as the boxes show them: up to 15 significant digits with the user's decimal
-    // separator; integers in decimal.
+    // The values as the boxes show them: at most 6 decimals, no trailing zeros, with the user's
+    // decimal separator; integers in decimal.
     static ConfigurationTexts of(const TBasicConfiguration &configuration);
+    // A number as a box shows it.
+    static QString numberText(double value);
 
     // Why the texts cannot be saved, as the operator is told it.
     struct Refusal {

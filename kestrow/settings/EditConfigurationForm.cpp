@@ -2,6 +2,8 @@
 
 #include "settings/SignedNumberFilter.h"
 #include "settings/ConfigurationEditor.h"
+#include "gcode/NumberFormatError.h"
+#include "gcode/NumberText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 TEditConfigurationForm::TEditConfigurationForm(QWidget *parent)
     : QDialog(parent) {
@@ -76,6 +80,11 @@ TEditConfigurationForm::TEditConfigurationForm(QWidget *parent)
     machine->addWidget(VelocityEditBox, 1, 1);
     machine->addWidget(label(QStringLiteral("Max 3D Acceleration in mm/sec/sec")), 2, 0);
     machine->addWidget(AccelerationEditBox, 2, 1);
+    m_pathAcceleration = label(QString());
+    m_pathAcceleration->setObjectName(QStringLiteral("pathAcceleration"));
+    machine->addWidget(m_pathAcceleration, 2, 2, 1, 2);
+    connect(AccelerationEditBox, &QLineEdit::textChanged, this,
+            &TEditConfigurationForm::showPathAcceleration);
     machine->addWidget(label(QStringLiteral("Jog Acceleration as Percent of Max")), 3, 0);
     machine->addWidget(JogAccelerationPercentEditBox, 3, 1);
     machine->addWidget(label(QStringLiteral("Spindle Speed RPM Min")), 4, 0);
@@ -146,8 +155,23 @@ void TEditConfigurationForm::attach(ConfigurationEditor *editor) {
         setConfiguration(editor->configuration());
 }
 
+void TEditConfigurationForm::showPathAcceleration() {
+    double stored = 0;
+    try {
+        stored = getDouble(AccelerationEditBox->text(), QStringLiteral("0"));
+    } catch (const NumberFormatError &) {
+        stored = 0;
+    }
+    m_pathAcceleration->setText(stored > 0 && std::isfinite(stored)
+                                    ? QStringLiteral("cutting paths use %1 (%2 %)")
+                                          .arg(ConfigurationTexts::numberText(stored * PathAccelerationShare))
+                                          .arg(qRound(PathAccelerationShare * 100))
+                                    : QString());
+}
+
 void TEditConfigurationForm::setConfiguration(const TBasicConfiguration &configuration) {
     const ConfigurationTexts texts = ConfigurationTexts::of(configuration);
+    m_shownValues = texts.shownValues;
     const auto boxes = numberBoxes();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         if (boxes[i])
@@ -163,6 +187,7 @@ void TEditConfigurationForm::setConfiguration(const TBasicConfiguration &configu
 
 ConfigurationTexts TEditConfigurationForm::texts() const {
     ConfigurationTexts texts;
+    texts.shownValues = m_shownValues;
     const auto boxes = numberBoxes();
     for (std::size_t i = 0; i < boxes.size(); ++i)
         texts.numbers[i] = boxes[i] ? boxes[i]->text() : cboAStepSize->currentText();

@@ -8,9 +8,11 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 class ConfigurationEditor;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class SignedNumberFilter;
@@ -47,6 +49,11 @@ private:
     // The number boxes in the order of ConfigurationTexts::numbers, the A step size left out.
     std::array<QLineEdit *, ConfigurationTexts::NumberCount> numberBoxes() const;
 
+    // What the controller plans cuts with, beside the box it comes from.
+    void showPathAcceleration();
+
     ConfigurationEditor *m_editor = nullptr;
     SignedNumberFilter *m_filter = nullptr;
+    QLabel *m_pathAcceleration = nullptr;
+    std::optional<std::array<double, ConfigurationTexts::NumberCount>> m_shownValues;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +53,13 @@ TEST_F(EditConfigurationFormTest, TheBoxesShowTheConfigurationAndSaveKeepsWhatWa
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Edit CNC Pikora Configuration"));
     EXPECT_EQ(form.cboAStepSize->count(), 2);
     EXPECT_EQ(form.XVelocityEditBox->text(), ConfigurationTexts::of(editor.configuration()).numbers[4]);
+    // The 3D acceleration stored is not what cuts are planned with: the form says both.
+    auto *cutting = form.findChild<QLabel *>(QStringLiteral("pathAcceleration"));
+    ASSERT_NE(cutting, nullptr);
+    EXPECT_EQ(form.AccelerationEditBox->text(), QStringLiteral("250"));
+    EXPECT_EQ(cutting->text(), QStringLiteral("cutting paths use 225 (90 %)"));
+    form.AccelerationEditBox->setText(QStringLiteral("500"));
+    EXPECT_EQ(cutting->text(), QStringLiteral("cutting paths use 450 (90 %)"));
 
     // The key filter lets a number through and nothing else.
     form.XVelocityEditBox->clear();

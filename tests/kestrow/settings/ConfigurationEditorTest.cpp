@@ -50,19 +50,33 @@ ConfigurationTexts textsOf(const std::function<void(TBasicConfiguration &)> &cha
     return ConfigurationTexts::of(c);
 }
 
-TEST(ConfigurationTextsTest, BoxesReadBackAsTheyWereWritten) {
-    // The boxes show 15 significant digits: what is read back shows the same and differs from the
-    // stored value by no more than the 15th digit.
+// The boxes show at most 6 decimals; a box left as it was gives its stored value back whole, and a
+// box the operator typed in gives what was typed.
+TEST(ConfigurationTextsTest, BoxesShowSixDecimalsAndAnUntouchedBoxKeepsEveryDigit) {
     const TBasicConfiguration defaults = defaultBasicConfiguration(TModelKind::Model8303);
-    const ConfigurationTexts shown = ConfigurationTexts::of(defaults);
+    ConfigurationTexts shown = ConfigurationTexts::of(defaults);
+    EXPECT_EQ(shown.numbers[0], QStringLiteral("-157.480315")) << "X steps per mm, -157.48031496062993";
+    EXPECT_EQ(shown.numbers[13], QStringLiteral("86")) << "no trailing zeros";
     const auto read = shown.read();
     ASSERT_TRUE(std::holds_alternative<TBasicConfiguration>(read));
     const TBasicConfiguration &back = std::get<TBasicConfiguration>(read);
-    EXPECT_EQ(ConfigurationTexts::of(back).numbers, shown.numbers);
+    EXPECT_EQ(back.StepSizes, defaults.StepSizes) << "saved with full precision";
     EXPECT_EQ(ConfigurationTexts::of(back).integers, shown.integers);
-    for (std::size_t axis = 0; axis < 4; ++axis)
-        EXPECT_NEAR(back.StepSizes[axis], defaults.StepSizes[axis],
-                    std::abs(defaults.StepSizes[axis]) * 1e-14);
+
+    shown.numbers[1] = QStringLiteral("-157.4803");
+    const auto typed = shown.read();
+    ASSERT_TRUE(std::holds_alternative<TBasicConfiguration>(typed));
+    EXPECT_EQ(std::get<TBasicConfiguration>(typed).StepSizes[1], -157.4803) << "the Y box was typed in";
+    EXPECT_EQ(std::get<TBasicConfiguration>(typed).StepSizes[0], defaults.StepSizes[0]);
+}
+
+TEST(ConfigurationTextsTest, ANumberShowsAsABoxShowsIt) {
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {{250, "250"}, {0.1, "0.1"}, {1.0 / 3, "0.333333"}, {-0.0000001, "0"}, {1e20, "1e+20"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ConfigurationTexts::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
 TEST(ConfigurationTextsTest, TheEditorsChecksAsATable) {
