@@ -5,6 +5,8 @@
 // reading of the controller sees it, whatever its case, blanks or missing G word) goes to the
 // rewrite with what the modal reader knows of it; every other line is copied as normalised.
 
+#include "gcode/PathInterpreter.h"
+
 #include <QString>
 
 #include <array>
@@ -34,6 +36,10 @@ struct MotionLine {
     std::array<bool, 3> hasIjk{};
     double r = 0;
     bool hasR = false;
+    // The move as the controller makes it: for an arc its plane and centre (millimetres).
+    PathMove move;
+    // G90.1: I J K name the centre itself rather than its offset from the start.
+    bool arcCentreAbsolute = false;
 };
 
 class GCodeLineTransforms {

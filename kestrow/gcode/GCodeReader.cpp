@@ -375,6 +375,8 @@ MotionLine GCodeReader::motionLine(const QString &normalisedLine, int index) con
     line.hasIjk = m_words.hasIjk;
     line.r = m_words.r;
     line.hasR = m_words.hasR;
+    line.move = m_path->moves[static_cast<std::size_t>(index)];
+    line.arcCentreAbsolute = m_interpreter.arcCentreAbsolute();
     return line;
 }
 

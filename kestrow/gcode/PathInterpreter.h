@@ -110,6 +110,7 @@ public:
     bool absolute() const { return m_absolute; }
     int motion() const { return m_motion; }
     int plane() const { return m_plane; }
+    bool arcCentreAbsolute() const { return m_arcCentreAbsolute; }
     bool ended() const { return m_ended; }
     // The G92 shift of every axis (millimetres, A in degrees).
     const Position &offset() const { return m_offset; }

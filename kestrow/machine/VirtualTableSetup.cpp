@@ -617,6 +617,10 @@ bool VirtualTableSetup::virtualAreaCoversJob() {
     if (!job)
         return true;
     const TVirtualAxes &m = panel.Triangles.VirtualAxes();
+    // Without a probed area there is nothing the job could reach beyond: no points, no question.
+    if (!virtualTable.setupComplete || m[PointFrontRight][0] <= m[PointFrontLeft][0] ||
+        m[PointTopLeft][1] <= m[PointFrontLeft][1])
+        return true;
     // The collection keeps its border inside the job whichever area it covers.
     const double b = getBorderSize();
     const struct {

@@ -7,11 +7,14 @@ LineTransforms::LineTransforms(TTriangles &mesh, TransformedLines &virtualLines,
     : m_mesh(mesh)
     , m_virtualLines(virtualLines)
     , m_hooks(std::move(hooks))
-    , m_virtualRewriter({false, false, true, false}, [this](const MotionLine::Position &p) {
-        MotionLine::Position q = p;
-        q[2] += correctionAt(p[0], p[1]);
-        return q;
-    }) {}
+    , m_virtualRewriter(
+          {false, false, true, false},
+          [this](const MotionLine::Position &p) {
+              MotionLine::Position q = p;
+              q[2] += correctionAt(p[0], p[1]);
+              return q;
+          },
+          MotionLineRewriter::ArcsAcrossChanges::Refitted) {}
 
 bool LineTransforms::virtualTableActive() const {
     return m_hooks.virtualTableOn && m_hooks.virtualTableOn();

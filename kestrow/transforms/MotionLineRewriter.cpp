@@ -98,9 +98,52 @@ bool isMotionCode(const Word &word) {
 
 } // namespace
 
-MotionLineRewriter::MotionLineRewriter(std::array<bool, 4> changedAxes, PointMap map)
+MotionLineRewriter::MotionLineRewriter(std::array<bool, 4> changedAxes, PointMap map, ArcsAcrossChanges arcs)
     : m_changed(changedAxes)
-    , m_map(std::move(map)) {}
+    , m_map(std::move(map))
+    , m_arcs(arcs) {}
+
+bool MotionLineRewriter::refitsArc(const MotionLine &line) const {
+    if (m_arcs != ArcsAcrossChanges::Refitted || line.motion < 2 || line.move.kind != PathMove::Kind::Arc)
+        return false;
+    const PathArc arc = PathInterpreter::arcOf(line.start, line.move);
+    return m_changed[static_cast<std::size_t>(arc.u)] || m_changed[static_cast<std::size_t>(arc.v)];
+}
+
+QStringList MotionLineRewriter::refittedCentre(const MotionLine &line) const {
+    const PathArc arc = PathInterpreter::arcOf(line.start, line.move);
+    const auto U = static_cast<std::size_t>(arc.u), V = static_cast<std::size_t>(arc.v);
+    const Position s = m_map(line.start);
+    const Position e = m_map(line.end);
+    // The centre moves with the mean of its ends' moves, then onto the new chord's bisector: the
+    // nearest point from which both ends are as far.
+    double cu = line.move.centreU + ((s[U] - line.start[U]) + (e[U] - line.end[U])) / 2;
+    double cv = line.move.centreV + ((s[V] - line.start[V]) + (e[V] - line.end[V])) / 2;
+    const double du = e[U] - s[U], dv = e[V] - s[V];
+    const double chord = std::hypot(du, dv);
+    if (chord > 1e-9) {
+        const double mu = (s[U] + e[U]) / 2, mv = (s[V] + e[V]) / 2;
+        const double nu = -dv / chord, nv = du / chord;
+        const double along = (cu - mu) * nu + (cv - mv) * nv;
+        cu = mu + along * nu;
+        cv = mv + along * nv;
+    }
+    QStringList words;
+    const auto word = [&](std::size_t axis, double centre) {
+        const double value = line.arcCentreAbsolute ? (centre - line.offset[axis]) / line.unitMm
+                                                    : (centre - s[axis]) / line.unitMm;
+        words << QChar(char16_t(u'I' + axis)) + getGCodeFormat(value);
+    };
+    // In the file's order of letters: I before J before K.
+    if (U < V) {
+        word(U, cu);
+        word(V, cv);
+    } else {
+        word(V, cv);
+        word(U, cu);
+    }
+    return words;
+}
 
 QString MotionLineRewriter::rewrite(const MotionLine &line) const {
     const SplitLine source = split(line.text);
@@ -129,7 +172,9 @@ QString MotionLineRewriter::rewrite(const MotionLine &line) const {
         out << QChar(a == 3 ? u'A' : char16_t(u'X' + a)) + getGCodeFormat(value);
     }
     // The arc's centre (relative to its start) and radius are unchanged by a shift along Z.
-    if (line.motion >= 2) {
+    if (refitsArc(line)) {
+        out += refittedCentre(line);
+    } else if (line.motion >= 2) {
         if (line.hasR) {
             out << QStringLiteral("R") + getGCodeFormat(line.r);
         } else {

@@ -15,6 +15,7 @@
 #include "gcode/GCodeLineTransforms.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -25,11 +26,25 @@ public:
     // Where the machine must go instead of `point` (millimetres in the program's frame).
     using PointMap = std::function<Position(const Position &point)>;
 
-    MotionLineRewriter(std::array<bool, 4> changedAxes, PointMap map);
+    // An arc turning in a plane that holds a changed axis (a G18 or G19 arc under a depth
+    // correction): its ends move by different amounts, so the centre read from the file no longer
+    // lies as far from both and the controller would refuse or bend it.
+    enum class ArcsAcrossChanges {
+        Kept,     // written with the file's centre words
+        Refitted, // written with a centre as far from both new ends, as near the moved centre as that allows
+    };
+
+    MotionLineRewriter(std::array<bool, 4> changedAxes, PointMap map,
+                       ArcsAcrossChanges arcs = ArcsAcrossChanges::Kept);
 
     QString rewrite(const MotionLine &line) const;
 
 private:
+    bool refitsArc(const MotionLine &line) const;
+    // The refitted arc's centre words, I J K as the line's centre mode and unit say.
+    QStringList refittedCentre(const MotionLine &line) const;
+
     std::array<bool, 4> m_changed;
     PointMap m_map;
+    ArcsAcrossChanges m_arcs;
 };

@@ -130,8 +130,7 @@ TEST_F(VirtualRunTest, WithoutAReadyMeshNoWorkingFileIsWrittenAndTheJobDoesNotRu
     EXPECT_EQ(commands->RunFileWithPath, job);
 
     // A virtual run needs the corrected copy: it stops with a message instead of cutting the job as
-    // it stands. The never-probed mesh does not cover the job either.
-    dialogs->expect(QStringLiteral("beyond the probed area"), DialogButton::No);
+    // it stands. With nothing probed there is no area to ask about.
     dialogs->expect(QStringLiteral("The virtual table is not set up for outline.tap"));
     commands->actRunFileExecute();
     EXPECT_NE(commands->getPreferences().CurrentFileTemp, job) << "the job went to the controller";
@@ -240,6 +239,10 @@ TEST_F(VirtualRunTest, AJobBeyondTheProbedAreaIsToldBeforeTheRun) {
             "The job reaches 17.0 mm beyond the probed area on the right. Probe again over the whole job?"),
         DialogButton::No);
     EXPECT_TRUE(commands->virtualTableSetup().virtualAreaCoversJob()) << "the operator chose to run as it is";
+
+    // No probed area (every point at the origin): there is nothing to reach beyond, and no question.
+    commands->Triangles.Update(TTriangles::getVirtualAxesOfZero(TAxes{}));
+    EXPECT_TRUE(commands->virtualTableSetup().virtualAreaCoversJob());
 }
 
 TEST_F(VirtualRunTest, ThePreviewDrawsTheMeshWhileTheTableIsOn) {

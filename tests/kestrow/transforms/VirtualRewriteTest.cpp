@@ -85,6 +85,23 @@ TEST_F(VirtualRewriteTest, MotionLinesReachTheSurfaceCorrectedDepth) {
          tilted,
          0,
          {"G01 X0.0000 Y0.0000 Z-1.0000 F50", "G03 X10.0000 Y10.0000 Z-1.7000 I5.0000 J5.0000"}},
+        // An arc across the corrected axis gets a centre as far from both corrected ends, or the
+        // controller would refuse it (or cut another curve) for radii that no longer match.
+        {"G18 arc gets a centre that fits its corrected ends",
+         "G0 X0 Y0 Z0\nG18 G2 X10 Z0 I5 K0\n",
+         tilted,
+         0,
+         {"G00 X0.0000 Y0.0000 Z0.0000", "G18 G02 X10.0000 Z0.1000 I5.0000 K0.0500"}},
+        {"G19 quarter arc gets a centre that fits its corrected ends",
+         "G0 X0 Y0 Z0\nG19 G3 Y10 Z10 J0 K10\n",
+         tilted,
+         0,
+         {"G00 X0.0000 Y0.0000 Z0.0000", "G19 G03 Y10.0000 Z10.2000 J-0.0490 K10.0500"}},
+        {"G18 arc by radius gets centre words",
+         "G0 X0 Y0 Z0\nG18 G2 X10 Z0 R5\n",
+         tilted,
+         0,
+         {"G00 X0.0000 Y0.0000 Z0.0000", "G18 G02 X10.0000 Z0.1000 I5.0000 K0.0500"}},
         // Lower case, leading blanks, and coordinates under the modal G1 all move the machine.
         {"lower case, blanks and modal motion are rewritten",
          "G1 X0 Y0 Z-1 F50\ng1 x10 y10\n   G1 X20\nY20\n",
