@@ -582,7 +582,7 @@ void TControlPanelForm::attachWindows(ApplicationWindows *windows) {
         m_windows->GCode->setLines(lines, [this] { m_commands->jobLoader().keepAnsweringDuringLoad(); });
     };
     hooks.UpdateUnits = [this] { m_commands->UpdateUnits(); };
-    m_commands->virtualTableSetup().addTransformHooks(hooks);
+    m_commands->addPreviewHooks(hooks);
     display->setHooks(std::move(hooks));
 }
 

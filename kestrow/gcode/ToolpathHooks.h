@@ -40,6 +40,9 @@ struct ToolpathHooks {
     std::function<void()> UpdateUnits;
     std::function<void(bool passesCompleted)> writeWorkingFiles;
     std::function<std::optional<std::array<std::array<double, 2>, 5>>()> virtualMesh;
+    // The machine's travel in X and Y as job coordinates in millimetres (minimum X, minimum Y,
+    // maximum X, maximum Y) with the current zero, when the controller reports it.
+    std::function<std::optional<std::array<double, 4>>()> machineTravel;
     std::function<void(int linesDone, int linesTotal)> passProgress;
     std::function<void()> passEnded;
     std::function<void()> keepAnswering;

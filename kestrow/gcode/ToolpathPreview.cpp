@@ -194,6 +194,14 @@ void ToolpathPreview::drawPass() {
             m_renderer.drawMesh(points);
         }
     }
+    // Where the machine can reach: a job drawn across the line does not fit with this zero.
+    if (drawing && m_hooks.machineTravel) {
+        if (const auto travel = m_hooks.machineTravel()) {
+            const double unit = m_reader.path().displayUnitMm;
+            m_renderer.drawTravel(QPointF((*travel)[0] / unit, (*travel)[1] / unit),
+                                  QPointF((*travel)[2] / unit, (*travel)[3] / unit));
+        }
+    }
     scrcX = m_renderer.scrcX;
     scrcY = m_renderer.scrcY;
     try {

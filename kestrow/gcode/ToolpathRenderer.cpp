@@ -211,6 +211,17 @@ void ToolpathRenderer::drawMesh(const std::array<QPointF, 5> &points) {
         painter.drawEllipse(p, 3, 3);
 }
 
+void ToolpathRenderer::drawTravel(QPointF low, QPointF high) {
+    if (m_bitmap.isNull())
+        return;
+    finishDrawing();
+    QPainter painter(&m_bitmap);
+    painter.setPen(QPen(TravelColor, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(
+        QRectF(QPointF(CalcX(low.x()), CalcY(high.y())), QPointF(CalcX(high.x()), CalcY(low.y()))));
+}
+
 void ToolpathRenderer::finishDrawing() {
     m_canvas.reset();
 }

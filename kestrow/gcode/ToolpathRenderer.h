@@ -97,6 +97,9 @@ public:
     // toolpath: the area's outline, the four triangles' edges to the centre, and each point.
     static inline const QColor MeshColor{0, 110, 255};
     void drawMesh(const std::array<QPointF, 5> &points);
+    static inline const QColor TravelColor{200, 120, 0};
+    // A thin outline of the machine's travel, from one corner to the opposite one (display units).
+    void drawTravel(QPointF low, QPointF high);
     // Ends the drawing of a pass so the picture can be shown.
     void finishDrawing();
 

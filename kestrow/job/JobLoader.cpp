@@ -327,6 +327,16 @@ QString JobLoader::travelProblem() const {
                               panel.runOffset, travel);
 }
 
+std::optional<std::array<double, 4>> JobLoader::travelInJobFrame() const {
+    if (panel.AAxisOn || panel.CommandStack->Status.IsConnected == 0)
+        return std::nullopt;
+    JobTravel::Box travel;
+    if (DrovoLink::getMachineTravel(travel.min, travel.max) != 0)
+        return std::nullopt;
+    return std::array<double, 4>{travel.min[0] - panel.runOffset[0], travel.min[1] - panel.runOffset[1],
+                                 travel.max[0] - panel.runOffset[0], travel.max[1] - panel.runOffset[1]};
+}
+
 LoadedJob::Recipe JobLoader::runFileRecipe() const {
     LoadedJob::Recipe recipe;
     QDataStream inputs(&recipe.inputs, QIODevice::WriteOnly);

@@ -57,6 +57,9 @@ public:
     // operator reads it; empty when it fits or cannot be known (no picture, the A axis bends it, no
     // controller to ask).
     QString travelProblem() const;
+    // The machine's travel in X and Y as job coordinates (millimetres) with the current zero; none
+    // on the lathe, whose picture is the job unrolled, or when the controller does not say.
+    std::optional<std::array<double, 4>> travelInJobFrame() const;
     // A stop while a load answers events ends the load at its next step.
     void requestLoadStop(bool requested) { m_loadStopRequested = requested; }
     // A redraw answers events: the keys may do no more than the buttons meanwhile.

@@ -1,5 +1,6 @@
 #include "panel/ControlPanelCommands.h"
 
+#include "gcode/ToolpathHooks.h"
 #include "controller/ControlPanelView.h"
 #include "controller/DBusSleepInhibitor.h"
 #include "controller/DrovoApiEntries.h"
@@ -330,4 +331,9 @@ void TControlPanelCommands::UpdateFirmware() {
 
 ToolpathPreview *TControlPanelCommands::preview() const {
     return view() ? view()->preview() : nullptr;
+}
+
+void TControlPanelCommands::addPreviewHooks(ToolpathHooks &hooks) {
+    virtualTableSetup().addTransformHooks(hooks);
+    hooks.machineTravel = [this] { return jobLoader().travelInJobFrame(); };
 }

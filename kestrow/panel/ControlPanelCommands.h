@@ -172,6 +172,8 @@ public:
     // The coordinates and the preview's crosshair from the status record.
     void showPosition();
     void StatusTimerTimer();
+    // What the picture asks of the program: the transforms, the probed mesh and the machine's travel.
+    void addPreviewHooks(ToolpathHooks &hooks);
     // From now on the machine's position is written to the preferences whenever it comes to rest
     // somewhere new; called once the stored position has been given back to the controller.
     void startKeepingPosition();

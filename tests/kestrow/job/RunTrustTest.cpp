@@ -5,11 +5,15 @@
 #include "panel/ControlPanelCommands.h"
 #include "core/CommandStack.h"
 #include "gcode/KVX.h"
+#include "gcode/ToolpathHooks.h"
+#include "gcode/ToolpathPreview.h"
+#include "gcode/ToolpathRenderer.h"
 #include "settings/PreferencesObject.h"
 #include "support/ControllerLog.h"
 #include "support/ProgramFixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -314,6 +318,35 @@ TEST_F(RunTrustTest, AJobBeyondTheTravelIsRefusedBeforeItStartsWithAxisAndDistan
     commands->RefreshStatusAndControls();
     EXPECT_TRUE(view.statusPanels[0].contains(QStringLiteral("travel in Z")))
         << view.statusPanels[0].toStdString();
+}
+
+// The picture shows where the machine can reach with the current zero: a job drawn across the
+// outline does not fit.
+TEST_F(RunTrustTest, ThePictureOutlinesTheMachinesTravelInJobCoordinates) {
+    start();
+    ToolpathHooks hooks;
+    commands->addPreviewHooks(hooks);
+    view.preview()->setHooks(hooks);
+    std::array<double, 6> low{}, high{};
+    ASSERT_EQ(drovoApiGetMachineTravel(low.data(), high.data()), 0);
+    const double zeroX = commands->runOffset[0], zeroY = commands->runOffset[1];
+    const double edge = high[0] - zeroX;
+    dialogs->expect(QStringLiteral("beyond the machine's travel in X"), DialogButton::Ok,
+                    QStringLiteral("Travel"));
+    commands->LoadGCodeFile(
+        write(QStringLiteral("wide.tap"), QStringLiteral("G21 G90\nG0 X0 Y0\nG1 X%1 Y%2 F300\nM30\n")
+                                              .arg(edge + 100)
+                                              .arg(high[1] - zeroY - 10)
+                                              .toLatin1()));
+    const ToolpathPreview &preview = *view.preview();
+    const QImage &image = preview.Bitmap();
+    const int x = ToolpathRenderer::nearest(preview.renderer().CalcX(edge));
+    int onTheEdge = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int dx = -1; dx <= 1; ++dx)
+            onTheEdge +=
+                image.valid(x + dx, y) && image.pixelColor(x + dx, y) == ToolpathRenderer::TravelColor;
+    EXPECT_GT(onTheEdge, image.height() / 4) << "the travel's right edge is drawn down the picture";
 }
 
 // The highlighted line is the line whose move the machine is making.
