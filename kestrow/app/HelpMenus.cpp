@@ -36,7 +36,8 @@ HelpMenus::HelpMenus(TControlPanelForm &form)
     };
     m_extras = std::make_unique<WebExtras>(
         *m_client, ApplicationStoragePath(TPaths::App, DocumentsRoot::User, QString()), std::move(hooks));
-    m_announcements = std::make_unique<Announcements>(AdsFileWithPath(TPaths::App, DocumentsRoot::Shared));
+    m_announcements = std::make_unique<Announcements>(AdsFileWithPath(TPaths::App, DocumentsRoot::Shared),
+                                                      AdsFileWithPath(TPaths::App, DocumentsRoot::User));
     connect(m_announcements.get(), &Announcements::entryShown, this,
             [this](const QString &title, const QUrl &address) {
                 m_announcementAddress = address;

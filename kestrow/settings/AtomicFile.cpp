@@ -64,18 +64,42 @@ private:
 
 } // namespace
 
-void AtomicFile::write(const QString &path, const QByteArray &bytes) {
-    const QString reason = tryWrite(path, bytes);
+void AtomicFile::write(const QString &path, const QByteArray &bytes, Folder folder) {
+    const QString reason = tryWrite(path, bytes, folder);
     if (!reason.isEmpty())
         throw Exception(QStringLiteral("Could not save %1: %2").arg(path, reason));
 }
 
 namespace {
 
-void writeOrFail(const QString &path, const QByteArray &bytes) {
-    // A stored file that is a link stays one: the file it points to is replaced.
+// Another user may have prepared the shared folder: a link to one of the operator's files, a file
+// of their own to be filled, a folder anyone may rename things in.
+void refuseWhatAnotherUserControls(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0 &&
+        (folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0)
+        fail(QStringLiteral("its folder can be changed by any user"));
+    struct stat file {};
+    if (::lstat(name.constData(), &file) != 0)
+        return;
+    if (S_ISLNK(file.st_mode))
+        fail(QStringLiteral("it is a link, which is not followed in a shared folder"));
+    if (!S_ISREG(file.st_mode))
+        fail(QStringLiteral("it is not a regular file"));
+    if (file.st_uid != ::geteuid())
+        fail(QStringLiteral("it belongs to another user"));
+}
+
+void writeOrFail(const QString &path, const QByteArray &bytes, AtomicFile::Folder where) {
+    if (where == AtomicFile::Folder::Shared)
+        refuseWhatAnotherUserControls(path);
+    // In the operator's own folder a stored file that is a link stays one: the file it points to
+    // is replaced. In a shared one the rename replaces the name itself, whatever it became since.
     const QFileInfo info(path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QString target = where == AtomicFile::Folder::Own && info.isSymLink() && info.exists()
+                               ? info.canonicalFilePath()
+                               : path;
     const QByteArray encodedTarget = QFile::encodeName(target);
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
 
@@ -125,9 +149,9 @@ void writeOrFail(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-QString AtomicFile::tryWrite(const QString &path, const QByteArray &bytes) {
+QString AtomicFile::tryWrite(const QString &path, const QByteArray &bytes, Folder folder) {
     try {
-        writeOrFail(path, bytes);
+        writeOrFail(path, bytes, folder);
     } catch (const Failure &failure) {
         return failure.reason.isEmpty() ? QStringLiteral("unknown error") : failure.reason;
     }

@@ -11,10 +11,19 @@
 
 class AtomicFile {
 public:
+    enum class Folder {
+        // The operator's own folder: a stored file that is a link stays one, and the file it
+        // points to is replaced.
+        Own,
+        // A folder other users can write in: nothing is written through a link or over a file
+        // another user owns, and a folder any user may change without the sticky bit is refused.
+        Shared,
+    };
+
     // Throws Exception "Could not save PATH: REASON" when any step fails; the temporary file is
     // then removed and the file at `path` is as it was.
-    static void write(const QString &path, const QByteArray &bytes);
+    static void write(const QString &path, const QByteArray &bytes, Folder folder = Folder::Own);
     // The same, for callers that word the message themselves: the reason of the failure, or an
     // empty text on success.
-    static QString tryWrite(const QString &path, const QByteArray &bytes);
+    static QString tryWrite(const QString &path, const QByteArray &bytes, Folder folder = Folder::Own);
 };

@@ -45,7 +45,8 @@ bool copyFile(const QString &source, const QString &target, KeepExisting keep) {
     if (!QFile::rename(temporary.fileName(), target))
         return false;
     temporary.setAutoRemove(false);
-    QFile::setPermissions(target, in.permissions());
+    // Readable by the operator alone, whatever the older copy allowed.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
@@ -152,7 +153,9 @@ QString checkFolders(TPaths paths) {
 }
 
 void checkFile(const QString &fileName, TPaths paths, KeepExisting keep) {
-    const QString target = StartupPath(paths, DocumentsRoot::Shared) + fileName;
+    // The preferences hold the administrator's password record and the hot keys are the operator's
+    // own: both are carried into the operator's own folder, never into one other users can read.
+    const QString target = StartupPath(paths, DocumentsRoot::User) + fileName;
     if (QFileInfo::exists(target))
         return;
     QStringList sources;

@@ -8,9 +8,10 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcWeb)
 
-Announcements::Announcements(QString storedFile, QObject *parent)
+Announcements::Announcements(QString storedFile, QString ownFile, QObject *parent)
     : QObject(parent)
-    , m_storedFile(std::move(storedFile)) {
+    , m_storedFile(std::move(storedFile))
+    , m_ownFile(std::move(ownFile)) {
     m_timer.setInterval(RotationMs);
     connect(&m_timer, &QTimer::timeout, this, &Announcements::AdsRotateTimer);
 }
@@ -43,9 +44,19 @@ QList<Announcements::Entry> Announcements::stored() const {
 
 void Announcements::load(WebClient &client) {
     if (client.hasService()) {
-        const WebClient::Reply reply = client.get(client.serviceUrl(QString::fromLatin1(ListPath)));
+        const WebClient::Reply reply =
+            client.get(client.serviceUrl(QString::fromLatin1(ListPath)), WebClient::AnnouncementBytes);
         if (reply.ok) {
-            const QString failure = AtomicFile::tryWrite(m_storedFile, reply.body);
+            const bool shared = !m_ownFile.isEmpty() && m_ownFile != m_storedFile;
+            QString failure = AtomicFile::tryWrite(
+                m_storedFile, reply.body, shared ? AtomicFile::Folder::Shared : AtomicFile::Folder::Own);
+            if (!failure.isEmpty() && shared) {
+                qCWarning(lcWeb) << "the shared announcements file" << m_storedFile
+                                 << "was not written:" << failure << "- keeping them in" << m_ownFile;
+                // For the rest of the session the list is the operator's own, read and written there.
+                m_storedFile = m_ownFile;
+                failure = AtomicFile::tryWrite(m_storedFile, reply.body);
+            }
             if (!failure.isEmpty())
                 qCWarning(lcWeb) << "could not store the announcements:" << failure;
             use(parse(reply.body));

@@ -24,7 +24,10 @@ public:
     static constexpr int RotationMs = 15000;
     static constexpr char ListPath[] = "/Announcements.htm";
 
-    explicit Announcements(QString storedFile, QObject *parent = nullptr);
+    // `storedFile` may lie in a folder all users share; the list then goes to `ownFile` instead
+    // whenever the shared one may not be written safely (a link, another user's file, a folder
+    // anyone may change). Without `ownFile` the shared file is the only place.
+    explicit Announcements(QString storedFile, QString ownFile = {}, QObject *parent = nullptr);
 
     // The lines of the form title=address; lines without a title, or whose address is not an
     // http(s) address, are left out (with a log line).
@@ -51,6 +54,7 @@ private:
     void use(QList<Entry> entries);
 
     QString m_storedFile;
+    QString m_ownFile;
     QList<Entry> m_entries;
     int m_current = 0;
     QTimer m_timer;

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcWeb, "kestrow.web")
 
@@ -77,19 +78,21 @@ QNetworkRequest WebClient::request(const QUrl &url) const {
     return request;
 }
 
-WebClient::Reply WebClient::get(const QUrl &url) {
+WebClient::Reply WebClient::get(const QUrl &url, qint64 maxBytes) {
     handleEvents(3);
-    return wait(m_manager.get(request(url)), url);
+    return wait(m_manager.get(request(url)), url,
+                {maxBytes, m_totalTimeMs > 0 ? m_totalTimeMs : DefaultTotalTimeMs});
 }
 
-WebClient::Reply WebClient::post(const QUrl &url) {
+WebClient::Reply WebClient::post(const QUrl &url, qint64 maxBytes) {
     handleEvents(3);
     QNetworkRequest r = request(url);
     r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
-    return wait(m_manager.post(r, QByteArray()), url);
+    return wait(m_manager.post(r, QByteArray()), url,
+                {maxBytes, m_totalTimeMs > 0 ? m_totalTimeMs : DefaultTotalTimeMs});
 }
 
-WebClient::Reply WebClient::download(const QUrl &url, const QString &path) {
+WebClient::Reply WebClient::download(const QUrl &url, const QString &path, qint64 maxBytes) {
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
         return {false, {}, QStringLiteral("Could not create the folder ") + target.absolutePath()};
@@ -102,10 +105,11 @@ WebClient::Reply WebClient::download(const QUrl &url, const QString &path) {
 
     handleEvents(3);
     QNetworkReply *reply = m_manager.get(request(url));
-    Reply result = wait(reply, url, [&temporary, reply] {
-        const QByteArray chunk = reply->readAll();
-        return temporary.write(chunk) == chunk.size();
-    });
+    Reply result = wait(reply, url, {maxBytes, m_totalTimeMs > 0 ? m_totalTimeMs : DownloadTotalTimeMs},
+                        [&temporary, reply] {
+                            const QByteArray chunk = reply->readAll();
+                            return temporary.write(chunk) == chunk.size();
+                        });
     if (!result.ok)
         return result;
     if (!temporary.flush())
@@ -123,12 +127,30 @@ WebClient::Reply WebClient::download(const QUrl &url, const QString &path) {
     return result;
 }
 
-WebClient::Reply WebClient::wait(QNetworkReply *reply, const QUrl &url, const std::function<bool()> &onData) {
+WebClient::Reply WebClient::wait(QNetworkReply *reply, const QUrl &url, Bounds bounds,
+                                 const std::function<bool()> &onData) {
     // The reply goes with this call, whatever way it ends.
     std::unique_ptr<QNetworkReply> owner(reply);
     bool dataRefused = false;
+    bool tooLarge = false;
+    bool tooLong = false;
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // An answer is held in memory (or on disk) whole: a bound keeps a faulty or hostile service
+    // from filling either, and from keeping the window waiting for ever with a trickle.
+    connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (!tooLarge && (received > bounds.maxBytes || total > bounds.maxBytes)) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QTimer total;
+    total.setSingleShot(true);
+    connect(&total, &QTimer::timeout, &loop, [&] {
+        tooLong = true;
+        reply->abort();
+    });
+    total.start(bounds.totalMs);
     if (onData)
         connect(reply, &QNetworkReply::readyRead, &loop, [&] {
             if (!dataRefused && !onData()) {
@@ -144,7 +166,15 @@ WebClient::Reply WebClient::wait(QNetworkReply *reply, const QUrl &url, const st
         dataRefused = true;
 
     Reply result;
-    if (dataRefused) {
+    if (tooLarge) {
+        result.error = QStringLiteral("The answer from %1 was larger than %2 bytes and was not read")
+                           .arg(url.host())
+                           .arg(bounds.maxBytes);
+    } else if (tooLong) {
+        result.error = QStringLiteral("No whole answer from %1 within %2 s")
+                           .arg(url.host())
+                           .arg(bounds.totalMs / 1000.0);
+    } else if (dataRefused) {
         result.error = QStringLiteral("Could not write what was received from ") + url.toDisplayString();
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         result.error = QStringLiteral("No answer from %1 within %2 ms").arg(url.host()).arg(m_timeoutMs);

@@ -2,9 +2,10 @@
 
 // The program's one web client: plain GET and POST requests to the maker's web service and
 // downloads of its documents. Each request is waited for on the event loop (nothing spins), gives
-// up after 3000 ms without an answer, follows redirects that stay as safe as the first address,
-// and closes its connection afterwards. Where the service lives is a setting: without one,
-// nothing is sent and nothing waits.
+// up after 3000 ms without an answer and after a total time however the answer trickles in, reads
+// no more than the bound its caller gives (a version text, an announcement list, a document),
+// follows redirects that stay as safe as the first address, and closes its connection afterwards. Where the
+// service lives is a setting: without one, nothing is sent and nothing waits.
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -28,6 +29,14 @@ public:
     };
 
     static constexpr int DefaultTimeoutMs = 3000;
+    // The whole of a request, however slowly its answer arrives; a download may take longer.
+    static constexpr int DefaultTotalTimeMs = 30000;
+    static constexpr int DownloadTotalTimeMs = 10 * 60 * 1000;
+    // What an answer may hold: a short text (a version, an address), an announcement list, a
+    // document such as a manual.
+    static constexpr qint64 TextAnswerBytes = 4096;
+    static constexpr qint64 AnnouncementBytes = 1024 * 1024;
+    static constexpr qint64 DocumentBytes = 256 * 1024 * 1024;
     // The variable that names the service for a run of the program (tests, a support session);
     // it wins over the preference.
     static constexpr char HostVariable[] = "KESTROW_WEB_SERVICE_HOST";
@@ -47,14 +56,17 @@ public:
     // How long a request may go without any answer before it is given up; for tests.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int timeout() const { return m_timeoutMs; }
+    // How long a whole request may take (0: the defaults above); for tests.
+    void setTotalTime(int milliseconds) { m_totalTimeMs = milliseconds; }
 
-    Reply get(const QUrl &url);
+    // An answer larger than `maxBytes` is ended and told like any failure.
+    Reply get(const QUrl &url, qint64 maxBytes = TextAnswerBytes);
     // An empty body; what matters is in the address's query.
-    Reply post(const QUrl &url);
+    Reply post(const QUrl &url, qint64 maxBytes = TextAnswerBytes);
     // Fetches `url` into `path`: the bytes go to a temporary file beside it, renamed over `path`
     // only when the whole answer has arrived and is on disk, so a broken download never leaves
     // half a file behind.
-    Reply download(const QUrl &url, const QString &path);
+    Reply download(const QUrl &url, const QString &path, qint64 maxBytes = DocumentBytes);
 
     static bool isWebAddress(const QUrl &url);
     // "No update service is configured, so <what>. …": what every network entry says when no
@@ -63,9 +75,15 @@ public:
 
 private:
     QNetworkRequest request(const QUrl &url) const;
-    Reply wait(class QNetworkReply *reply, const QUrl &url, const std::function<bool()> &onData = {});
+    struct Bounds {
+        qint64 maxBytes = TextAnswerBytes;
+        int totalMs = DefaultTotalTimeMs;
+    };
+    Reply wait(class QNetworkReply *reply, const QUrl &url, Bounds bounds,
+               const std::function<bool()> &onData = {});
 
     QNetworkAccessManager m_manager;
     QUrl m_base;
     int m_timeoutMs = DefaultTimeoutMs;
+    int m_totalTimeMs = 0;
 };

@@ -39,6 +39,7 @@ DocumentInfo info(WebExtras::Document document) {
 }
 
 const QString UpdateTitle = QStringLiteral("Check for Software Updates");
+constexpr qsizetype MaxVersionChars = 64;
 
 } // namespace
 
@@ -65,6 +66,9 @@ void WebExtras::getSoftware(const QString &build, StartedBy startedBy) {
         m_client.get(m_client.serviceUrl(QString::fromLatin1(VersionPath) + build));
     if (reply.ok) {
         server = QString::fromUtf8(reply.body).trimmed();
+        // A version is a few words; anything longer is not one, and would not fit a question.
+        if (server.size() > MaxVersionChars)
+            server = server.left(MaxVersionChars) + QStringLiteral("…");
     } else if (reply.hostNotFound) {
         dialogs.tell(QStringLiteral("The internet could not be reached to check for a newer version of the "
                                     "control panel. Please check the connection to the internet."),

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 LocalHttpServer::LocalHttpServer() {
@@ -88,6 +90,21 @@ void LocalHttpServer::respond(QTcpSocket *socket, const Answer &answer) {
     if (!answer.location.isEmpty())
         head += "Location: " + answer.location + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (answer.trickleMs > 0) {
+        socket->write(head);
+        auto *drip = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = answer.body] {
+            if (*sent >= body.size()) {
+                drip->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        drip->start(answer.trickleMs);
+        return;
+    }
     socket->write(head + answer.body);
     socket->disconnectFromHost();
 }

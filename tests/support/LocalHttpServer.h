@@ -21,6 +21,7 @@ public:
         QByteArray location; // for a redirect
         int delayMs = 0;     // waits this long before answering
         bool never = false;  // keeps the connection open without a word
+        int trickleMs = 0;   // sends the body one byte at a time, this far apart
     };
     struct Request {
         QByteArray method;

@@ -2,6 +2,8 @@
 
 #include "settings/Files.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,24 @@ TEST(FilesTest, checkFoldersUsesAnExistingSharedStorageFolder) {
     EXPECT_EQ(checkFolders(TPaths::App), roots.sharedRoot() + Current);
     EXPECT_TRUE(QFileInfo(roots.sharedRoot() + Current + QStringLiteral("Startup")).isDir());
     EXPECT_TRUE(QFileInfo(roots.user() + Current + QStringLiteral("Startup")).isDir());
+}
+
+// The preferences hold the administrator's password record: an older copy is carried into the
+// operator's own folder, readable by the operator alone, never into the folder all users share.
+TEST(FilesTest, CarriedPreferencesStayInTheOperatorsOwnFolderForTheOperatorAlone) {
+    TempRoots roots(TempRoots::Shared::Present);
+    TempRoots::makeFolder(roots.sharedRoot() + Current);
+    const QString old = roots.user() + QStringLiteral("/CNC by Corvane/Pikora CP 1.6/Startup/CPPref.ini");
+    TempRoots::writeFile(old, "[Values]\nAdminPassword=record\n");
+    ASSERT_TRUE(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    checkFolders(TPaths::App);
+    EXPECT_FALSE(QFileInfo::exists(roots.sharedRoot() + Current + QStringLiteral("Startup/CPPref.ini")));
+    const QString carried = roots.user() + Current + QStringLiteral("Startup/CPPref.ini");
+    EXPECT_EQ(TempRoots::readFile(carried), QByteArray("[Values]\nAdminPassword=record\n"));
+    EXPECT_EQ(QFileInfo(carried).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
 
 TEST(FilesTest, checkFoldersMakesAMissingDocumentsFolder) {

@@ -82,6 +82,35 @@ TEST_F(WebClientServerTest, AnswersRedirectsErrorsAndSilenceEachEndAsTheySay) {
     EXPECT_FALSE(reply.ok) << "nobody listening";
 }
 
+// An answer is read only up to its bound, in size and in time: a flood or a trickle is ended and
+// told like any failure, and the window never waits for ever.
+TEST_F(WebClientServerTest, AnAnswerLargerOrSlowerThanItsBoundIsEndedAndTold) {
+    server.answer(QStringLiteral("/flood"), QByteArray(100 * 1024, 'v'));
+    WebClient::Reply reply = client.get(server.url(QStringLiteral("/flood")));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error,
+              QStringLiteral("The answer from 127.0.0.1 was larger than 4096 bytes and was not read"));
+    EXPECT_TRUE(reply.body.isEmpty());
+    reply = client.get(server.url(QStringLiteral("/flood")), WebClient::AnnouncementBytes);
+    EXPECT_TRUE(reply.ok) << "within its own bound: " << reply.error.toStdString();
+    EXPECT_EQ(reply.body.size(), 100 * 1024);
+
+    LocalHttpServer::Answer trickle;
+    trickle.body = QByteArray(1000, 't');
+    trickle.trickleMs = 20;
+    server.answer(QStringLiteral("/trickle"), trickle);
+    client.setTotalTime(500);
+    reply = client.get(server.url(QStringLiteral("/trickle")));
+    EXPECT_FALSE(reply.ok) << "a byte now and then never reaches the no-answer time-out";
+    EXPECT_EQ(reply.error, QStringLiteral("No whole answer from 127.0.0.1 within 0.5 s"));
+
+    const QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("manual.pdf"));
+    reply = client.download(server.url(QStringLiteral("/flood")), target, 1024);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_FALSE(QFile::exists(target)) << "nothing of a download over its bound is kept";
+}
+
 // A download that fails leaves neither the file nor a piece of it.
 TEST_F(WebClientServerTest, ADownloadIsRenamedIntoPlaceOnlyWhenComplete) {
     QTemporaryDir folder;
