@@ -28,6 +28,8 @@ enum { DROVO_TEXT_BUFFER_SIZE = 4096, DROVO_SHORT_TEXT_MAX = 255, DROVO_AXIS_SLO
 
 /* The feed-rate override, in percent, that drovoApiSetFeedRateOverride accepts. */
 enum { DROVO_FEED_RATE_OVERRIDE_MIN = 1, DROVO_FEED_RATE_OVERRIDE_MAX = 300 };
+/* The most points one drovoApiScanStart may probe (columns x rows); a finer grid is refused. */
+enum { DROVO_SCAN_MAX_POINTS = 1000000 };
 
 /* ErrorNumber values in the status record (0: no error). */
 enum {
@@ -213,7 +215,9 @@ DROVO_STATIC_ASSERT(sizeof(TConfigurationStructure) == 264, "TConfigurationStruc
  *     drovoApiInitialize alone accept a null text buffer and then report nothing);
  *   - a path that is empty or has no terminator within its 4096-byte buffer: paths are at most
  *     4095 bytes.
- * Two refusals also set ErrorNumber and ErrorMessage, so a program can show why:
+ * Three refusals also set ErrorNumber and ErrorMessage, so a program can show why:
+ *   - drovoApiScanStart with a grid of more than DROVO_SCAN_MAX_POINTS points: ErrorNumber 5,
+ *     ErrorMessage naming the grid and the limit; nothing moves.
  *   - drovoApiSetConfiguration with a configuration the machine cannot move with: a speed or an
  *     acceleration (Max3DVelocity, Max3DAcceleration, JogAcceleration, MaxVelocity[0..3],
  *     MaxAcceleration[0..3]) that is not finite or not above zero, a spare slot or pause ramp that

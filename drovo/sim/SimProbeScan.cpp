@@ -1,5 +1,7 @@
 #include "SimProbeScan.h"
 
+#include "drovoApi.h"
+
 #include "MachineLog.h"
 #include "SimConnection.h"
 #include "SimMotion.h"
@@ -69,14 +71,27 @@ int SimProbeScan::startScan(const Axes &physical, double velocity, double limitX
     if (!(velocity > 0) || !(limitX > 0) || !(limitY > 0) || !(stepX > 0) || !(stepY > 0) || limitZ == 0 ||
         stepX > limitX || stepY > limitY)
         return 1;
+    // The grid is counted before anything is kept for it: a step of a thousandth over a large area
+    // would otherwise ask for more memory than any computer has.
+    const double columns = std::floor(limitX / stepX + 1e-9) + 1;
+    const double rows = std::floor(limitY / stepY + 1e-9) + 1;
+    if (columns * rows > double(DROVO_SCAN_MAX_POINTS)) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer,
+                      "The scan grid of %.0f x %.0f points is finer than the %d points one scan may probe: "
+                      "use larger steps or a smaller area",
+                      columns, rows, int(DROVO_SCAN_MAX_POINTS));
+        m_connection.raiseError(SimConnection::kErrorScanNoSurface, buffer);
+        return 1;
+    }
     ScanRun scan;
     scan.velocity = velocity;
     scan.limitZ = -std::abs(limitZ);
     scan.stepX = stepX;
     scan.stepY = stepY;
     scan.start = physical;
-    scan.columns = int(std::floor(limitX / stepX + 1e-9)) + 1;
-    scan.rows = int(std::floor(limitY / stepY + 1e-9)) + 1;
+    scan.columns = int(columns);
+    scan.rows = int(rows);
     scan.phase = ScanPhase::Next;
     m_scanColumns = scan.columns;
     m_scanRows = scan.rows;

@@ -137,6 +137,22 @@ TEST_F(ApiInput, aNullLogBufferIsRefusedLikeEveryOtherNullPointer) {
 }
 
 // Regression: a refused load returned 1 with ErrorNumber 0 and an empty message.
+// Regression: 0.001 mm steps over 10 x 100 mm asked for every point up front (about a billion)
+// and ended the caller with std::bad_alloc. The grid is counted first and refused with its limit.
+TEST_F(ApiInput, aScanGridFinerThanTheLimitIsRefusedBeforeAnythingMoves) {
+    const double before = sim.read().Position[0];
+    EXPECT_EQ(drovoApiScanStart(100, 10, 100, 2, 0, 0.001, 0.001), 1);
+    EXPECT_EQ(sim.read().ErrorNumber, DROVO_ERROR_SCAN_NO_SURFACE);
+    EXPECT_NE(std::string(sim.status.ErrorMessage).find("10001 x 100001 points is finer than the 1000000"),
+              std::string::npos)
+        << sim.status.ErrorMessage;
+    EXPECT_EQ(sim.status.IsScanInProgress, 0);
+    EXPECT_EQ(sim.status.Position[0], before);
+    // A coarser grid over the same area is taken.
+    EXPECT_EQ(drovoApiScanStart(100, 10, 100, 2, 0, 1, 1), 0);
+    drovoApiReset();
+}
+
 TEST_F(ApiInput, aRefusedLoadSaysWhyNamingTheFile) {
     const std::string job = sim.writeFile("long.nc", "G21\nG1 X200 F60\nM30\n");
     ASSERT_TRUE(sim.load(job));
