@@ -58,9 +58,10 @@ DialogButton QtDialogs::askWithLabels(const QString &text, const QString &title,
         standard = QMessageBox::Ok;
     box.setStandardButtons(standard);
     // Enter must never say yes to a question that starts something (a probing sequence, a move):
-    // the cautious answer is the one a stray key press gives.
+    // the cautious answer is the one a stray key press gives. Where Cancel is offered beside them,
+    // No may itself act (a new zero "here"): Cancel is the answer that changes nothing.
     if (standard.testFlag(QMessageBox::Yes) && standard.testFlag(QMessageBox::No))
-        box.setDefaultButton(QMessageBox::No);
+        box.setDefaultButton(standard.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No);
     for (const auto &[ours, label] : labels)
         for (const auto &[mapped, theirs] : buttonMap)
             if (mapped == ours && box.button(theirs))

@@ -53,7 +53,12 @@ void ReadoutLabel::paintEvent(QPaintEvent *) {
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect area = rect().adjusted(Margin, 0, -Margin, 0);
     // Narrower than its text (a small window): the end is elided, never painted over a neighbour.
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, area.width());
+    // Measured as the size hint measures, so a readout given its hint never loses its last
+    // characters to the elider's own rounding.
+    const QFontMetrics metrics = fontMetrics();
+    const QString shown = metrics.horizontalAdvance(m_text) <= area.width()
+                              ? m_text
+                              : metrics.elidedText(m_text, Qt::ElideRight, area.width());
     painter.drawText(area, static_cast<int>(m_alignment), shown);
 }
 

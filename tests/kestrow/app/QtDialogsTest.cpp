@@ -25,8 +25,11 @@ DialogButton askAndPressEnter(DialogButtons buttons) {
 } // namespace
 
 // Enter on a Yes/No question gives No: a stray key press never starts a probing sequence or a
-// move. Where the question is OK/Cancel, Enter keeps meaning OK.
-TEST(QtDialogsTest, EnterOnAYesNoQuestionAnswersNo) {
+// move. With Cancel beside them ("Move", "Use here", "Cancel": No would set a new zero), Enter
+// gives Cancel. Where the question is OK/Cancel, Enter keeps meaning OK.
+TEST(QtDialogsTest, EnterOnAYesNoQuestionAnswersTheCautiousWay) {
     EXPECT_EQ(askAndPressEnter(DialogButton::Yes | DialogButton::No), DialogButton::No);
+    EXPECT_EQ(askAndPressEnter(DialogButton::Yes | DialogButton::No | DialogButton::Cancel),
+              DialogButton::Cancel);
     EXPECT_EQ(askAndPressEnter(DialogButton::Ok | DialogButton::Cancel), DialogButton::Ok);
 }

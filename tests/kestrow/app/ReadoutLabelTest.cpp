@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,23 @@ TEST(ReadoutLabelTest, onlyAWiderTextAsksTheLayoutForRoom) {
     }
     EXPECT_GT(readout->sizeHint().width(), sampleWidth) << "the widest text shown sets the size";
     EXPECT_LT(readout->minimumSizeHint().width(), sampleWidth) << "a small window may squeeze it";
+}
+
+// A readout given the width it asked for paints its whole text: the elider's own measure must not
+// cut the last characters ("done at 02:..." in the status bar). Compared with the same text
+// painted with room to spare.
+TEST(ReadoutLabelTest, AReadoutAtItsOwnSizePaintsItsWholeText) {
+    for (const char *text :
+         {"00:00:13 run, 00:00:12 left, done at 02:33", "X 1234.567", "Total Time: 00:00:02"}) {
+        SCOPED_TRACE(text);
+        ReadoutLabel exact(QString::fromLatin1(text));
+        exact.resize(exact.sizeHint());
+        ReadoutLabel roomy(QString::fromLatin1(text));
+        roomy.resize(exact.sizeHint().width() + 40, exact.sizeHint().height());
+        const QImage small = exact.grab().toImage();
+        const QImage large = roomy.grab().toImage().copy(QRect(QPoint(0, 0), small.size()));
+        EXPECT_EQ(small, large);
+    }
 }
 
 } // namespace
