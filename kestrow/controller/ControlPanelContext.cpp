@@ -1,5 +1,6 @@
 #include "controller/ControlPanelContext.h"
 
+#include "controller/NullControlPanelView.h"
 #include "controller/SleepInhibitor.h"
 #include "core/CommandStack.h"
 #include "core/Exceptions.h"
@@ -13,6 +14,10 @@ ControlPanelContext::ControlPanelContext(Environment environment, ControlPanelVi
     , m_machineDialogs(std::move(machineDialogs)) {}
 
 ControlPanelContext::~ControlPanelContext() = default;
+
+ControlPanelView *ControlPanelContext::view() const {
+    return m_view ? m_view : &NullControlPanelView::instance();
+}
 
 MachineDialogs &ControlPanelContext::machineDialogs() const {
     if (!m_machineDialogs)

@@ -130,7 +130,10 @@ public:
 
     TPreferencesObject &getPreferences() const { return *Preferences; }
     const Environment &environment() const { return m_environment; }
-    ControlPanelView *view() const { return m_view; }
+    // The window's view, or one that shows nothing when the program has no window: never null.
+    ControlPanelView *view() const;
+    // Whether there is a window: only where having none changes what the logic does.
+    bool hasView() const { return m_view != nullptr; }
     // The machine's questions; without them an operation that needs one raises an error.
     MachineDialogs &machineDialogs() const;
     MachineDialogs *machineDialogsIfAny() const { return m_machineDialogs.get(); }

@@ -164,8 +164,7 @@ void JobLoader::LoadGCodeFile(const QString &pathWithName) {
             // Loaded means loaded, whichever form it runs in (the job, or a transform's copy of it).
             panel.Preferences->CurrentFileTap = loadedJob.job() == path ? path : previous;
         });
-    if (panel.view())
-        panel.view()->setFileIsLoaded(false);
+    panel.view()->setFileIsLoaded(false);
     panel.Preferences->VirtualCounter = panel.Preferences->VirtualLimit;
     LoadGCodeTask(panel.GCodeFileNameWithPath);
 }
@@ -204,10 +203,8 @@ void JobLoader::LoadGCodeTask(QString path) {
     if (const QString problem = notAJobFile(path); !problem.isEmpty()) {
         panel.RunFileWithPath.clear();
         loadedJob.clear();
-        if (panel.view()) {
-            panel.view()->setFileIsLoaded(false);
-            panel.view()->showLoadFailure(problem);
-        }
+        panel.view()->setFileIsLoaded(false);
+        panel.view()->showLoadFailure(problem);
         throw FileRefused(problem);
     }
     // The passes answer events: a second file handed over or a click elsewhere must not start
@@ -224,16 +221,14 @@ void JobLoader::LoadGCodeTask(QString path) {
     m_loadPass = 0;
     m_loadStopRequested = false;
     m_passPump.start();
-    if (panel.view())
-        panel.view()->applyEnables(panel.Enables & Connected);
+    panel.view()->applyEnables(panel.Enables & Connected);
     const auto loadEnded = qScopeGuard([this] {
         panel.LoadInProgress = false;
-        if (panel.view())
-            panel.view()->showLoadProgress(-1);
+        panel.view()->showLoadProgress(-1);
     });
     panel.CommandStack->stopMovement = false;
     panel.machineMotion().recomputeModeFlags();
-    if (!panel.VirtualZeroOn && !panel.AAxisOn && panel.view() && panel.view()->virtualViewAvailable() &&
+    if (!panel.VirtualZeroOn && !panel.AAxisOn && panel.view()->virtualViewAvailable() &&
         (!panel.view()->initialSetupComplete() || panel.Preferences->VirtualPrompt) &&
         !panel.RunWithLastFivePoints &&
         Dialogs::instance().ask(QStringLiteral("Do you want to setup this file using virtual zero?"),
@@ -242,8 +237,7 @@ void JobLoader::LoadGCodeTask(QString path) {
         panel.view()->tickVirtualViewQuietly();
         panel.VirtualZeroOn = true;
     }
-    if (panel.view())
-        panel.view()->resetJobStopwatch();
+    panel.view()->resetJobStopwatch();
 
     const HideWaiting hideWaiting{panel.view()};
     try {
@@ -272,10 +266,8 @@ void JobLoader::LoadGCodeTask(QString path) {
                                         panel.virtualTableSetup().virtualTable.fileCreated
                                     ? panel.virtualTableSetup().virtualWorkingFile()
                                     : path;
-        if (panel.view()) {
-            panel.view()->setFileIsLoaded(true);
-            panel.view()->rememberLoadedFile(path);
-        }
+        panel.view()->setFileIsLoaded(true);
+        panel.view()->rememberLoadedFile(path);
         // On the lathe the bent copy runs, written whole by this very load; the run refuses anything else.
         if (panel.AAxisOn && !panel.VirtualZeroOn && panel.rotaryAxis().AAxisFileCreated)
             panel.RunFileWithPath = panel.rotaryAxis().aAxisWorkingFile();
@@ -298,13 +290,10 @@ void JobLoader::LoadGCodeTask(QString path) {
             error = std::make_exception_ptr(Exception(QFileInfo(path).fileName() + QStringLiteral(", line ") +
                                                       QString::number(reader->line) + QStringLiteral(": ") +
                                                       reader->what));
-            if (panel.view())
-                panel.view()->highlightGCodeLine(reader->line);
+            panel.view()->highlightGCodeLine(reader->line);
         }
-        if (panel.view()) {
-            panel.view()->setFileIsLoaded(false);
-            panel.view()->showLoadFailure(messageOf(error));
-        }
+        panel.view()->setFileIsLoaded(false);
+        panel.view()->showLoadFailure(messageOf(error));
         LoadGCodeException(error, true);
     }
     // Told now, before anything moves: Run refuses the job with the same words.
@@ -370,15 +359,12 @@ void JobLoader::setRunFile(const QString &file) {
 }
 
 void JobLoader::LoadGCodeFormStrings(const GCodeLines &lines) {
-    if (panel.view())
-        panel.view()->setTextLines(lines);
+    panel.view()->setTextLines(lines);
 }
 
 void JobLoader::LoadWaitWindow() {
-    if (panel.view()) {
-        panel.view()->setFileName(QStringLiteral("File: ") + panel.GCodeFileName);
-        panel.view()->showWaiting(panel.GCodeFileName);
-    }
+    panel.view()->setFileName(QStringLiteral("File: ") + panel.GCodeFileName);
+    panel.view()->showWaiting(panel.GCodeFileName);
     handleEvents(3);
 }
 
@@ -415,7 +401,7 @@ bool JobLoader::LoadGCodeToDLL(const QString &path) {
         ToolpathPreview *view = panel.preview();
         const bool setupComplete = view && panel.virtualTableSetup().virtualTable.setupComplete;
         const bool fileLoaded = view && panel.virtualTableSetup().virtualTable.fileLoaded;
-        const bool formHasFile = panel.view() && panel.view()->fileIsLoaded();
+        const bool formHasFile = panel.view()->fileIsLoaded();
         if (path.size() > 4 && (!formHasFile || (panel.VirtualZeroOn && setupComplete && !fileLoaded) ||
                                 (fileLoaded && !panel.VirtualZeroOn)))
             panel.Preferences->CurrentFileTemp.clear();
@@ -441,13 +427,11 @@ bool JobLoader::LoadGCodeToDLL(const QString &path) {
         const TStatusStructure &status = panel.CommandStack->Status;
         if (result == 0 && status.MotionStreamIsLoaded != 0) {
             panel.PromptToLoadFile = false;
-            if (panel.view()) {
-                const QString text = QStringLiteral("File: ") + panel.GCodeFileName +
-                                     panel.FormatDuration(status.MotionStreamJobDuration);
-                panel.view()->setFileName(text);
-                panel.view()->setFileIsLoaded(true);
-                panel.view()->highlightGCodeLine(1);
-            }
+            const QString text = QStringLiteral("File: ") + panel.GCodeFileName +
+                                 panel.FormatDuration(status.MotionStreamJobDuration);
+            panel.view()->setFileName(text);
+            panel.view()->setFileIsLoaded(true);
+            panel.view()->highlightGCodeLine(1);
             if (view)
                 panel.virtualTableSetup().virtualTable.fileLoaded = setupComplete && panel.VirtualZeroOn;
             panel.Preferences->CurrentFileTemp = path;
@@ -482,7 +466,7 @@ void JobLoader::passProgress(int linesDone, int linesTotal) {
     }
     if (!loadAnswerDue())
         return;
-    if (panel.view() && linesTotal > 0) {
+    if (linesTotal > 0) {
         // A load reads the file once and draws it twice.
         constexpr int LoadPasses = 3;
         const int pass = std::clamp(m_loadPass, 1, LoadPasses);
@@ -509,8 +493,7 @@ void JobLoader::passStarted() {
     const bool alone = !runUnderWay(panel.RunState) && panel.CommandStack->CommandStateStackPointer == 0;
     m_redrawAnswer = alone ? RedrawAnswer::Alone : RedrawAnswer::InsideOperation;
     panel.RedrawInProgress = alone;
-    if (panel.view())
-        panel.view()->applyEnables(panel.Enables & Connected);
+    panel.view()->applyEnables(panel.Enables & Connected);
 }
 
 void JobLoader::passEnded() {
@@ -518,8 +501,7 @@ void JobLoader::passEnded() {
         return;
     m_redrawAnswer = RedrawAnswer::None;
     panel.RedrawInProgress = false;
-    if (panel.view())
-        panel.view()->applyEnables(panel.Enables);
+    panel.view()->applyEnables(panel.Enables);
 }
 
 void JobLoader::answerDuringRedraw() {

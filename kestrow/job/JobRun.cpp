@@ -124,8 +124,7 @@ void JobRun::perform() {
         // A question answered with Cancel or a load that failed: the run never started.
     } catch (...) {
         // An error leaves the task; the operator still decides whether the machine moves back.
-        if (c.view())
-            c.view()->hideOperatorPrompt();
+        c.view()->hideOperatorPrompt();
         finish(AfterRun::MoveBack);
         throw;
     }
@@ -245,8 +244,7 @@ void JobRun::startStreaming() {
     if (!m_noRouterControl)
         DrovoLink::setDigitalOutputPins(RouterOutputPin, RouterOutputPin);
 
-    if (c.view())
-        c.view()->moveCursorToPause();
+    c.view()->moveCursorToPause();
     if (m_resume)
         c.jobResume().descendToResumePoint(*m_resume);
     m_record.RunStartLine = 0;
@@ -274,8 +272,7 @@ void JobRun::startStreaming() {
     }
     enter(RunPhase::Streaming);
     // The total time counts the job, not the questions or a start the controller refused.
-    if (c.view())
-        c.view()->restartJobStopwatch();
+    c.view()->restartJobStopwatch();
     m_record.jobClock.start(c.CommandStack->Status.MotionStreamJobDuration,
                             c.CommandStack->Status.TimeInMilliseconds);
 }
@@ -313,8 +310,7 @@ void JobRun::streamUntilHeldOrEnded() {
             m_lastSeen = now;
             throw SoftStopException(QStringLiteral("SoftStopException"));
         }
-        if (c.view())
-            c.view()->hideOperatorPrompt();
+        c.view()->hideOperatorPrompt();
         // The controller switched the router off for the change; it goes back on only when the
         // job had it on.
         const bool routerWasOn = m_record.runProgram.spindleOnBefore(m_toolChangeLine, true);
@@ -413,11 +409,10 @@ void JobRun::holdUntilContinue(TCommandState &state) {
     }
     // The phase first: the prompt offers what the phase allows.
     enter(toolChange ? RunPhase::ToolChange : RunPhase::Paused);
-    if (toolChange && c.view())
+    if (toolChange)
         c.view()->showOperatorPrompt(operatorStopText(c, m_record, true));
     state.State = TCommandState::Paused;
-    if (c.view())
-        c.view()->stopJobStopwatch();
+    c.view()->stopJobStopwatch();
     c.RefreshStatusAndControls();
     stack.WaitWhile(TCommandStack::WhilePaused);
     m_operatorContinued = true;
@@ -443,10 +438,8 @@ void JobRun::finish(AfterRun after) {
         enter(RunPhase::Idle);
         handleEvents(3);
     });
-    if (c.view()) {
-        c.view()->stopJobStopwatch();
-        c.view()->showTimeLeft(QString());
-    }
+    c.view()->stopJobStopwatch();
+    c.view()->showTimeLeft(QString());
     // A run that reached its end moves back without a question; any other is asked about.
     const bool reachedTheEnd = c.RunState == RunPhase::Ending;
     m_record.jobClock.stop();

@@ -6,18 +6,16 @@
 BusyControl::BusyControl(ControlPanelContext &commands, QObject *sender)
     : m_commands(commands)
     , m_sender(sender) {
-    if (ControlPanelView *view = m_commands.view()) {
-        view->setControlEnabled(m_sender, false);
-        view->setRunEnabled(false);
-    }
+    ControlPanelView *view = m_commands.view();
+    view->setControlEnabled(m_sender, false);
+    view->setRunEnabled(false);
     m_commands.RefreshStatusAndControls();
 }
 
 BusyControl::~BusyControl() {
     ControlPanelView *view = m_commands.view();
-    if (view)
-        view->setRunEnabled(true);
+    view->setRunEnabled(true);
     m_commands.RefreshStatusAndControls();
-    if (view && m_sender)
+    if (m_sender)
         view->setControlEnabled(m_sender, true);
 }

@@ -69,7 +69,7 @@ QString applicationTitle() {
 
 void MachineMotion::recomputeModeFlags() {
     // Without a window there are no boxes to read: the flags stay as the caller set them.
-    if (!panel.view())
+    if (!panel.hasView())
         return;
     panel.VirtualZeroOn = panel.view()->virtualViewOn();
     panel.AAxisOn = panel.view()->fourthAxisOn() && !panel.VirtualZeroOn;
@@ -433,7 +433,7 @@ void MachineMotion::setOffset(OffsetDialog dialog) {
         machine::shortestText(panel.runOffset[0] / u), machine::shortestText(panel.runOffset[1] / u),
         machine::shortestText(panel.runOffset[2] / u), machine::shortestText(panel.runOffset[3])};
     question.linearUnit = linearUnitText();
-    question.aAxisRow = panel.view() && panel.view()->fourthAxisOn();
+    question.aAxisRow = panel.view()->fourthAxisOn();
     std::array<QString, 4> typed = question.values;
     if (dialog == OffsetDialog::Shown) {
         const MachineDialogs::AxesAnswer answer = panel.machineDialogs().askOffset(question);
@@ -506,7 +506,7 @@ void MachineMotion::setCoordinatesButtonClickTask() {
     const TAxes present = panel.CommandStack->getPosition();
     MachineDialogs::AxesQuestion question;
     for (int i = 0; i < 4; ++i)
-        question.values[i] = panel.view()
+        question.values[i] = panel.hasView()
                                  ? panel.view()->coordinateText(i)
                                  : TKVX::ensureGlobal().FormatAxis(i, present, AxisText::Display).trimmed();
     question.linearUnit = linearUnitText();

@@ -150,8 +150,7 @@ void SurfaceScan::ScanTask() {
         panel.stoppedStatus = QStringLiteral("Scan stopped");
         if (m_scanPanel)
             m_scanPanel->showScanProgress(panel.stoppedStatus);
-        if (panel.view())
-            panel.view()->setStatusPanel(0, panel.stoppedStatus);
+        panel.view()->setStatusPanel(0, panel.stoppedStatus);
         const QString saved = savedFile.isEmpty()
                                   ? QStringLiteral("Nothing was saved.")
                                   : QStringLiteral("The scan was saved to ") + savedFile +
@@ -264,8 +263,7 @@ void SurfaceScan::ScanTask() {
             auto showProgress = [&] {
                 const QString text =
                     progress.text(status.Position[0], status.Position[1], status.TimeInMilliseconds);
-                if (panel.view())
-                    panel.view()->setStatusPanel(0, text);
+                panel.view()->setStatusPanel(0, text);
                 if (m_scanPanel)
                     m_scanPanel->showScanProgress(text);
             };

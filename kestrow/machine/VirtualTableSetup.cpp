@@ -160,8 +160,7 @@ void VirtualTableSetup::checkVirtual() {
     virtualTable.fileLoaded = false;
     panel.Preferences->VirtualCounter = 0;
     virtualLines.ClearText();
-    if (panel.view())
-        panel.view()->showVirtualTab();
+    panel.view()->showVirtualTab();
     virtualPanel.resetForm(borderText());
     setVirtualAxes();
 }
@@ -236,15 +235,10 @@ void VirtualTableSetup::VirtualViewClick() {
         panel.RefreshStatusAndControls();
         return;
     }
-    const auto runEnabledAgain = qScopeGuard([this] {
-        if (panel.view())
-            panel.view()->setRunEnabled(true);
-    });
-    if (panel.view())
-        panel.view()->setRunEnabled(false);
+    const auto runEnabledAgain = qScopeGuard([this] { panel.view()->setRunEnabled(true); });
+    panel.view()->setRunEnabled(false);
     if (panel.GCodeFileName.size() > ShortestJobName) {
-        if (panel.view())
-            panel.view()->showVirtualTab();
+        panel.view()->showVirtualTab();
         ToolpathPreview *view = panel.preview();
         const bool workingFileReady =
             view && virtualTable.fileCreated && QFileInfo::exists(virtualWorkingFile());
@@ -271,16 +265,14 @@ void VirtualTableSetup::VirtualViewClick() {
 
 void VirtualTableSetup::leaveVirtualTable() {
     virtualPanel.resetForm(borderText());
-    if (panel.view())
-        panel.view()->showGCodeTab();
+    panel.view()->showGCodeTab();
     // What runs is what the operator now sees: the job itself, not its corrected copy.
     if (!panel.RunFileWithPath.isEmpty() && panel.RunFileWithPath == virtualWorkingFile())
         panel.setRunFile(panel.GCodeFileNameWithPath);
 }
 
 void VirtualTableSetup::untickVirtualTable() {
-    if (panel.view())
-        panel.view()->clearVirtualView();
+    panel.view()->clearVirtualView();
     panel.machineMotion().recomputeModeFlags();
     leaveVirtualTable();
 }
@@ -552,14 +544,10 @@ TAxes VirtualTableSetup::getVirtualAxes(const TAxes &target, TAxesLocation locat
 }
 
 void VirtualTableSetup::VirtualStartClick() {
-    const auto runEnabledAgain = qScopeGuard([this] {
-        if (panel.view())
-            panel.view()->setRunEnabled(true);
-    });
-    if (panel.view())
-        panel.view()->setRunEnabled(false);
+    const auto runEnabledAgain = qScopeGuard([this] { panel.view()->setRunEnabled(true); });
+    panel.view()->setRunEnabled(false);
     panel.RefreshStatusAndControls();
-    const bool ticked = panel.view() && panel.view()->virtualViewOn();
+    const bool ticked = panel.view()->virtualViewOn();
     const bool jobLoaded = panel.GCodeFileName.size() >= 5;
     if (!jobLoaded) {
         Dialogs::instance().tell(
@@ -568,14 +556,13 @@ void VirtualTableSetup::VirtualStartClick() {
         return;
     }
     // "Start" starts: an unticked box is ticked quietly, then the job is set up as a tick would.
-    if (!ticked && panel.view())
+    if (!ticked)
         panel.view()->tickVirtualViewQuietly();
     VirtualViewClick();
 }
 
 void VirtualTableSetup::RunVirtualSetupExecute() {
-    if (panel.view())
-        panel.view()->showVirtualTab();
+    panel.view()->showVirtualTab();
     // A new collection, not the stored working file: the box reloads the job.
     panel.Preferences->VirtualLimit = 1;
     panel.Preferences->VirtualCounter = 2;

@@ -177,8 +177,7 @@ void TControlPanelCommands::UpdateUnits() {
     DisplayUnits = shown->displayUnits;
     if (m_surfaceScan.scanPanel())
         m_surfaceScan.scanPanel()->setScanUnits(shown->displayUnits, shown->velocityUnits);
-    if (view())
-        view()->setUnitText(shown->statusText);
+    view()->setUnitText(shown->statusText);
 }
 
 TModelKind TControlPanelCommands::WhatModelKind() const {
@@ -235,7 +234,7 @@ void TControlPanelCommands::CncStopRouter() {
 }
 
 void TControlPanelCommands::LoadDiagnostics() {
-    if (view() == nullptr)
+    if (!hasView())
         return;
     // A modal window over a running job would keep the operator's hand from the run controls
     // for as long as it stands, and its test load could not be tried anyway.

@@ -26,8 +26,7 @@ void TControlPanelCommands::DetectTouchPlateExecute(QObject *sender) {
     BusyControl busy(*this, sender);
     machineMotion().recomputeModeFlags();
     if (AAxisOn) {
-        if (view())
-            view()->showJogTab();
+        view()->showJogTab();
         if (LineAAxis.ReadyToRun) {
             m_machineMotion.setOffset(MachineMotion::OffsetDialog::Hidden);
             return;
@@ -50,7 +49,7 @@ void TControlPanelCommands::CenterClick(QObject *sender) {
 void TControlPanelCommands::SetOffsetClick(QObject *sender) {
     BusyControl busy(*this, sender);
     machineMotion().recomputeModeFlags();
-    if (AAxisOn && view())
+    if (AAxisOn)
         view()->showJogTab();
     m_machineMotion.setOffset(MachineMotion::OffsetDialog::Shown);
 }

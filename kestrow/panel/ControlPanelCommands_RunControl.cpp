@@ -16,24 +16,20 @@
 #include <QCoreApplication>
 
 void TControlPanelCommands::PerformPause() {
-    if (view()) {
-        view()->moveCursorToContinue();
-        view()->stopJobStopwatch();
-    }
+    view()->moveCursorToContinue();
+    view()->stopJobStopwatch();
     CommandStack->RunCommand([this] { CommandStack->RequestSoftStop(); });
 }
 
 void TControlPanelCommands::ContinueButtonClickTask() {
-    if (view())
-        view()->moveCursorToPause();
+    view()->moveCursorToPause();
     CommandStack->updateStatus();
     handleEvents(3);
     TCommandState *paused = CommandStack->UnderCommandState();
     if (paused == nullptr || paused->State != TCommandState::Paused)
         return;
     // Only a run that goes on again counts on: a late click after the end must not start the clock.
-    if (view())
-        view()->startJobStopwatch();
+    view()->startJobStopwatch();
     paused->State = TCommandState::ContinueRequested;
 }
 
@@ -62,18 +58,16 @@ int32_t TControlPanelCommands::setFeedRateOverride(int32_t percent) {
 }
 
 int32_t TControlPanelCommands::setFeedRateOverride() {
-    return setFeedRateOverride(view() ? view()->feedRateSetting() : FullFeedRatePercent);
+    return setFeedRateOverride(view()->feedRateSetting());
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideDec() {
-    if (view())
-        view()->setFeedRateSetting(view()->feedRateSetting() - 1);
+    view()->setFeedRateSetting(view()->feedRateSetting() - 1);
     setFeedRateOverride();
 }
 
 void TControlPanelCommands::AdjustFeedRateOverrideInc() {
-    if (view())
-        view()->setFeedRateSetting(view()->feedRateSetting() + 1);
+    view()->setFeedRateSetting(view()->feedRateSetting() + 1);
     setFeedRateOverride();
 }
 

@@ -25,7 +25,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 bool TControlPanelCommands::initialSetupComplete() const {
-    return view() != nullptr && view()->initialSetupComplete();
+    return view()->initialSetupComplete();
 }
 
 bool TControlPanelCommands::operationUnderWay() const {
@@ -37,7 +37,7 @@ void TControlPanelCommands::StatusTimerTimer() {
     // A running task polls the status itself; two pollers would fight over the record. Only while
     // the task waits on the operator's answer does nobody poll: then the position alone is shown.
     if (CommandStack->CommandStateStackPointer > 0 || LoadInProgress || RedrawInProgress) {
-        if (view() && view()->modalQuestionOpen())
+        if (view()->modalQuestionOpen())
             RefreshPositionOnly();
         return;
     }
@@ -89,7 +89,7 @@ void TControlPanelCommands::keepPositionAtRest() {
 }
 
 void TControlPanelCommands::RefreshStatusAndControls() {
-    if (view() == nullptr)
+    if (!hasView())
         return;
     TStatusStructure &status = CommandStack->Status;
 
@@ -200,7 +200,7 @@ void TControlPanelCommands::RefreshPositionOnly() {
 
 void TControlPanelCommands::RefreshPosition() {
     const TStatusStructure &status = CommandStack->Status;
-    if (view() == nullptr || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
+    if (!hasView() || status.IsConnected == 0 || status.MotionStreamIsLoadInProgress != 0) {
         handleEvents(3);
         return;
     }

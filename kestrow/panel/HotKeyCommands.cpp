@@ -40,15 +40,13 @@ void HotKeyCommands::runHotKeyCommand(HotKeyTable::Command command) {
         panel.DetectTouchPlateExecute(nullptr);
         break;
     case HotKeyTable::Command::DebugPanel:
-        if (panel.view())
-            panel.view()->showDebugPanel();
+        panel.view()->showDebugPanel();
         break;
     case HotKeyTable::Command::Diagnostics:
         panel.LoadDiagnostics();
         break;
     case HotKeyTable::Command::ScanTab:
-        if (panel.view())
-            panel.view()->showScanTab();
+        panel.view()->showScanTab();
         break;
     case HotKeyTable::Command::EditConfiguration:
         panel.EditConfiguration();
