@@ -1,6 +1,7 @@
 // The C entry points: each call forwards to the one simulated machine of this process.
 #include "drovoApi.h"
 
+#include "ApiGuard.h"
 #include "SimMachine.h"
 
 #include <algorithm>
@@ -56,6 +57,21 @@ bool allFinite(const double *values, int count) {
     return values && std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
 }
 
+void reportFailure(const std::string &message) {
+    machine()->raiseError(DROVO_ERROR_INTERNAL, message);
+}
+
+template <class Call> int32_t guarded(const char *name, Call &&call) noexcept {
+    return drovo::guardedCall(name, reportFailure, std::forward<Call>(call));
+}
+
+template <class Call> void guardedVoid(const char *name, Call &&call) noexcept {
+    drovo::guardedCall(name, reportFailure, [&]() -> int32_t {
+        call();
+        return 0;
+    });
+}
+
 bool isRamp(double seconds) {
     return std::isfinite(seconds) && seconds >= 0;
 }
@@ -101,174 +117,214 @@ std::string configurationProblem(const TConfigurationStructure &c) {
 extern "C" {
 
 void drovoApiVersion(TDrovoShortString *version) {
-    toShortString(machine()->settings().versionText, version);
+    guardedVoid("drovoApiVersion", [&] { toShortString(machine()->settings().versionText, version); });
 }
 
 int32_t drovoApiInitialize(TStatusStructure *status, TConfigurationStructure *configuration, char *buffer) {
-    auto m = machine();
-    if (!status || !configuration) {
-        copyToBuffer("drovoApiInitialize needs both the status and the configuration record", buffer);
-        return 1;
-    }
-    {
-        std::lock_guard lock(g_mutex);
-        g_status = status;
-        g_configuration = configuration;
-    }
-    copyToBuffer("", buffer);
-    m->log().add("Library initialized");
-    return 0;
+    return guarded("drovoApiInitialize", [&]() -> int32_t {
+        auto m = machine();
+        if (!status || !configuration) {
+            copyToBuffer("drovoApiInitialize needs both the status and the configuration record", buffer);
+            return 1;
+        }
+        {
+            std::lock_guard lock(g_mutex);
+            g_status = status;
+            g_configuration = configuration;
+        }
+        copyToBuffer("", buffer);
+        m->log().add("Library initialized");
+        return 0;
+    });
 }
 
 int32_t drovoApiConnect(void) {
-    return machine()->connect();
+    return guarded("drovoApiConnect", [&]() -> int32_t { return machine()->connect(); });
 }
 
 int32_t drovoApiDisconnect(void) {
-    return machine()->disconnect();
+    return guarded("drovoApiDisconnect", [&]() -> int32_t { return machine()->disconnect(); });
 }
 
 void drovoApiReadStatus(TDrovoShortString *result) {
-    TStatusStructure *status = nullptr;
-    {
-        std::lock_guard lock(g_mutex);
-        status = g_status;
-    }
-    if (!status) {
-        toShortString("drovoApiInitialize has not been called", result);
-        return;
-    }
-    machine()->fillStatus(*status);
-    toShortString("", result);
+    guardedVoid("drovoApiReadStatus", [&] {
+        TStatusStructure *status = nullptr;
+        {
+            std::lock_guard lock(g_mutex);
+            status = g_status;
+        }
+        if (!status) {
+            toShortString("drovoApiInitialize has not been called", result);
+            return;
+        }
+        machine()->fillStatus(*status);
+        toShortString("", result);
+    });
 }
 
 int32_t drovoApiSetConfiguration(const TConfigurationStructure *configuration) {
-    if (!configuration)
-        return 1;
-    if (const std::string problem = configurationProblem(*configuration); !problem.empty()) {
-        machine()->raiseError(drovo::SimMachine::kErrorConfiguration, problem);
-        return 1;
-    }
-    machine()->setConfiguration(*configuration);
-    return 0;
+    return guarded("drovoApiSetConfiguration", [&]() -> int32_t {
+        if (!configuration)
+            return 1;
+        if (const std::string problem = configurationProblem(*configuration); !problem.empty()) {
+            machine()->raiseError(drovo::SimMachine::kErrorConfiguration, problem);
+            return 1;
+        }
+        machine()->setConfiguration(*configuration);
+        return 0;
+    });
 }
 
 int32_t drovoApiReset(void) {
-    return machine()->reset();
+    return guarded("drovoApiReset", [&]() -> int32_t { return machine()->reset(); });
 }
 
 int32_t drovoApiDirectStartDeceleration(void) {
-    return machine()->startDeceleration();
+    return guarded("drovoApiDirectStartDeceleration",
+                   [&]() -> int32_t { return machine()->startDeceleration(); });
 }
 
 int32_t drovoApiStartAccelerationMasked(double speed, const double axes[6], int32_t axesMask, int32_t mode) {
-    if (!std::isfinite(speed) || !allFinite(axes, DROVO_AXIS_SLOTS))
-        return 1;
-    return machine()->startMove(speed, axes, axesMask, mode);
+    return guarded("drovoApiStartAccelerationMasked", [&]() -> int32_t {
+        if (!std::isfinite(speed) || !allFinite(axes, DROVO_AXIS_SLOTS))
+            return 1;
+        return machine()->startMove(speed, axes, axesMask, mode);
+    });
 }
 
 int32_t drovoApiSetStopMode(const int32_t stopMasks[6], int32_t) {
-    return stopMasks ? machine()->setStopMasks(stopMasks) : -1;
+    return guarded("drovoApiSetStopMode",
+                   [&]() -> int32_t { return stopMasks ? machine()->setStopMasks(stopMasks) : -1; });
 }
 
 int32_t drovoApiSetStopModeNone(void) {
-    return machine()->setStopMasks(nullptr);
+    return guarded("drovoApiSetStopModeNone", [&]() -> int32_t { return machine()->setStopMasks(nullptr); });
 }
 
 int32_t drovoApiSetProbePolarity(int32_t polarity) {
-    return machine()->setProbePolarity(polarity);
+    return guarded("drovoApiSetProbePolarity",
+                   [&]() -> int32_t { return machine()->setProbePolarity(polarity); });
 }
 
 int32_t drovoApiSetPosition(const double axes[6]) {
-    return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->setPosition(axes) : 1;
+    return guarded("drovoApiSetPosition", [&]() -> int32_t {
+        return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->setPosition(axes) : 1;
+    });
 }
 
 int32_t drovoApiSetGCodeStartingPoint(const double axes[6]) {
-    return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->setGCodeStartingPoint(axes) : 1;
+    return guarded("drovoApiSetGCodeStartingPoint", [&]() -> int32_t {
+        return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->setGCodeStartingPoint(axes) : 1;
+    });
 }
 
 int32_t drovoApiAxesSetToZero(const double axes[6]) {
-    return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->axesSetToZero(axes) : 1;
+    return guarded("drovoApiAxesSetToZero", [&]() -> int32_t {
+        return allFinite(axes, DROVO_AXIS_SLOTS) ? machine()->axesSetToZero(axes) : 1;
+    });
 }
 
 int32_t drovoApiGetMachineTravel(double minimum[6], double maximum[6]) {
-    if (minimum == nullptr || maximum == nullptr)
-        return 1;
-    return machine()->machineTravel(minimum, maximum);
+    return guarded("drovoApiGetMachineTravel", [&]() -> int32_t {
+        if (minimum == nullptr || maximum == nullptr)
+            return 1;
+        return machine()->machineTravel(minimum, maximum);
+    });
 }
 
 int32_t drovoApiSetDigitalOutputPins(int32_t mask, int32_t value) {
-    return machine()->setOutputs(mask, value);
+    return guarded("drovoApiSetDigitalOutputPins",
+                   [&]() -> int32_t { return machine()->setOutputs(mask, value); });
 }
 
 int32_t drovoApiSetFeedRateOverride(int32_t percent) {
-    if (percent < DROVO_FEED_RATE_OVERRIDE_MIN || percent > DROVO_FEED_RATE_OVERRIDE_MAX)
-        return 1;
-    return machine()->setFeedRateOverride(percent);
+    return guarded("drovoApiSetFeedRateOverride", [&]() -> int32_t {
+        if (percent < DROVO_FEED_RATE_OVERRIDE_MIN || percent > DROVO_FEED_RATE_OVERRIDE_MAX)
+            return 1;
+        return machine()->setFeedRateOverride(percent);
+    });
 }
 
 int32_t drovoApiMotionStreamStartLoad(const char *path) {
-    const std::string file = pathFrom(path);
-    if (file.empty()) {
-        machine()->raiseError(
-            drovo::SimMachine::kErrorLoad,
-            "drovoApiMotionStreamStartLoad was given no file path, or one longer than 4095 bytes");
-        return 1;
-    }
-    return machine()->startLoad(file);
+    return guarded("drovoApiMotionStreamStartLoad", [&]() -> int32_t {
+        const std::string file = pathFrom(path);
+        if (file.empty()) {
+            machine()->raiseError(
+                drovo::SimMachine::kErrorLoad,
+                "drovoApiMotionStreamStartLoad was given no file path, or one longer than 4095 bytes");
+            return 1;
+        }
+        return machine()->startLoad(file);
+    });
 }
 
 int32_t drovoApiMotionStreamStartRunLoadedProgram(int32_t) {
-    return machine()->startRun();
+    return guarded("drovoApiMotionStreamStartRunLoadedProgram",
+                   [&]() -> int32_t { return machine()->startRun(); });
 }
 
 int32_t drovoApiMotionStreamPause(double rampSeconds) {
-    return isRamp(rampSeconds) ? machine()->pauseRun(rampSeconds) : 1;
+    return guarded("drovoApiMotionStreamPause",
+                   [&]() -> int32_t { return isRamp(rampSeconds) ? machine()->pauseRun(rampSeconds) : 1; });
 }
 
 int32_t drovoApiMotionStreamContinueFromPause(double rampSeconds) {
-    return isRamp(rampSeconds) ? machine()->continueFromPause(rampSeconds) : 1;
+    return guarded("drovoApiMotionStreamContinueFromPause", [&]() -> int32_t {
+        return isRamp(rampSeconds) ? machine()->continueFromPause(rampSeconds) : 1;
+    });
 }
 
 int32_t drovoApiMotionStreamContinueFromToolChange(double rampSeconds) {
-    return isRamp(rampSeconds) ? machine()->continueFromToolChange(rampSeconds) : 1;
+    return guarded("drovoApiMotionStreamContinueFromToolChange", [&]() -> int32_t {
+        return isRamp(rampSeconds) ? machine()->continueFromToolChange(rampSeconds) : 1;
+    });
 }
 
 int32_t drovoApiScanStart(double velocity, double limitX, double limitY, double limitZ, double, double stepX,
                           double stepY) {
-    const double values[] = {velocity, limitX, limitY, limitZ, stepX, stepY};
-    if (!allFinite(values, 6))
-        return 1;
-    return machine()->startScan(velocity, limitX, limitY, limitZ, stepX, stepY);
+    return guarded("drovoApiScanStart", [&]() -> int32_t {
+        const double values[] = {velocity, limitX, limitY, limitZ, stepX, stepY};
+        if (!allFinite(values, 6))
+            return 1;
+        return machine()->startScan(velocity, limitX, limitY, limitZ, stepX, stepY);
+    });
 }
 
 int32_t drovoApiScanSaveToStlFile(const char *path) {
-    const std::string file = pathFrom(path);
-    return file.empty() ? 1 : machine()->saveScanStl(file);
+    return guarded("drovoApiScanSaveToStlFile", [&]() -> int32_t {
+        const std::string file = pathFrom(path);
+        return file.empty() ? 1 : machine()->saveScanStl(file);
+    });
 }
 
 int32_t drovoApiScanSaveToScanDataFile(const char *path) {
-    const std::string file = pathFrom(path);
-    return file.empty() ? 1 : machine()->saveScanData(file);
+    return guarded("drovoApiScanSaveToScanDataFile", [&]() -> int32_t {
+        const std::string file = pathFrom(path);
+        return file.empty() ? 1 : machine()->saveScanData(file);
+    });
 }
 
 int32_t drovoApiLogGetCount(int32_t *count) {
-    if (!count)
-        return 1;
-    *count = machine()->log().count();
-    return 0;
+    return guarded("drovoApiLogGetCount", [&]() -> int32_t {
+        if (!count)
+            return 1;
+        *count = machine()->log().count();
+        return 0;
+    });
 }
 
 int32_t drovoApiLogGetEntry(int32_t index, char *buffer) {
-    if (!buffer)
-        return 1;
-    auto m = machine();
-    if (index < 0 || index >= m->log().count()) {
-        copyToBuffer("", buffer);
-        return 1;
-    }
-    copyToBuffer(m->log().entry(index), buffer);
-    return 0;
+    return guarded("drovoApiLogGetEntry", [&]() -> int32_t {
+        if (!buffer)
+            return 1;
+        auto m = machine();
+        if (index < 0 || index >= m->log().count()) {
+            copyToBuffer("", buffer);
+            return 1;
+        }
+        copyToBuffer(m->log().entry(index), buffer);
+        return 0;
+    });
 }
 
 int32_t drovoLogAdd(const TDrovoShortString *text) {

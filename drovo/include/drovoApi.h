@@ -37,7 +37,9 @@ enum {
     DROVO_ERROR_SOFT_LIMIT = 3,      /* a move or run stopped at the edge of the travel */
     DROVO_ERROR_SCAN_NO_SURFACE = 5, /* a scan column found no surface within its Z limit */
     DROVO_ERROR_CONNECTION_LOST = 7, /* the connection was lost during motion, a run or a scan */
-    DROVO_ERROR_CONFIGURATION = 8    /* drovoApiSetConfiguration refused the record */
+    DROVO_ERROR_CONFIGURATION = 8,   /* drovoApiSetConfiguration refused the record */
+    DROVO_ERROR_INTERNAL = 9         /* a call failed inside the library (out of memory, say); it
+                                        returned 1 and changed nothing it could not finish */
 };
 
 /* A length-prefixed text of up to 255 single-byte characters: byte 0 holds the length. */
@@ -215,6 +217,9 @@ DROVO_STATIC_ASSERT(sizeof(TConfigurationStructure) == 264, "TConfigurationStruc
  *     drovoApiInitialize alone accept a null text buffer and then report nothing);
  *   - a path that is empty or has no terminator within its 4096-byte buffer: paths are at most
  *     4095 bytes.
+ * No call throws or ends the caller: a failure inside the library (memory, say) returns 1 (a void
+ * call leaves its outputs as they were) with ErrorNumber DROVO_ERROR_INTERNAL and the call named in
+ * ErrorMessage.
  * Three refusals also set ErrorNumber and ErrorMessage, so a program can show why:
  *   - drovoApiScanStart with a grid of more than DROVO_SCAN_MAX_POINTS points: ErrorNumber 5,
  *     ErrorMessage naming the grid and the limit; nothing moves.
