@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -104,8 +105,11 @@ QString SingleInstance::socketFolder() {
         if (ensurePrivateFolder(folder))
             return folder;
     }
-    const QString folder = QDir::tempPath() + QStringLiteral("/kestrow-%1").arg(::getuid());
-    if (ensurePrivateFolder(folder))
+    // Without one, a folder in the user's own cache, which no other user can create first: a
+    // predictable name in a temporary folder all users share could be taken before the program starts.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = cache + QStringLiteral("/kestrow-instance");
+    if (!cache.isEmpty() && QDir().mkpath(cache) && ensurePrivateFolder(folder))
         return folder;
     qCWarning(lcApp) << "no private folder for the single-instance socket:" << folder
                      << "is not a folder owned by this user and closed to others";

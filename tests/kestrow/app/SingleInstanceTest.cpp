@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -79,12 +81,19 @@ TEST_F(SingleInstanceSocketTest, theSocketLivesInAFolderOnlyItsUserCanEnter) {
 }
 
 // Regression: the socket was in /tmp under a predictable name; another user could create it
-// first and receive every file name the operator opened.
+// first and receive every file name the operator opened. Without a runtime folder the socket goes
+// to the user's own cache, and even there a folder others could enter is refused.
 TEST_F(SingleInstanceSocketTest, aFolderOthersCouldEnterIsNeverUsed) {
     QTemporaryDir temp;
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", temp.path().toUtf8());
-    const QString own = temp.path() + QStringLiteral("/kestrow-%1").arg(::getuid());
+    // The tests' own cache folder (test mode), never the operator's.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                        QStringLiteral("/kestrow-instance");
+    const auto tidy = qScopeGuard([&] {
+        QFile::remove(own);
+        QDir(own).removeRecursively();
+    });
     const QString elsewhere = temp.path() + QStringLiteral("/elsewhere");
     const struct {
         const char *name;
@@ -112,10 +121,12 @@ TEST_F(SingleInstanceSocketTest, aFolderOthersCouldEnterIsNeverUsed) {
         EXPECT_EQ(instance.claimOrHandOff(QStringLiteral(" a.tap"), 500), SingleInstance::Start::Unavailable);
         EXPECT_TRUE(QDir(elsewhere).isEmpty());
     }
-    // Without a runtime folder a private one of our own is made in the temporary folder.
+    // Without a runtime folder a private one of our own is made in the user's cache, and nothing
+    // in the temporary folder all users share.
     QFile::remove(own);
     QDir(own).removeRecursively();
     EXPECT_EQ(SingleInstance::socketFolder(), own);
+    EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("kestrow*")}).isEmpty());
 }
 
 // Regression: a second start during the connection question found no listener, started a second

@@ -77,9 +77,21 @@ protected:
     void SetUp() override {
         m_name = QStringLiteral("kestrow-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         qputenv("KESTROW_INSTANCE_NAME", m_name.toUtf8());
+        // One private runtime folder for both processes: this one runs with the tests' own
+        // standard folders, the program with the real ones, and they must meet at one socket.
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
     }
-    void TearDown() override { qunsetenv("KESTROW_INSTANCE_NAME"); }
+    void TearDown() override {
+        qunsetenv("KESTROW_INSTANCE_NAME");
+        if (m_savedRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+    }
     QString m_name;
+    QTemporaryDir m_runtime;
+    QByteArray m_savedRuntime;
 
     QProcess later;
     void startLater(const QStringList &arguments) {
