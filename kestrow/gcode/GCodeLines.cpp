@@ -1,4 +1,5 @@
 #include "gcode/GCodeLines.h"
+#include "core/RegularFile.h"
 
 #include "core/Exceptions.h"
 
@@ -12,8 +13,8 @@ void GCodeLines::loadFromFile(const QString &path, const std::function<void()> &
     // A load replaces what was there, whether or not it gets through.
     clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Could not open %1: %2").arg(path, file.errorString()));
+    if (const QString why = RegularFile::openForReading(file); !why.isEmpty())
+        throw Exception(QStringLiteral("Could not open %1: %2").arg(path, why));
     const auto readFailed = [&] {
         return Exception(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
     };

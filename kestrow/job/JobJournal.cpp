@@ -1,4 +1,5 @@
 #include "job/JobJournal.h"
+#include "core/RegularFile.h"
 
 #include "settings/AtomicFile.h"
 
@@ -97,8 +98,7 @@ void JobJournal::write(const JobJournalRecord &record) const {
 
 std::optional<JobJournalRecord> JobJournal::read() const {
     QFile file(m_filePath);
-    const QFileInfo info(m_filePath);
-    if (!info.isFile() || info.size() > MaxJournalBytes || !file.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(file).isEmpty() || file.size() > MaxJournalBytes)
         return std::nullopt;
     return decode(file.readAll());
 }

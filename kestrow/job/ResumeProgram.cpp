@@ -1,4 +1,5 @@
 #include "job/ResumeProgram.h"
+#include "core/RegularFile.h"
 
 #include "core/Exceptions.h"
 
@@ -228,8 +229,8 @@ QByteArray ResumeProgram::workingFile(const QList<QByteArray> &lines, int line,
 
 QList<QByteArray> ResumeProgram::readLines(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString());
+    if (const QString why = RegularFile::openForReading(file); !why.isEmpty())
+        throw Exception(QStringLiteral("Could not read ") + path + QStringLiteral(": ") + why);
     QList<QByteArray> lines = file.readAll().split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

@@ -1,4 +1,5 @@
 #include "job/RunProgramText.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -34,7 +35,7 @@ const QRegularExpression &spindleWord() {
 
 bool RunProgramText::forEachLine(int last, const std::function<void(int, const QString &)> &visit) const {
     QFile file(m_path);
-    if (last < 0 || !file.open(QIODevice::ReadOnly))
+    if (last < 0 || !RegularFile::openForReading(file).isEmpty())
         return false;
     const QByteArray bytes = file.readAll();
     int line = 0;

@@ -1,4 +1,5 @@
 #include "machine/ScanSurface.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,8 +57,8 @@ QRgb heightColour(double t, double light) {
 
 std::variant<ScanSurface, QString> ScanSurface::readStl(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+    if (const QString why = RegularFile::openForReading(file); !why.isEmpty())
+        return QStringLiteral("%1 cannot be read: %2").arg(path, why);
     return fromBytes(file.readAll(), path);
 }
 

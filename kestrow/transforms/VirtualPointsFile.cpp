@@ -1,4 +1,5 @@
 #include "transforms/VirtualPointsFile.h"
+#include "core/RegularFile.h"
 
 #include "gcode/KVX.h"
 #include "gcode/NumberText.h"
@@ -62,8 +63,8 @@ VirtualPointsFile::Outcome VirtualPointsFile::load(const QString &path,
     QFile file(path);
     if (!file.exists())
         return Outcome::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    if (const QString why = RegularFile::openForReading(file); !why.isEmpty())
+        throw Exception(QStringLiteral("Could not read %1: %2").arg(path, why));
     const QString text = QString::fromLatin1(file.readAll());
     file.close();
     QStringList lines = text.split(QStringLiteral("\n"));

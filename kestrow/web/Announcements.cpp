@@ -1,4 +1,5 @@
 #include "web/Announcements.h"
+#include "core/RegularFile.h"
 
 #include "settings/AtomicFile.h"
 #include "web/WebClient.h"
@@ -37,7 +38,7 @@ QList<Announcements::Entry> Announcements::parse(const QByteArray &text) {
 
 QList<Announcements::Entry> Announcements::stored() const {
     QFile file(m_storedFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(file).isEmpty())
         return {};
     return parse(file.readAll());
 }

@@ -3,12 +3,15 @@
 
 #include "transforms/VirtualPointsFile.h"
 
+#include "core/Exceptions.h"
 #include "kestrow/gcode/LocaleGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,6 +104,19 @@ TEST_F(VirtualPointsFileTest, ReadsOnlyWellFormedAxisWords) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(VirtualPointsFile::readPoint(QString::fromLatin1(c.line)), c.expected);
+    }
+}
+
+// Regression: a pipe in the points file's place held the program in its read for ever.
+TEST_F(VirtualPointsFileTest, APipeInItsPlaceIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    TVirtualAxes points{};
+    try {
+        load(points);
+        ADD_FAILURE() << "a pipe was read as points";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("it is not a regular file")))
+            << e.message().toStdString();
     }
 }
 
