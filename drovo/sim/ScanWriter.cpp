@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace drovo {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void putFloat(std::vector<unsigned char> &out, float value) {
     unsigned char bytes[4];
@@ -40,6 +41,47 @@ void putTriangle(std::vector<unsigned char> &out, const ScanPoint &a, const Scan
         putFloat(out, float(v));
     out.push_back(0);
     out.push_back(0);
+}
+
+// The scan is written beside its file and renamed over it only once it is whole on disk: a full
+// disk or a cut power leaves the previous file as it was, and a failure says why.
+bool writeWhole(const std::string &path, const void *data, size_t size, std::string &error) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const auto fail = [&](int code) {
+        error = "cannot write " + path + ": " + std::strerror(code);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    ::fchmod(fd, 0644);
+    const char *at = static_cast<const char *>(data);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return fail(code);
+        }
+        at += written;
+        left -= size_t(written);
+    }
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(code);
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(errno);
+    return true;
 }
 
 } // namespace
@@ -70,13 +112,7 @@ bool ScanWriter::writeStl(const std::string &path, std::string &error) const {
             putTriangle(out, at(c, r), at(c + 1, r), at(c + 1, r + 1));
             putTriangle(out, at(c, r), at(c + 1, r + 1), at(c, r + 1));
         }
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f || std::fwrite(out.data(), 1, out.size(), f.get()) != out.size() ||
-        std::fclose(f.release()) != 0) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return writeWhole(path, out.data(), out.size(), error);
 }
 
 bool ScanWriter::writeScanData(const std::string &path, std::string &error) const {
@@ -84,20 +120,16 @@ bool ScanWriter::writeScanData(const std::string &path, std::string &error) cons
         error = "no scan to save";
         return false;
     }
-    File f(std::fopen(path.c_str(), "w"));
-    if (!f) {
-        error = "cannot write " + path;
-        return false;
+    std::string text;
+    char line[128];
+    std::snprintf(line, sizeof line, "# drovo scan: %d columns x %d rows, X Y Z in mm from the scan origin\n",
+                  m_columns, m_rows);
+    text += line;
+    for (const ScanPoint &p : m_points) {
+        std::snprintf(line, sizeof line, "%.4f %.4f %.4f\n", p.x, p.y, p.z);
+        text += line;
     }
-    std::fprintf(f.get(), "# drovo scan: %d columns x %d rows, X Y Z in mm from the scan origin\n", m_columns,
-                 m_rows);
-    for (const ScanPoint &p : m_points)
-        std::fprintf(f.get(), "%.4f %.4f %.4f\n", p.x, p.y, p.z);
-    if (std::fclose(f.release()) != 0) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return writeWhole(path, text.data(), text.size(), error);
 }
 
 } // namespace drovo

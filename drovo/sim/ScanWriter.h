@@ -11,7 +11,8 @@ struct ScanPoint {
 
 // Writes a finished raster scan: a binary STL of the height field (two triangles per grid cell)
 // and the measured points as text. The grid is `columns` points along X by `rows` along Y,
-// stored row by row.
+// stored row by row. Each file is written beside itself and renamed into place once whole on
+// disk: a failure leaves the previous file as it was and says why.
 class ScanWriter {
 public:
     ScanWriter(std::vector<ScanPoint> points, int columns, int rows);
