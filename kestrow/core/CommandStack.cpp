@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/HandleEvents.h"
 
+#include <QScopeGuard>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcCore, "kestrow.core")
@@ -31,10 +32,7 @@ void TCommandStack::RunCommand(const std::function<void()> &task) {
 
     ++CommandStateStackPointer;
     CommandStateStack[CommandStateStackPointer]->State = TCommandState::Running;
-    struct DepthGuard {
-        int32_t &depth;
-        ~DepthGuard() { --depth; }
-    } guard{CommandStateStackPointer};
+    const auto back = qScopeGuard([this] { --CommandStateStackPointer; });
 
     try {
         task();

@@ -4,6 +4,7 @@
 #include "gcode/KVX.h"
 #include "gcode/PrefixedError.h"
 
+#include <QScopeGuard>
 #include <QLocale>
 
 #include <algorithm>
@@ -104,24 +105,14 @@ void ToolpathPreview::FastDisplay() {
 
 void ToolpathPreview::drawPass() {
     const bool drawing = m_reader.ScanSetupComplete;
-    struct PassGuard {
-        bool &inPass;
-        explicit PassGuard(bool &flag)
-            : inPass(flag) {
-            inPass = true;
-        }
-        ~PassGuard() { inPass = false; }
-    } guard(m_inPass);
+    m_inPass = true;
+    const auto passOver = qScopeGuard([this] { m_inPass = false; });
     const int total = m_lines.count();
-    struct TickGuard {
-        GCodeReader &reader;
-        const std::function<void()> &passEnded;
-        ~TickGuard() {
-            reader.setLineTick({});
-            if (passEnded)
-                passEnded();
-        }
-    } tickGuard{m_reader, m_hooks.passEnded};
+    const auto tickOver = qScopeGuard([this] {
+        m_reader.setLineTick({});
+        if (m_hooks.passEnded)
+            m_hooks.passEnded();
+    });
     if (m_hooks.passProgress) {
         m_hooks.passProgress(0, total);
         m_reader.setLineTick([this, total](int read) { m_hooks.passProgress(read, total); });

@@ -49,16 +49,15 @@ bool Jogging::jogPanelShown() const {
 
 namespace {
 // Jogs run at full override; whatever ends a jog, the operator's own override comes back from the slider.
-struct FeedRateOverrideRestorer {
-    ControlPanelContext &self;
-    ~FeedRateOverrideRestorer() {
+auto restoreOperatorsOverride(ControlPanelContext &panel) {
+    return qScopeGuard([&panel] {
         try {
-            self.setFeedRateOverride();
+            panel.setFeedRateOverride();
         } catch (const std::exception &e) {
             qCWarning(lcJog) << "feed-rate override not restored:" << e.what();
         }
-    }
-};
+    });
+}
 } // namespace
 
 void Jogging::setJogSpeed(JogSpeed speed) {
@@ -76,7 +75,7 @@ void Jogging::StartJog(int axis, int direction, int directionY) {
         panel.setFeedRateOverride(100);
     jog.request = {true, axis, direction};
 
-    const FeedRateOverrideRestorer restoreOverride{panel};
+    const auto restoreOverride = restoreOperatorsOverride(panel);
 
     if (panel.IsJogging)
         return; // the running loop takes the request when its segment ends
@@ -152,7 +151,7 @@ void Jogging::setStepJog(int axis, bool decrease, double step, bool decreaseY) {
 }
 
 void Jogging::setStepCoordinates(int axis, bool decrease, double step, bool decreaseY) {
-    const FeedRateOverrideRestorer restoreOverride{panel};
+    const auto restoreOverride = restoreOperatorsOverride(panel);
 
     try {
         if (axis != 3)
