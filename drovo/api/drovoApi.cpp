@@ -76,10 +76,16 @@ bool isRamp(double seconds) {
     return std::isfinite(seconds) && seconds >= 0;
 }
 
+// Below this a speed (mm/s) or an acceleration (mm/s²) would make a move last for days.
+constexpr double SlowestSensible = 1e-3;
+// Steps per unit outside this are no machine's: a slip of a key, or a unit read wrongly.
+constexpr double FewestStepsPerUnit = 1e-3;
+constexpr double MostStepsPerUnit = 1e7;
+
 // Why the machine cannot move with this configuration; empty when it can.
 std::string configurationProblem(const TConfigurationStructure &c) {
     char text[200];
-    const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    const auto positive = [](double v) { return std::isfinite(v) && v >= SlowestSensible; };
     const auto say = [&](const char *what, int axis, double value) {
         if (axis < 0)
             std::snprintf(text, sizeof text, "The configuration was refused: %s is %g", what, value);
@@ -104,11 +110,19 @@ std::string configurationProblem(const TConfigurationStructure &c) {
             return say("MaxVelocity", i, c.MaxVelocity[i]);
         if (used ? !positive(c.MaxAcceleration[i]) : !isRamp(c.MaxAcceleration[i]))
             return say("MaxAcceleration", i, c.MaxAcceleration[i]);
-        if (!std::isfinite(c.StepsPerUnit[i]))
+        const double steps = std::abs(c.StepsPerUnit[i]);
+        if (!std::isfinite(c.StepsPerUnit[i]) ||
+            (used && (steps < FewestStepsPerUnit || steps > MostStepsPerUnit)))
             return say("StepsPerUnit", i, c.StepsPerUnit[i]);
         if (!std::isfinite(c.MotionBacklash[i]))
             return say("MotionBacklash", i, c.MotionBacklash[i]);
     }
+    if (c.NumberOfAxes != 3 && c.NumberOfAxes != 4)
+        return say("NumberOfAxes", -1, c.NumberOfAxes);
+    if (c.MinPwmInPercent < 0 || c.MinPwmInPercent > 100)
+        return say("MinPwmInPercent", -1, c.MinPwmInPercent);
+    if (c.MaxPwmInPercent < 0 || c.MaxPwmInPercent > 100)
+        return say("MaxPwmInPercent", -1, c.MaxPwmInPercent);
     return {};
 }
 

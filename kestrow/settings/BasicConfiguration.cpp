@@ -122,10 +122,12 @@ std::optional<TBasicConfiguration> TBasicConfiguration::fromRecord(const QByteAr
 
 QString TBasicConfiguration::problem() const {
     static const char *const Axes[] = {"X", "Y", "Z", "A"};
-    const auto positive = [](double value) { return std::isfinite(value) && value > 0; };
+    // The controller refuses a speed or an acceleration below 0.001: a move would last for days.
+    const auto positive = [](double value) { return std::isfinite(value) && value >= 1e-3; };
     const auto shown = [](double value) { return QString::number(value, 'g', 10); };
     for (int i = 0; i < 4; ++i) {
-        if (!std::isfinite(StepSizes[i]) || StepSizes[i] == 0)
+        // The controller takes 0.001 to 10,000,000 steps per unit: outside, no machine's.
+        if (!std::isfinite(StepSizes[i]) || std::abs(StepSizes[i]) < 1e-3 || std::abs(StepSizes[i]) > 1e7)
             return QStringLiteral("the %1 step size is %2").arg(QLatin1String(Axes[i]), shown(StepSizes[i]));
         if (!positive(MaxVelocities[i]))
             return QStringLiteral("the %1 maximum velocity is %2")
@@ -142,6 +144,10 @@ QString TBasicConfiguration::problem() const {
         return QStringLiteral("the jog acceleration is %1 percent").arg(shown(JogAccelerationPercent));
     if (!positive(AJogDiameter))
         return QStringLiteral("the A jog diameter is %1").arg(shown(AJogDiameter));
+    if (PwmMin < 0 || PwmMin > 100 || PwmMax < 0 || PwmMax > 100)
+        return QStringLiteral("the PWM range %1 to %2 is not within 0 to 100 percent")
+            .arg(PwmMin)
+            .arg(PwmMax);
     return {};
 }
 

@@ -98,6 +98,13 @@ std::variant<TBasicConfiguration, ConfigurationTexts::Refusal> ConfigurationText
     for (double step : configuration.StepSizes)
         if (!std::isfinite(step))
             return Refusal{QStringLiteral("Step sizes must be finite numbers")};
+    // The controller refuses what no machine has; said here, before it is saved.
+    for (double step : configuration.StepSizes)
+        if (std::abs(step) < 1e-3 || std::abs(step) > 1e7)
+            return Refusal{QStringLiteral("Step sizes must be between 0.001 and 10000000 steps per unit")};
+    for (int32_t pwm : {configuration.PwmMin, configuration.PwmMax})
+        if (pwm < 0 || pwm > 100)
+            return Refusal{QStringLiteral("PWM must be between 0 and 100 percent")};
     if (!configuration.problem().isEmpty())
         return Refusal{QStringLiteral("Velocities and accelerations must be greater than 0")};
     return configuration;

@@ -39,6 +39,7 @@ struct ConfigurationTexts {
     // Any decimal mark is read; an empty number box reads as 0, an empty integer box is no number.
     // Refused: "Entries cannot be 0" for any zero number; "Velocities and accelerations must be
     // greater than 0" for a negative or non-finite speed, acceleration, percentage or diameter; a
-    // step size may be negative (it reverses the axis) but must be finite.
+    // step size may be negative (it reverses the axis) but must be finite and between 0.001 and
+    // 10,000,000 steps per unit; PWM must be within 0 to 100 percent (the controller refuses others).
     std::variant<TBasicConfiguration, Refusal> read() const;
 };

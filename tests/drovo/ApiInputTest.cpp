@@ -94,6 +94,16 @@ TEST_F(ApiInput, aConfigurationTheMachineCannotMoveWithIsRefusedWithAMessage) {
          "The configuration was refused: MaxAcceleration of axis 3 is inf"},
         {"NaN steps", [](auto &c) { c.StepsPerUnit[0] = nan; },
          "The configuration was refused: StepsPerUnit of axis 0 is nan"},
+        {"no steps on a used axis", [](auto &c) { c.StepsPerUnit[2] = 0; },
+         "The configuration was refused: StepsPerUnit of axis 2 is 0"},
+        {"steps of no machine", [](auto &c) { c.StepsPerUnit[1] = -3e9; },
+         "The configuration was refused: StepsPerUnit of axis 1 is -3e+09"},
+        {"a speed below any sense", [](auto &c) { c.Max3DVelocity = 1e-9; },
+         "The configuration was refused: Max3DVelocity is 1e-09"},
+        {"five axes", [](auto &c) { c.NumberOfAxes = 5; },
+         "The configuration was refused: NumberOfAxes is 5"},
+        {"PWM over 100 percent", [](auto &c) { c.MaxPwmInPercent = 255; },
+         "The configuration was refused: MaxPwmInPercent is 255"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,7 +100,10 @@ TEST(ConfigurationTextsTest, TheEditorsChecksAsATable) {
         {"no number", VelocityX, "12a", "'12a' is not a number", true},
         {"empty integer box", -1, "", "is not a valid integer value", true},
         {"integer with a point", -2, "1.5", "is not a valid integer value", true},
-        {"negative PWM", -3, "-20", "", false},
+        {"negative PWM", -3, "-20", "PWM must be between 0 and 100 percent", false},
+        {"PWM over 100", -4, "255", "PWM must be between 0 and 100 percent", false},
+        {"a step size of no machine", StepX, "0.0001", "Step sizes must be between 0.001 and 10000000",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
