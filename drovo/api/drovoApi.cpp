@@ -202,6 +202,15 @@ int32_t drovoApiStartAccelerationMasked(double speed, const double axes[6], int3
     return guarded("drovoApiStartAccelerationMasked", [&]() -> int32_t {
         if (!std::isfinite(speed) || !allFinite(axes, DROVO_AXIS_SLOTS))
             return 1;
+        for (int i = 0; i < 4; ++i)
+            if ((axesMask & (1 << i)) != 0 && std::abs(axes[i]) > double(DROVO_MOVE_MAX_COORDINATE)) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "A move to %c %g was refused: it lies far beyond any machine's travel",
+                              "XYZA"[i], axes[i]);
+                machine()->raiseError(drovo::SimMachine::kErrorSoftLimit, text);
+                return 1;
+            }
         return machine()->startMove(speed, axes, axesMask, mode);
     });
 }

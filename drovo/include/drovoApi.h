@@ -28,6 +28,9 @@ enum { DROVO_TEXT_BUFFER_SIZE = 4096, DROVO_SHORT_TEXT_MAX = 255, DROVO_AXIS_SLO
 
 /* The feed-rate override, in percent, that drovoApiSetFeedRateOverride accepts. */
 enum { DROVO_FEED_RATE_OVERRIDE_MIN = 1, DROVO_FEED_RATE_OVERRIDE_MAX = 300 };
+/* The farthest coordinate (mm, or degrees for A) a direct move may name on an axis it moves; a
+   target beyond it lies orders of magnitude past any machine's travel and is refused. */
+enum { DROVO_MOVE_MAX_COORDINATE = 1000000 };
 /* The most points one drovoApiScanStart may probe (columns x rows); a finer grid is refused. */
 enum { DROVO_SCAN_MAX_POINTS = 1000000 };
 
@@ -220,7 +223,9 @@ DROVO_STATIC_ASSERT(sizeof(TConfigurationStructure) == 264, "TConfigurationStruc
  * No call throws or ends the caller: a failure inside the library (memory, say) returns 1 (a void
  * call leaves its outputs as they were) with ErrorNumber DROVO_ERROR_INTERNAL and the call named in
  * ErrorMessage.
- * Three refusals also set ErrorNumber and ErrorMessage, so a program can show why:
+ * Four refusals also set ErrorNumber and ErrorMessage, so a program can show why:
+ *   - drovoApiStartAccelerationMasked naming, on an axis it moves, a coordinate beyond
+ *     DROVO_MOVE_MAX_COORDINATE: ErrorNumber 3, ErrorMessage naming the axis and the value.
  *   - drovoApiScanStart with a grid of more than DROVO_SCAN_MAX_POINTS points: ErrorNumber 5,
  *     ErrorMessage naming the grid and the limit; nothing moves.
  *   - drovoApiSetConfiguration with a configuration the machine cannot move with: a speed or an

@@ -1,5 +1,7 @@
 #include "SimJobStream.h"
 
+#include "Saturated.h"
+
 #include "MachineLog.h"
 #include "SimConnection.h"
 #include "SimMotion.h"
@@ -241,7 +243,7 @@ void SimJobStream::endByReset() {
 
 void SimJobStream::fillStatus(TStatusStructure &s) const {
     const bool compiling = m_loadInProgress && m_compiler;
-    s.MotionStreamLineNumber = compiling ? int32_t(m_compiler->progressLine()) : m_streamLine;
+    s.MotionStreamLineNumber = compiling ? saturated(m_compiler->progressLine()) : m_streamLine;
     s.MotionStreamLoadTime = m_loadTimeMs;
     s.MotionStreamJobDuration = m_jobDuration;
     s.MotionStreamIsLoaded = m_program && !m_loadInProgress ? 1 : 0;
@@ -251,9 +253,9 @@ void SimJobStream::fillStatus(TStatusStructure &s) const {
     s.MotionStreamIsSdCardPresent = m_settings.sdCardPresent ? 1 : 0;
     s.MotionStreamIsSdCardLatched = m_settings.sdCardPresent ? 1 : 0;
     if (compiling)
-        s.MotionStreamLoadProgress = int32_t(m_compiler->progressLine());
+        s.MotionStreamLoadProgress = saturated(m_compiler->progressLine());
     s.MotionStreamToolNumber = m_toolNumber;
-    s.MotionStreamExecutionPointer = m_job ? int32_t(m_job->stepIndex()) : 0;
+    s.MotionStreamExecutionPointer = m_job ? saturated(uint64_t(m_job->stepIndex())) : 0;
     s.FeedRateOverride = m_feedOverride;
     s.IsPaused = m_job && m_job->isPaused() ? 1 : 0;
     s.IsCycleStartActive = m_job ? 1 : 0;

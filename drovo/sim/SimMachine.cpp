@@ -1,5 +1,7 @@
 #include "SimMachine.h"
 
+#include "Saturated.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -155,7 +157,7 @@ void SimMachine::fillStatus(TStatusStructure &s) {
     m_motion.fillStatus(s);
     m_probeScan.fillStatus(s, m_motion.physical());
     m_jobStream.fillStatus(s);
-    s.TimeInMilliseconds = int32_t(int64_t(m_simNowMs));
+    s.TimeInMilliseconds = saturated(int64_t(m_simNowMs));
     s.MotionStreamIsNotBusy = !m_jobStream.isLoading() && !isWorking() ? 1 : 0;
     s.IsMotionInProgress = m_motion.isMoving() || m_jobStream.isMoving() || m_probeScan.isScanning() ? 1 : 0;
     s.OutputPins = m_outputs;

@@ -1,5 +1,7 @@
 #include "SimMotion.h"
 
+#include "Saturated.h"
+
 #include "ContactSensor.h"
 #include "MachineLog.h"
 #include "SimConnection.h"
@@ -250,7 +252,7 @@ void SimMotion::fillStatus(TStatusStructure &s) const {
     for (int i = 0; i < 4; ++i) {
         s.Position[i] = r[i];
         // The motors' own count: renaming the position (a new zero) does not change it.
-        s.RawPositionInSteps[i] = int32_t(std::lround(m_physical[i] * m_configuration.StepsPerUnit[i]));
+        s.RawPositionInSteps[i] = saturated(m_physical[i] * m_configuration.StepsPerUnit[i]);
     }
     s.IsDirectMotionInProgress = m_direct ? 1 : 0;
 }

@@ -163,6 +163,34 @@ TEST_F(ApiInput, aScanGridFinerThanTheLimitIsRefusedBeforeAnythingMoves) {
     drovoApiReset();
 }
 
+// A target orders of magnitude beyond any travel is a slip, not a move: refused, said, nothing moves.
+TEST_F(ApiInput, aMoveFarBeyondAnyTravelIsRefusedWithItsAxis) {
+    const double before = sim.read().Position[1];
+    const double far[6] = {0, 3e9, 0, 0, 0, 0};
+    EXPECT_EQ(drovoApiStartAccelerationMasked(50, far, 2, 0), 1);
+    EXPECT_EQ(sim.read().ErrorNumber, DROVO_ERROR_SOFT_LIMIT);
+    EXPECT_STREQ(sim.status.ErrorMessage,
+                 "A move to Y 3e+09 was refused: it lies far beyond any machine's travel");
+    EXPECT_EQ(sim.status.IsMotionInProgress, 0);
+    EXPECT_EQ(sim.status.Position[1], before);
+    // An axis the move leaves alone may hold anything finite.
+    EXPECT_EQ(drovoApiStartAccelerationMasked(50, far, 1, 0), 0);
+    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }));
+}
+
+// Regression: a fine screw far from home wrapped the motor count round to a negative number.
+TEST_F(ApiInput, aCounterBeyondThirtyTwoBitsStopsAtTheLimitInsteadOfWrapping) {
+    TConfigurationStructure fine = defaultConfiguration();
+    fine.StepsPerUnit[0] = 1e7; // the start position is X 300 mm: 3e9 steps
+    ASSERT_EQ(drovoApiSetConfiguration(&fine), 0);
+    EXPECT_EQ(sim.read().RawPositionInSteps[0], std::numeric_limits<int32_t>::max());
+    fine.StepsPerUnit[0] = -1e7;
+    ASSERT_EQ(drovoApiSetConfiguration(&fine), 0);
+    EXPECT_EQ(sim.read().RawPositionInSteps[0], std::numeric_limits<int32_t>::min());
+    TConfigurationStructure sound = defaultConfiguration();
+    ASSERT_EQ(drovoApiSetConfiguration(&sound), 0);
+}
+
 TEST_F(ApiInput, aRefusedLoadSaysWhyNamingTheFile) {
     const std::string job = sim.writeFile("long.nc", "G21\nG1 X200 F60\nM30\n");
     ASSERT_TRUE(sim.load(job));
