@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(qt6-base-dev libqscintilla2-qt6-dev libusb-1.0-0-dev libgtest-dev libgmock-dev
           libbenchmark-dev cmake ninja-build pkg-config g++ xvfb xauth clang-format-14 dbus-daemon
-          desktop-file-utils appstream shared-mime-info)
+          desktop-file-utils appstream shared-mime-info libssl-dev)
 # Only for tools/fuzz.sh (the fuzz preset): clang and its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 # Only for .ci/run: the load that keeps both cores busy during the suite's second pass.

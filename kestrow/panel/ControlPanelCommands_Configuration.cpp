@@ -5,10 +5,15 @@
 
 #include "core/CommandStack.h"
 #include "core/Dialogs.h"
+#include "core/Exceptions.h"
 #include "settings/AdminPassword.h"
 #include "settings/ConfigurationDialogs.h"
 #include "settings/ConfigurationEditor.h"
 #include "settings/PreferencesObject.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcController)
 
 void TControlPanelCommands::EditConfiguration() {
     ConfigurationDialogs *dialogs = environment().configurationDialogs.get();
@@ -26,6 +31,16 @@ void TControlPanelCommands::EditConfiguration() {
     // A wrong password is not answered: the prompt tells nobody what it guards.
     if (!typed || !AdminPassword::matches(getPreferences().AdminPasswordHash, *typed))
         return;
+    // An older record (the delivered one too) is replaced by one with its own salt and today's
+    // rounds, now that the password is at hand.
+    if (AdminPassword::needsRenewal(getPreferences().AdminPasswordHash)) {
+        getPreferences().AdminPasswordHash = AdminPassword::makeRecord(*typed);
+        try {
+            getPreferences().SaveAdminPassword();
+        } catch (const Exception &e) {
+            qCWarning(lcController) << "the renewed password record was not saved:" << e.message();
+        }
+    }
     ConfigurationEditor editor(BasicConfiguration, {configurationFilePath(), [this] {
                                                         ConnectAndSetConfiguration(true);
                                                         PromptToLoadFile = true;

@@ -12,6 +12,7 @@
 #include "core/Dialogs.h"
 #include "core/Exceptions.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
@@ -361,6 +362,15 @@ void TPreferencesObject::SavePosition() {
     ini.writeString(Position, QStringLiteral("CurrentOffset"), CurrentOffset);
     ini.writeString(Position, QStringLiteral("CurrentPosition"), CurrentPosition);
     ini.save();
+}
+
+void TPreferencesObject::SaveAdminPassword() {
+    if (isFileUnreadable())
+        return;
+    IniFile ini(m_files.preferences);
+    ini.writeString(Values, QStringLiteral("AdminPasswordHash"), AdminPasswordHash);
+    ini.save();
+    QFile::setPermissions(m_files.preferences, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TPreferencesObject::SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width,

@@ -42,6 +42,9 @@ public:
     // cut the next start still knows it. Throws Exception naming the file when it cannot be saved.
     // Does nothing while the file could not be read at start.
     void SavePosition();
+    // The administrator's password record; the file is then readable by the operator alone.
+    // Throws Exception naming the file when it cannot be saved.
+    void SaveAdminPassword();
     // Whether the preferences file existed but could not be read by Load (and has not been
     // saved whole since); the operator has been told.
     bool isFileUnreadable() const { return !m_unreadable.isEmpty(); }

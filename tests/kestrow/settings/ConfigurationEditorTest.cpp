@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -30,6 +31,9 @@ TEST(AdminPasswordTest, OnlyThePasswordOfTheRecordMatches) {
     EXPECT_FALSE(mine.contains(QStringLiteral("Späne"))) << "the record holds no password text";
     EXPECT_NE(AdminPassword::makeRecord(QStringLiteral("x")), AdminPassword::makeRecord(QStringLiteral("x")))
         << "each record has a salt of its own";
+    EXPECT_TRUE(mine.startsWith(QStringLiteral("pbkdf2-sha256$600000$"))) << mine.toStdString();
+    EXPECT_FALSE(AdminPassword::needsRenewal(mine));
+    EXPECT_TRUE(AdminPassword::needsRenewal(delivered)) << "20,000 rounds and a salt every machine shares";
 
     // A record edited by hand into something unreadable lets nobody in.
     const QStringList broken{QString(),
@@ -287,6 +291,32 @@ TEST_F(EditConfigurationTest, ThePasswordIsNeverInThePreferencesInTheClear) {
     scripted->password = QStringLiteral("spindle");
     commands->EditConfiguration();
     EXPECT_EQ(scripted->editorsShown, 1);
+}
+
+// The delivered record (a salt every machine shares, 20,000 rounds) is replaced at its first right
+// password by one of the operator's own, with today's rounds, in a file only the operator can read.
+TEST_F(EditConfigurationTest, TheDeliveredRecordIsRenewedAtItsFirstRightPassword) {
+    startForJobs();
+    commands->getPreferences().SavePreferences();
+    const QString file = storage.filePath(QStringLiteral("CPPref.ini"));
+    const auto stored = [&] {
+        return TPreferencesObject(
+                   TPreferencesObject::Files{file, storage.filePath(QStringLiteral("HotKeys.kvx"))})
+            .AdminPasswordHash;
+    };
+    ASSERT_EQ(stored(), QString::fromLatin1(AdminPassword::DeliveredRecord));
+    scripted->password = QStringLiteral("593");
+    commands->EditConfiguration();
+    ASSERT_EQ(scripted->editorsShown, 1);
+    const QString renewed = stored();
+    EXPECT_TRUE(renewed.startsWith(QStringLiteral("pbkdf2-sha256$600000$"))) << renewed.toStdString();
+    EXPECT_FALSE(renewed.contains(QStringLiteral("6b6573747230772d61646d696e2d3539"))) << "a salt of its own";
+    EXPECT_TRUE(AdminPassword::matches(renewed, QStringLiteral("593")));
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    commands->EditConfiguration();
+    EXPECT_EQ(scripted->editorsShown, 2) << "the same password opens it again";
+    EXPECT_EQ(stored(), renewed) << "a record with today's rounds stays as it is";
 }
 
 TEST_F(EditConfigurationTest, ASavedConfigurationReachesTheController) {
