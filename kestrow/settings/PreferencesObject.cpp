@@ -355,21 +355,23 @@ void TPreferencesObject::SavePreferences() {
     m_unreadable.clear();
 }
 
-void TPreferencesObject::SavePosition() {
+void TPreferencesObject::saveKeys(const QString &section,
+                                  const std::vector<std::pair<QString, QString>> &keys) {
     if (isFileUnreadable())
         return;
     IniFile ini(m_files.preferences);
-    ini.writeString(Position, QStringLiteral("CurrentOffset"), CurrentOffset);
-    ini.writeString(Position, QStringLiteral("CurrentPosition"), CurrentPosition);
+    for (const auto &[key, value] : keys)
+        ini.writeString(section, key, value);
     ini.save();
 }
 
+void TPreferencesObject::SavePosition() {
+    saveKeys(Position, {{QStringLiteral("CurrentOffset"), CurrentOffset},
+                        {QStringLiteral("CurrentPosition"), CurrentPosition}});
+}
+
 void TPreferencesObject::SaveAdminPassword() {
-    if (isFileUnreadable())
-        return;
-    IniFile ini(m_files.preferences);
-    ini.writeString(Values, QStringLiteral("AdminPasswordHash"), AdminPasswordHash);
-    ini.save();
+    saveKeys(Values, {{QStringLiteral("AdminPasswordHash"), AdminPasswordHash}});
     QFile::setPermissions(m_files.preferences, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

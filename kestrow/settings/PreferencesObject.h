@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class IniFile;
 
@@ -140,6 +142,8 @@ public:
 private:
     void writeFirstRun(IniFile &ini) const;
     double readFloat(const IniFile &ini, const QString &section, const QString &key, double current) const;
+    // Writes these keys of one section and nothing else; the rest of the file stays as it is.
+    void saveKeys(const QString &section, const std::vector<std::pair<QString, QString>> &keys);
 
     Files m_files;
     QString m_unreadable; // why the file could not be read by Load
