@@ -24,7 +24,8 @@ int SimConnection::connect() {
                       " is older than the required " + std::to_string(m_settings.firmwareRequired));
         m_toldFirmwareTooOld = true;
         m_connected = false;
-        return kErrorFirmwareTooOld;
+        // Failure is 1, as for every call; FirmwareIsUpdateRequired and the versions say why.
+        return 1;
     }
     if (!m_connected)
         m_log.add("Connected to controller " + std::to_string(m_settings.serialNumber) + ", model " +

@@ -19,7 +19,6 @@ public:
     static constexpr int kErrorSoftLimit = 3;
     static constexpr int kErrorScanNoSurface = 5;
     static constexpr int kErrorConnectionLost = 7;
-    static constexpr int kErrorFirmwareTooOld = 8;
 
     // Losing the link is a fault only when it interrupts work.
     enum class Activity { Idle, Working };

@@ -66,7 +66,7 @@ TEST(Startup, FirmwareTooOldRefusesTheConnectionAndRequiresAnUpdate) {
                           Case{"versions", "[Identity]\nFirmwareInstalled=90\nFirmwareRequired=95\n", 95}}) {
         SCOPED_TRACE(c.name);
         SimEnvironment sim(c.ini);
-        EXPECT_NE(drovoApiConnect(), 0);
+        EXPECT_EQ(drovoApiConnect(), 1) << "the documented failure, not a number of its own";
         const auto &s = sim.read();
         EXPECT_EQ(s.IsConnected, 0);
         EXPECT_EQ(s.FirmwareIsUpdateRequired, 1);
