@@ -213,21 +213,15 @@ void JobResume::runFromLine(int line) {
 void JobResume::approachResumePoint(const ResumePlan &plan) {
     panel.machineMotion().CheckStepJog(0, +1);
     const double speed = panel.JogVelocityPercentage / 100.0 * panel.drovoConfiguration.Max3DVelocity;
-    if (plan.start) {
-        TAxes above = *plan.start;
-        TAxes rise = panel.CommandStack->getPosition();
-        panel.machineMotion().setClearancePosition(rise, above, MachineMotion::ClearanceCheck::Always,
-                                                   MachineMotion::WorkAllowance::With);
-        panel.machineMotion().MoveToPositionWithDetails(speed, rise, AxesMaskXYZ);
-        panel.machineMotion().MoveToPositionWithDetails(speed, above, AxesMaskXYZ);
-        return;
-    }
-    // Nothing moved before the resume line: up to safe height, and the job's first move goes on.
+    // With nothing moved before the resume line the job starts as any run does, above its zero:
+    // the controller plans the first move from there, so from anywhere else that move would slant
+    // (down into the work, for a job that begins with a plunge).
+    TAxes above = plan.start.value_or(panel.runOffset);
     TAxes rise = panel.CommandStack->getPosition();
-    TAxes travel = rise;
-    panel.machineMotion().setClearancePosition(rise, travel, MachineMotion::ClearanceCheck::Always,
+    panel.machineMotion().setClearancePosition(rise, above, MachineMotion::ClearanceCheck::Always,
                                                MachineMotion::WorkAllowance::With);
     panel.machineMotion().MoveToPositionWithDetails(speed, rise, AxesMaskXYZ);
+    panel.machineMotion().MoveToPositionWithDetails(speed, above, AxesMaskXYZ);
 }
 
 void JobResume::descendToResumePoint(const ResumePlan &plan) {
