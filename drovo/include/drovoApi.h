@@ -326,7 +326,8 @@ DROVO_API int32_t drovoLogAdd(const TDrovoShortString *text);
  *   with ErrorNumber 3 and an ErrorMessage. A scan column without surface within the Z limit ends
  *   the scan with ErrorNumber 5. A load that fails sets ErrorNumber 2 and an ErrorMessage that
  *   names the line ("Error on line 12: ...") or drovogcodecompiler when it could not run. A lost
- *   connection during motion, a run or a scan leaves ErrorNumber 7.
+ *   connection during motion, a run or a scan leaves ErrorNumber 7. A lost connection also ends
+ *   a load under way and forgets the loaded program: after a replug nothing is loaded.
  * drovoApiSetGCodeStartingPoint sets where the program's zero lies (in the reported
  *   coordinates); drovoApiAxesSetToZero sets the zero of the scan's measurements; neither moves
  *   the machine or renames its position (drovoApiSetPosition does that).

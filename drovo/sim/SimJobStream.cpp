@@ -105,6 +105,16 @@ void SimJobStream::pollLoad(double simNowMs) {
               std::to_string(m_program->moveCount) + " moves, " + std::to_string(m_jobDuration) + " s");
 }
 
+void SimJobStream::forgetProgram() {
+    if (m_loadInProgress)
+        m_log.add("Load abandoned: the connection was lost");
+    m_compiler.reset();
+    m_loadInProgress = false;
+    m_program.reset();
+    m_jobDuration = 0;
+    m_streamLine = 0;
+}
+
 double SimJobStream::plannedDurationSeconds() const {
     return m_program && !m_loadInProgress ? m_program->durationSeconds : 0.0;
 }

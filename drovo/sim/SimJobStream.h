@@ -58,6 +58,9 @@ public:
     void endByReset();
     // The run ends without a word of its own; whoever ended it says why.
     void abandonRun() { m_job.reset(); }
+    // The board loses its memory with the connection: a load under way and a loaded program are
+    // both gone, so a program half compiled when the cable came out never runs after a replug.
+    void forgetProgram();
 
     void fillStatus(TStatusStructure &status) const;
 

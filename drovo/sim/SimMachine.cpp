@@ -106,6 +106,7 @@ void SimMachine::loseConnection() {
                                             : SimConnection::Activity::Idle);
     m_motion.halt();
     m_jobStream.abandonRun();
+    m_jobStream.forgetProgram();
     m_probeScan.abandonScan();
     m_outputs = 0;
 }

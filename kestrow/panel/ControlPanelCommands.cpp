@@ -120,6 +120,8 @@ void TControlPanelCommands::ConnectAndSetConfiguration(bool configUpdate) {
                                      QStringLiteral("Warning"), DialogKind::Warning);
         DrovoLink::initialize(&CommandStack->Status, &drovoConfiguration);
         DrovoLink::connect();
+        // A controller that lost its connection forgot its program with it.
+        jobLoader().loadedJob.controllerForgot();
         PromptToLoadFile = true;
     }
 
