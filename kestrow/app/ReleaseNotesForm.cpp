@@ -1,5 +1,6 @@
 #include "app/ReleaseNotesForm.h"
 
+#include "core/RegularFile.h"
 #include "settings/AtomicFile.h"
 
 #include <QDir>
@@ -21,7 +22,8 @@ TReleaseNotesForm::TReleaseNotesForm(QWidget *parent)
 
 void TReleaseNotesForm::showFile(const QString &path) {
     QFile file(path);
-    m_text->setPlainText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    m_text->setPlainText(RegularFile::openForReading(file).isEmpty() ? QString::fromUtf8(file.readAll())
+                                                                     : QString());
 }
 
 bool TReleaseNotesForm::provideFile(const QString &path, QString *why) {

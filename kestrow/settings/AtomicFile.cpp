@@ -107,7 +107,10 @@ void writeOrFail(const QString &path, const QByteArray &bytes, AtomicFile::Folde
     if (!temporary.isOpen())
         fail(systemError(errno));
 
-    // The new file keeps the old one's permissions; a new one gets the usual ones.
+    // The new file keeps the old one's permissions; a new one gets the usual ones. What the
+    // program keeps in the operator's own folder (the password record among it) is the
+    // operator's alone, whatever the umask or an older copy allowed; a shared file is meant to
+    // be read by the other users.
     struct stat old {};
     mode_t mode = 0666;
     if (::stat(encodedTarget.constData(), &old) == 0) {
@@ -117,6 +120,8 @@ void writeOrFail(const QString &path, const QByteArray &bytes, AtomicFile::Folde
         ::umask(mask);
         mode &= ~mask;
     }
+    if (where == AtomicFile::Folder::Own)
+        mode &= 0700;
     if (::fchmod(temporary.fd(), mode) != 0)
         fail(systemError(errno));
 

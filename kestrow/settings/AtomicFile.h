@@ -13,7 +13,7 @@ class AtomicFile {
 public:
     enum class Folder {
         // The operator's own folder: a stored file that is a link stays one, and the file it
-        // points to is replaced.
+        // points to is replaced; the file is readable and writable by the operator alone.
         Own,
         // A folder other users can write in: nothing is written through a link or over a file
         // another user owns, and a folder any user may change without the sticky bit is refused.

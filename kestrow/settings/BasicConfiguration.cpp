@@ -1,5 +1,7 @@
 #include "settings/BasicConfiguration.h"
 
+#include "core/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -158,11 +160,9 @@ BasicConfigurationFile readBasicConfigurationFile(const QString &path, TModelKin
         return result;
     const QString fallback = QStringLiteral(" The model's default configuration is used.");
     QFile file(path);
-    // A pipe in the file's place would hold the start for ever.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (const QString problem = RegularFile::openForReading(file); !problem.isEmpty()) {
         result.notice =
-            QStringLiteral("Could not read the controller configuration file %1: %2.")
-                .arg(path, info.isFile() ? file.errorString() : QStringLiteral("it is not a regular file")) +
+            QStringLiteral("Could not read the controller configuration file %1: %2.").arg(path, problem) +
             fallback;
         return result;
     }

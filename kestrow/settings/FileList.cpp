@@ -1,5 +1,6 @@
 #include "settings/FileList.h"
 
+#include "core/RegularFile.h"
 #include "settings/AtomicFile.h"
 #include "settings/LosslessText.h"
 
@@ -8,11 +9,8 @@
 
 QStringList FileList::read(const QString &path) {
     QStringList entries;
-    // A pipe in its place would wait for a writer for ever.
-    if (!QFileInfo(path).isFile())
-        return entries;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(file).isEmpty())
         return entries;
     const QByteArray content = file.readAll();
     for (qsizetype start = 0; start < content.size();) {

@@ -1,5 +1,6 @@
 #include "settings/Files.h"
 
+#include "core/RegularFile.h"
 #include "settings/SettingsLog.h"
 #include "settings/StorageRoots.h"
 
@@ -30,8 +31,11 @@ void createFolder(const QString &path) {
 // half a file; a rename does not replace a file that appeared meanwhile unless asked to.
 bool copyFile(const QString &source, const QString &target, KeepExisting keep) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // An older folder may be shared: a pipe put there would hold the start for ever.
+    if (const QString problem = RegularFile::openForReading(in); !problem.isEmpty()) {
+        qCWarning(lcSettings) << "not carried over:" << source << problem;
         return false;
+    }
     QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.carry-XXXXXX"));
     if (!temporary.open())
         return false;

@@ -5,6 +5,7 @@
 #include "settings/SettingsLog.h"
 
 #include "core/Dialogs.h"
+#include "core/RegularFile.h"
 #include "core/Exceptions.h"
 
 #include <QFile>
@@ -97,12 +98,9 @@ void LoadHotKeysInfo(THotKeysRec &record, const QString &path) {
     if (info.exists() || info.isSymLink()) {
         QFile file(path);
         QByteArray bytes;
-        QString unreadable;
-        if (!info.isFile())
-            unreadable = QStringLiteral("it is not a regular file");
-        else if (!file.open(QIODevice::ReadOnly))
-            unreadable = file.errorString();
-        else if (bytes = file.read(THotKeysRec::Size + 1); file.error() != QFileDevice::NoError)
+        QString unreadable = RegularFile::openForReading(file);
+        if (unreadable.isEmpty() &&
+            (bytes = file.read(THotKeysRec::Size + 1), file.error() != QFileDevice::NoError))
             unreadable = file.errorString();
         if (!unreadable.isEmpty()) {
             // The file may be fine again next time and may hold the operator's own keys: it is

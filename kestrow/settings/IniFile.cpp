@@ -5,6 +5,8 @@
 
 #include "core/Exceptions.h"
 
+#include "core/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,22 +25,14 @@ IniFile::IniFile(QString path)
         return;
     m_existed = true;
     QByteArray bytes;
-    if (!info.isFile()) {
-        // A folder or a pipe in its place: reading a pipe could wait for ever.
-        m_readError = QStringLiteral("it is not a regular file");
-    } else if (info.size() > MaxFileSize) {
-        m_readError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileSize);
-    } else {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) {
+    QFile file(m_path);
+    m_readError = RegularFile::openForReading(file);
+    if (m_readError.isEmpty()) {
+        bytes = file.read(MaxFileSize + 1);
+        if (file.error() != QFileDevice::NoError)
             m_readError = file.errorString();
-        } else {
-            bytes = file.read(MaxFileSize + 1);
-            if (file.error() != QFileDevice::NoError)
-                m_readError = file.errorString();
-            else if (bytes.size() > MaxFileSize)
-                m_readError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileSize);
-        }
+        else if (bytes.size() > MaxFileSize)
+            m_readError = QStringLiteral("it is larger than %1 bytes").arg(MaxFileSize);
     }
     if (!m_readError.isEmpty())
         return;

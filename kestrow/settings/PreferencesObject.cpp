@@ -372,7 +372,6 @@ void TPreferencesObject::SavePosition() {
 
 void TPreferencesObject::SaveAdminPassword() {
     saveKeys(Values, {{QStringLiteral("AdminPasswordHash"), AdminPasswordHash}});
-    QFile::setPermissions(m_files.preferences, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TPreferencesObject::SaveSettings(int32_t top, int32_t left, int32_t height, int32_t width,
