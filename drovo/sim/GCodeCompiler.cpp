@@ -181,6 +181,7 @@ bool GCodeCompiler::run(std::string_view text, CompiledProgram &program, Program
                         bool keepSteps, const GCodeInterpreter::ProgressFn &progress) {
     program = CompiledProgram{};
     GCodeInterpreter interpreter;
+    interpreter.setMachineZero(m_machineZero);
     Pipeline pipeline(m_limits, program, file, keepSteps);
     const bool interpreted = interpreter.run(text, pipeline, progress);
     program.lineCount = interpreter.lineCount();

@@ -30,6 +30,9 @@ public:
     bool summarize(std::string_view text, CompiledProgram &summary,
                    const GCodeInterpreter::ProgressFn &progress = {});
 
+    // Where the machine's zero lies in the program's coordinates (mm), for G53, G28 and G30.
+    void setMachineZero(const std::array<double, 4> &zero) { m_machineZero = zero; }
+
     const std::string &error() const { return m_error; }
     int64_t errorLine() const { return m_errorLine; }
 
@@ -38,6 +41,7 @@ private:
              const GCodeInterpreter::ProgressFn &progress);
 
     MotionLimits m_limits;
+    std::array<double, 4> m_machineZero{};
     std::string m_error;
     int64_t m_errorLine = 0;
 };

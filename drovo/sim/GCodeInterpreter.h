@@ -2,6 +2,7 @@
 
 #include "ArcCut.h"
 #include "ProgramStep.h"
+#include "rs274/Interpreter.h"
 
 #include <array>
 #include <cstdint>
@@ -22,11 +23,11 @@ public:
     virtual bool take(std::vector<ProgramStep> &steps, std::vector<ArcCut> &arcs) = 0;
 };
 
-// Reads G-code text and produces the machine's steps: the dialect of the router's CAM
-// post-processors (modal G0-G3 with I/J/K or R arcs in G17/G18/G19, G4, G20/G21, G90/G91,
-// G90.1/G91.1, G92, F, M0-M6, M30, N words, comments, "%" lines). Arcs are cut into chords
-// within a fixed tolerance so the executor and the planner only ever see straight moves.
-// Codes that would change the path in ways the machine cannot honour are refused with their line.
+// Reads G-code text and produces the machine's steps. The words of each line are read here
+// (comments, "%" lines, N words); what they do is the RS274 interpreter's strict reading, the
+// same the program's picture uses. Arcs are cut into chords within a fixed tolerance so the
+// executor and the planner only ever see straight moves. Codes that would change the path in
+// ways the machine cannot honour are refused with their line.
 class GCodeInterpreter {
 public:
     using ProgressFn = std::function<void(int64_t line)>;
@@ -37,6 +38,10 @@ public:
     // memory of one batch. A sink that refuses ends the run with errorLine() 0.
     bool run(std::string_view text, StepSink &sink, const ProgressFn &progress = {});
 
+    // Where the machine's zero lies in the program's coordinates (mm): G53, G28 and G30 move in
+    // the machine's frame. The program's zero when not told.
+    void setMachineZero(const std::array<double, 4> &zero) { m_rs.setMachineZero(zero); }
+
     const std::string &error() const { return m_error; }
     int64_t errorLine() const { return m_errorLine; }
     int64_t lineCount() const { return m_lineCount; }
@@ -45,16 +50,15 @@ public:
     // byte-order mark. Lets the split be set beside another reader's.
     static void forEachLine(std::string_view text, const std::function<void(std::string_view)> &line);
 
-    static constexpr double kChordTolerance = 0.005; // mm
+    static constexpr double kChordTolerance = rs274::Interpreter::ChordToleranceMm;
     static constexpr int64_t kProgressInterval = 65536;
     static constexpr size_t kBatchSteps = 4096;
     static constexpr int kMaxChords = 20000; // an arc's chord index fits ProgramStep::chord
 
 private:
-    struct Words;
-    bool parseLine(const char *p, const char *end, Words &w);
-    bool executeLine(const Words &w);
-    bool addArc(const Words &w, bool clockwise, const std::array<double, 4> &target);
+    bool parseLine(const char *p, const char *end, rs274::Words &w);
+    bool executeLine(const rs274::Words &w);
+    void addArc(const rs274::Move &move);
     bool addMove(const std::array<double, 4> &target, bool rapid, uint16_t chord = 0);
     bool handOver(StepSink &sink);
     bool fail(std::string message);
@@ -62,16 +66,9 @@ private:
     std::vector<ProgramStep> m_steps; // the batch not yet handed over
     std::vector<ArcCut> m_arcs;
 
-    // Modal state
-    int m_motion = 0; // 0..3
-    int m_plane = 17;
-    double m_unit = 1.0; // 25.4 in G20
-    bool m_absolute = true;
-    bool m_arcCentreAbsolute = false;
-    double m_feed = 0; // mm/s
+    rs274::Interpreter m_rs{rs274::Interpreter::Mode::Strict};
+    // Where the last step ended: a move too short to travel makes no step.
     std::array<double, 4> m_position{};
-    std::array<double, 4> m_offset{}; // G92
-    bool m_ended = false;
 
     int64_t m_line = 0;
     int64_t m_lineCount = 0;

@@ -70,6 +70,14 @@ int SimJobStream::startLoad(const std::string &path, double simNowMs) {
                                      "--acceleration",      std::to_string(l.maxAcceleration),
                                      "--axis-velocity",     list(l.axisVelocity),
                                      "--axis-acceleration", list(l.axisAcceleration)};
+    // Where the machine's own zero lies in the program's coordinates: G53, G28 and G30 move in
+    // the machine's frame, whatever the zero the operator set.
+    const Axes machineZero = m_motion.reportedFromPhysical(Axes{});
+    std::array<double, 4> zeroInProgram{};
+    for (int i = 0; i < 4; ++i)
+        zeroInProgram[i] = machineZero[i] - m_programOrigin[i];
+    args.push_back("--machine-zero");
+    args.push_back(list(zeroInProgram));
     if (m_settings.compilerFault == CompilerFault::Crash)
         args.push_back("--inject-crash");
     args.push_back(path);

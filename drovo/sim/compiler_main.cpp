@@ -4,10 +4,11 @@
 //       prints a summary for the operator: lines, moves, extents, expected duration, or the
 //       first error with its line.
 //   drovogcodecompiler --output PROGRAM [--velocity V] [--acceleration A]
-//                      [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE
+//                      [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A]
+//                      [--machine-zero X,Y,Z,A] FILE
 //       the library's way of calling it: writes the compiled program and reports on stdout, one
 //       line each, "progress LINE", then "done LINES MOVES SECONDS" or "error LINE TEXT".
-//   drovogcodecompiler --path FILE
+//   drovogcodecompiler --path [--machine-zero X,Y,Z,A] FILE
 //       the path the machine will follow, one straight move a line, arcs as the chords the
 //       controller cuts: "LINE rapid|feed X Y Z A" in millimetres (A in degrees), then
 //       "done LINES MOVES", or "error LINE TEXT" and exit status 1. Lets a person, or a test,
@@ -43,11 +44,11 @@ bool parseList(const char *text, std::array<double, 4> &out) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: drovogcodecompiler [--output PROGRAM] [--velocity V] [--acceleration A]\n"
-                 "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A] FILE\n"
-                 "       drovogcodecompiler --path FILE\n"
-                 "       drovogcodecompiler --lines FILE\n");
+    std::fprintf(stderr, "usage: drovogcodecompiler [--output PROGRAM] [--velocity V] [--acceleration A]\n"
+                         "                          [--axis-velocity X,Y,Z,A] [--axis-acceleration X,Y,Z,A]\n"
+                         "                          [--machine-zero X,Y,Z,A] FILE\n"
+                         "       drovogcodecompiler --path [--machine-zero X,Y,Z,A] FILE\n"
+                         "       drovogcodecompiler --lines FILE\n");
     return 2;
 }
 
@@ -58,8 +59,9 @@ std::string clockText(double seconds) {
     return buffer;
 }
 
-int printPath(const drovo::MappedFile &file) {
+int printPath(const drovo::MappedFile &file, const std::array<double, 4> &machineZero) {
     drovo::GCodeInterpreter interpreter;
+    interpreter.setMachineZero(machineZero);
     std::vector<drovo::ProgramStep> steps;
     if (!interpreter.run(file.text(), steps)) {
         std::printf("error %lld %s\n", static_cast<long long>(interpreter.errorLine()),
@@ -95,6 +97,8 @@ int printLines(const drovo::MappedFile &file) {
 
 int main(int argc, char **argv) {
     drovo::MotionLimits limits;
+    // Where the machine's zero lies in the program's coordinates: G53, G28 and G30 go there.
+    std::array<double, 4> machineZero{};
     std::string output, input;
     bool crash = false, pathOnly = false, linesOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -111,6 +115,9 @@ int main(int argc, char **argv) {
                 return usage();
         } else if (arg == "--axis-acceleration" && hasValue) {
             if (!parseList(argv[++i], limits.axisAcceleration))
+                return usage();
+        } else if (arg == "--machine-zero" && hasValue) {
+            if (!parseList(argv[++i], machineZero))
                 return usage();
         } else if (arg == "--path") {
             pathOnly = true;
@@ -143,11 +150,12 @@ int main(int argc, char **argv) {
     }
 
     if (pathOnly)
-        return printPath(file);
+        return printPath(file, machineZero);
     if (linesOnly)
         return printLines(file);
 
     drovo::GCodeCompiler compiler(limits);
+    compiler.setMachineZero(machineZero);
     drovo::CompiledProgram program;
     auto progress = [&](int64_t line) {
         if (crash)

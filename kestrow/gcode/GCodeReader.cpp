@@ -297,8 +297,7 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
         wide = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 
     // The decoder drops a byte-order mark at the start of the text, so a line of bytes may still
-    // be empty as text: a line that is only a mark reads as an empty line, and a mark before a
-    // comment or an S word does not make the line one to read.
+    // be empty as text: a line that is only a mark reads as an empty line.
     const bool hasText = ascii ? !line.empty() : !wide.isEmpty();
     const char16_t first = !hasText ? u' '
                            : ascii  ? static_cast<char16_t>(line.front())
@@ -314,9 +313,12 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
     }
 
     m_path->moves[static_cast<std::size_t>(index)].kind = PathMove::Kind::None;
+    if (index == 0)
+        m_path->more.clear();
     // After the program's end (M2, M30) the controller reads nothing: what a post-processor writes
-    // there is no G-code, and must not stop the pass.
-    const bool read = hasText && first != u'(' && first != u'S' && !m_interpreter.ended();
+    // there is no G-code, and must not stop the pass. A line that begins with a comment or an S
+    // word is read like any other: the controller runs the words after them.
+    const bool read = hasText && !m_interpreter.ended();
     if (read) {
         try {
             if (ascii)
@@ -327,6 +329,7 @@ void GCodeReader::readFileLine(int n, int index, char16_t separator) {
             PrefixedError::rethrow(ProcessFilePrefix);
         }
     }
+    m_path->moreEnd[static_cast<std::size_t>(index)] = static_cast<uint32_t>(m_path->more.size());
 
     if (ScanSetupComplete && m_transforms) {
         if (ascii)
@@ -353,6 +356,20 @@ void GCodeReader::handToTransforms(const QString &normalisedLine, int index) {
             m_transforms->appendAAxisLine(normalisedLine);
         return;
     }
+    // A drilling cycle's line stands for several moves the rewriting cannot express: refused
+    // rather than cut uncorrected.
+    if (const int motion = m_interpreter.motion(); motion > 3)
+        throw Exception(
+            QStringLiteral("The canned cycle %1 on line %2 cannot be corrected by the virtual table or "
+                           "bent onto the A axis: switch them off to run this job.")
+                .arg(QString::fromStdString(rs274::Interpreter::codeText('G', motion * 10)))
+                .arg(m_blockFirstLine + index));
+    // A move in machine coordinates (G53, G28, G30) goes where the machine's frame says.
+    if (m_interpreter.lineInMachineFrame())
+        throw Exception(
+            QStringLiteral("Line %1 moves in machine coordinates (G53, G28 or G30), which the virtual "
+                           "table cannot correct nor the A axis bend: switch them off to run this job.")
+                .arg(m_blockFirstLine + index));
     const MotionLine line = motionLine(normalisedLine, index);
     if (virtualOn)
         m_transforms->AddVirtualLine(line);
@@ -509,6 +526,14 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
             words.hasR = true;
             noteReach(words, value);
             break;
+        case u'Q':
+            words.q = value;
+            words.hasQ = true;
+            break;
+        case u'L':
+            words.l = value;
+            words.hasL = true;
+            break;
         case u'M':
             words.addM(value);
             break;
@@ -531,6 +556,9 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
         refuseCoordinatesBeyondReach(m_blockFirstLine + index);
     const PathInterpreter::Position start = m_interpreter.position();
     m_interpreter.execute(words, m_path->moves[i]);
+    if (!m_interpreter.moreMoves().empty()) [[unlikely]]
+        m_path->more.insert(m_path->more.end(), m_interpreter.moreMoves().begin(),
+                            m_interpreter.moreMoves().end());
     // What the transforms read of the line, kept only while one is wired: the plain reading of a
     // million-line job does without.
     if (m_transforms) {
@@ -542,10 +570,15 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     if (m_path->moves[i].kind == PathMove::Kind::Arc) [[unlikely]]
         widenByArc(start, m_path->moves[i]);
 
-    if (carriesCoordinate) {
-        widenLimits(CurPos, 0, CurPos.X, 0);
-        widenLimits(CurPos, 1, CurPos.Y, 0);
-        widenLimits(CurPos, 2, CurPos.Z, 0);
+    // The picture is fitted, and the material sized, to where the machine goes: a relative move,
+    // or a drilling cycle's holes, lie where the controller takes them, not where their words
+    // would read as positions.
+    if (!m_interpreter.moreMoves().empty()) [[unlikely]] {
+        for (const PathMove &move : m_interpreter.moreMoves())
+            widenTo(move.end);
+    }
+    if (carriesCoordinate || m_interpreter.lineIsMotion()) {
+        widenTo(m_interpreter.position());
         // An arc may bulge beyond its end points; widen around its start by half the chord.
         if (index > 0 && CurPos.J != 0 && table.aJ[i - 1] != 0) {
             const double px = table.aX[i - 1];
@@ -627,6 +660,15 @@ void GCodeReader::addPathWord(char16_t letter, double value) {
         words.r = value;
         words.hasR = true;
         break;
+    // A drilling cycle's peck depth and repeat count.
+    case u'Q':
+        words.q = value;
+        words.hasQ = true;
+        break;
+    case u'L':
+        words.l = value;
+        words.hasL = true;
+        break;
     case u'G':
         words.addG(value);
         break;
@@ -685,11 +727,9 @@ void GCodeReader::switchUnits(int gNumber) {
 void GCodeReader::widenByArc(const PathInterpreter::Position &start, const PathMove &move) {
     // The picture is fitted to the extents of the coordinate words, but an arc bulges past its
     // ends: a slot's rounded end at X120 reaches X135. Fit what the controller will cut, so no
-    // part of the path falls off the picture. Relative coordinates have no extents to widen.
-    if (!m_interpreter.absolute())
-        return;
+    // part of the path falls off the picture.
     const double unit = m_interpreter.fileUnitMm();
-    const std::array<double, 3> wordEnd{CurPos.X, CurPos.Y, CurPos.Z};
+    const std::array<double, 3> wordEnd{move.end[0] / unit, move.end[1] / unit, move.end[2] / unit};
     // Most arcs of a long job lie well inside what the job already spans: when the whole circle
     // does, the exact sweep (two arc tangents) is not needed. Only the picture's X and Y count.
     {
@@ -746,6 +786,13 @@ void GCodeReader::widenByArc(const PathInterpreter::Position &start, const PathM
             break;
         }
     }
+}
+
+void GCodeReader::widenTo(const PathInterpreter::Position &position) {
+    // In the file's unit, as the words were.
+    const double unit = m_interpreter.fileUnitMm();
+    for (std::size_t a = 0; a < 3; ++a)
+        widenLimits(CurPos, a, position[a] / unit, 0);
 }
 
 void GCodeReader::findGCodeLimits(int axis, double value, double margin) {

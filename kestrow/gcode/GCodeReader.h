@@ -68,6 +68,8 @@ public:
     // Widens the extents of `axis` (0 X, 1 Y, 2 Z) by `value` with `margin`.
     void findGCodeLimits(int axis, double value, double margin);
     void widenByArc(const PathInterpreter::Position &start, const PathMove &move);
+    // Where the machine's zero lies in the program's coordinates (mm), for the passes to come.
+    void setMachineZero(const PathInterpreter::Position &zero) { m_interpreter.setMachineZero(zero); }
 
     // One reading pass as the display runs it: the table cleared, then every block in order, each
     // prepared (no feed, no G number) and read; `afterBlock(first, last)` runs after each block,
@@ -91,6 +93,8 @@ public:
     bool ScanSetupComplete = false;
 
 private:
+    // The picture's extents take in where the machine stands (`position` in millimetres).
+    void widenTo(const PathInterpreter::Position &position);
     void readFileLine(int n, int index, char16_t separator);
     template <class Ch> void readWords(std::basic_string_view<Ch> line, int index, char16_t separator);
     template <class Ch> void readPathWordsAfterComment(std::basic_string_view<Ch> text, char16_t separator);

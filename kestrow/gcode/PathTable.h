@@ -8,11 +8,27 @@
 #include "gcode/PathInterpreter.h"
 
 #include <array>
+#include <vector>
 
 class PathTable {
 public:
-    // Entry i: the move of the block's line i (Kind::None for a line that does not move).
+    // Entry i: the move of the block's line i (Kind::None for a line that does not move), the
+    // first of them for a line that makes several (a canned cycle).
     std::array<PathMove, LineTable::BlockSize> moves{};
+    // The others of such lines, in order: line i's end at moreEnd[i].
+    std::vector<PathMove> more;
+    std::array<uint32_t, LineTable::BlockSize> moreEnd{};
+
+    // Calls `f` with each move of the block's line i, in order.
+    template <class F> void forEachMove(int i, F &&f) const {
+        const auto index = static_cast<std::size_t>(i);
+        const PathMove &first = moves[index];
+        if (first.kind == PathMove::Kind::None)
+            return;
+        f(first);
+        for (uint32_t k = index == 0 ? 0 : moreEnd[index - 1]; k < moreEnd[index]; ++k)
+            f(more[k]);
+    }
     // Millimetres per unit of the picture (1, or 25.4 while the display unit is inches), fixed for
     // a pass.
     double displayUnitMm = 1.0;

@@ -43,6 +43,9 @@ struct ToolpathHooks {
     // The machine's travel in X and Y as job coordinates in millimetres (minimum X, minimum Y,
     // maximum X, maximum Y) with the current zero, when the controller reports it.
     std::function<std::optional<std::array<double, 4>>()> machineTravel;
+    // Where the machine's own zero lies in job coordinates (millimetres, A in degrees) with the
+    // current zero: G53, G28 and G30 move in the machine's frame. The job's zero when not known.
+    std::function<std::optional<std::array<double, 4>>()> machineZero;
     std::function<void(int linesDone, int linesTotal)> passProgress;
     std::function<void()> passEnded;
     std::function<void()> keepAnswering;

@@ -105,6 +105,8 @@ void ToolpathPreview::FastDisplay() {
 
 void ToolpathPreview::drawPass() {
     const bool drawing = m_reader.ScanSetupComplete;
+    if (m_hooks.machineZero)
+        m_reader.setMachineZero(m_hooks.machineZero().value_or(PathInterpreter::Position{}));
     m_inPass = true;
     const auto passOver = qScopeGuard([this] { m_inPass = false; });
     const int total = m_lines.count();
@@ -145,14 +147,13 @@ void ToolpathPreview::drawPass() {
         m_reader.readPass([this, drawing, measuring, total, &at, &include](int first, int last) {
             const PathTable &path = m_reader.path();
             for (int i = 0; measuring && i <= last - first; ++i) {
-                const PathMove &move = path.moves[static_cast<std::size_t>(i)];
-                if (move.kind == PathMove::Kind::None)
-                    continue;
-                if (move.kind != PathMove::Kind::Arc)
-                    include(move.end);
-                else
-                    PathInterpreter::cut(at, move, include);
-                at = move.end;
+                path.forEachMove(i, [&](const PathMove &move) {
+                    if (move.kind != PathMove::Kind::Arc)
+                        include(move.end);
+                    else
+                        PathInterpreter::cut(at, move, include);
+                    at = move.end;
+                });
             }
             if (drawing)
                 m_renderer.DisplayCutImage(first, last);
@@ -218,14 +219,14 @@ std::vector<PathSegment> ToolpathPreview::pathSegments() {
             const PathTable &path = m_reader.path();
             const double unit = path.displayUnitMm;
             for (int i = 0; i <= last - first; ++i) {
-                const PathMove &move = path.moves[static_cast<std::size_t>(i)];
-                PathInterpreter::cut(at, move, [&](const PathInterpreter::Position &end) {
-                    segments.push_back({first + i + 1,
-                                        move.kind == PathMove::Kind::Rapid,
-                                        {end[0] / unit, end[1] / unit, end[2] / unit, end[3]}});
-                });
-                if (move.kind != PathMove::Kind::None)
+                path.forEachMove(i, [&](const PathMove &move) {
+                    PathInterpreter::cut(at, move, [&](const PathInterpreter::Position &end) {
+                        segments.push_back({first + i + 1,
+                                            move.kind == PathMove::Kind::Rapid,
+                                            {end[0] / unit, end[1] / unit, end[2] / unit, end[3]}});
+                    });
                     at = move.end;
+                });
             }
         });
     } catch (...) {
@@ -339,14 +340,13 @@ void ToolpathPreview::applyUnroll() {
         m_reader.readPass([&](int first, int last) {
             const PathTable &path = m_reader.path();
             for (int i = 0; i <= last - first; ++i) {
-                const PathMove &move = path.moves[static_cast<std::size_t>(i)];
-                if (move.kind == PathMove::Kind::None)
-                    continue;
-                const std::array<double, 2> p = ToolpathRenderer::unrolled(unroll, move.end);
-                for (std::size_t a = 0; a < 2; ++a) {
-                    low[a] = std::min(low[a], p[a] / path.displayUnitMm);
-                    high[a] = std::max(high[a], p[a] / path.displayUnitMm);
-                }
+                path.forEachMove(i, [&](const PathMove &move) {
+                    const std::array<double, 2> p = ToolpathRenderer::unrolled(unroll, move.end);
+                    for (std::size_t a = 0; a < 2; ++a) {
+                        low[a] = std::min(low[a], p[a] / path.displayUnitMm);
+                        high[a] = std::max(high[a], p[a] / path.displayUnitMm);
+                    }
+                });
             }
         });
     } catch (...) {

@@ -254,52 +254,57 @@ void ToolpathRenderer::drawBlock(int first, int last) {
     // Z and the start line are those after the whole block was read: either every rapid move after
     // the start line of the block is drawn, or none.
     const bool drawRapids = m_pos.Z != 0;
-    const double unit = m_path.displayUnitMm;
     const int count = last - first;
-    for (int i = 0; i <= count; ++i) {
-        const PathMove &move = m_path.moves[static_cast<std::size_t>(i)];
-        if (move.kind == PathMove::Kind::None)
-            continue;
-        double x = move.end[0] / unit;
-        double y = move.end[1] / unit;
-        if (m_unroll) [[unlikely]] {
-            const std::array<double, 2> flat = unrolled(*m_unroll, move.end);
-            x = flat[0] / unit;
-            y = flat[1] / unit;
-        }
-        const double px = pixelX(x);
-        const double py = pixelY(y);
-        const QPoint p = pixel(px, py);
-        switch (move.kind) {
-        case PathMove::Kind::Rapid:
-            pen.setPenRgb(rapid);
-            if (drawRapids && m_pos.startline < first + i)
-                pen.LineTo(p);
-            else
-                pen.MoveTo(p);
-            break;
-        case PathMove::Kind::Feed:
-            pen.setPenRgb(feed);
+    for (int i = 0; i <= count; ++i)
+        m_path.forEachMove(
+            i, [&](const PathMove &move) { drawMove(move, first + i, drawRapids, rapid, feed, arc); });
+}
+
+void ToolpathRenderer::drawMove(const PathMove &move, int line, bool drawRapids, QRgb rapid, QRgb feed,
+                                QRgb arc) {
+    PenCanvas &pen = canvas();
+    const double unit = m_path.displayUnitMm;
+    if (move.kind == PathMove::Kind::Dwell)
+        return;
+    double x = move.end[0] / unit;
+    double y = move.end[1] / unit;
+    if (m_unroll) [[unlikely]] {
+        const std::array<double, 2> flat = unrolled(*m_unroll, move.end);
+        x = flat[0] / unit;
+        y = flat[1] / unit;
+    }
+    const double px = pixelX(x);
+    const double py = pixelY(y);
+    const QPoint p = pixel(px, py);
+    switch (move.kind) {
+    case PathMove::Kind::Rapid:
+        pen.setPenRgb(rapid);
+        if (drawRapids && m_pos.startline < line)
+            pen.LineTo(p);
+        else
+            pen.MoveTo(p);
+        break;
+    case PathMove::Kind::Feed:
+        pen.setPenRgb(feed);
+        pen.LineTo(p);
+        break;
+    default:
+        if (m_unroll) {
+            // An arc around the cylinder has no plane in the unrolled picture: its chord.
+            pen.setPenRgb(arc);
             pen.LineTo(p);
             break;
-        default:
-            if (m_unroll) {
-                // An arc around the cylinder has no plane in the unrolled picture: its chord.
-                pen.setPenRgb(arc);
-                pen.LineTo(p);
-                break;
-            }
-            drawArc(p, move, rapid, arc);
-            pen.setPenRgb(rapid);
-            pen.MoveTo(p);
-            break;
         }
-        m_at = move.end;
-        m_pos.x1 = x;
-        m_pos.y1 = y;
-        m_pos.xImage = px;
-        m_pos.yImage = py;
+        drawArc(p, move, rapid, arc);
+        pen.setPenRgb(rapid);
+        pen.MoveTo(p);
+        break;
     }
+    m_at = move.end;
+    m_pos.x1 = x;
+    m_pos.y1 = y;
+    m_pos.xImage = px;
+    m_pos.yImage = py;
 }
 
 void ToolpathRenderer::NewArc(double px, double py, int index) {

@@ -111,6 +111,8 @@ private:
     void drawBlock(int first, int last);
     // The arc of `move` from the previous point to its end's pixel `end`, in the colour `arc`.
     void drawArc(QPoint end, const PathMove &move, QRgb rapid, QRgb arc);
+    // One move of line `line` (from 0), from where the pen stands.
+    void drawMove(const PathMove &move, int line, bool drawRapids, QRgb rapid, QRgb feed, QRgb arc);
     // The fitted picture's pixel, before the operator's view.
     double fittedX(double px) const;
     double fittedY(double py) const;

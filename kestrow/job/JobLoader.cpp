@@ -326,6 +326,21 @@ std::optional<std::array<double, 4>> JobLoader::travelInJobFrame() const {
                                  travel.max[0] - panel.runOffset[0], travel.max[1] - panel.runOffset[1]};
 }
 
+std::optional<std::array<double, 4>> JobLoader::machineZeroInJobFrame() const {
+    const TStatusStructure &status = panel.CommandStack->Status;
+    if (status.IsConnected == 0)
+        return std::nullopt;
+    std::array<double, 4> zero{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        // A negative step size only says the motor turns the other way.
+        const double steps = panel.drovoConfiguration.StepsPerUnit[i];
+        const double machine = steps != 0 ? status.RawPositionInSteps[i] / steps : 0;
+        // The reported position less the machine's is where the machine's zero is reported.
+        zero[i] = status.Position[i] - machine - panel.runOffset[i];
+    }
+    return zero;
+}
+
 LoadedJob::Recipe JobLoader::runFileRecipe() const {
     LoadedJob::Recipe recipe;
     QDataStream inputs(&recipe.inputs, QIODevice::WriteOnly);

@@ -60,6 +60,9 @@ public:
     // The machine's travel in X and Y as job coordinates (millimetres) with the current zero; none
     // on the lathe, whose picture is the job unrolled, or when the controller does not say.
     std::optional<std::array<double, 4>> travelInJobFrame() const;
+    // Where the machine's own zero (its step counters' zero) lies in job coordinates with the
+    // current zero, when the controller is connected.
+    std::optional<std::array<double, 4>> machineZeroInJobFrame() const;
     // A stop while a load answers events ends the load at its next step.
     void requestLoadStop(bool requested) { m_loadStopRequested = requested; }
     // A redraw answers events: the keys may do no more than the buttons meanwhile.

@@ -337,4 +337,5 @@ ToolpathPreview *TControlPanelCommands::preview() const {
 void TControlPanelCommands::addPreviewHooks(ToolpathHooks &hooks) {
     virtualTableSetup().addTransformHooks(hooks);
     hooks.machineTravel = [this] { return jobLoader().travelInJobFrame(); };
+    hooks.machineZero = [this] { return jobLoader().machineZeroInJobFrame(); };
 }

@@ -99,6 +99,31 @@ TEST_F(JobRun, RunsFromTheGCodeStartingPointAndReportsTheLine) {
     EXPECT_NEAR(sim.status.Position[2], -1.0, 1e-9);
 }
 
+// After a zero set on the material, G53 and G28 go by the machine's own frame (its zero at the
+// top of Z travel), never by the zero the operator named: G53 Z-3 ends 3 mm below the top.
+TEST_F(JobRun, G53AndG28MoveInTheMachinesFrameWhateverTheZero) {
+    const double down[6] = {50, 40, -30, 0, 0, 0};
+    ASSERT_EQ(drovoApiStartAccelerationMasked(20, down, 7, 1), 0);
+    ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return !s.IsMotionInProgress; }));
+    // The zero: the material's top, where the bit now stands.
+    const double zero[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(drovoApiSetPosition(zero), 0);
+    ASSERT_EQ(drovoApiSetGCodeStartingPoint(zero), 0);
+    const auto machineZ = [this] {
+        return sim.read().RawPositionInSteps[2] / sim.configuration.StepsPerUnit[2];
+    };
+    const double materialTop = machineZ();
+    loadAndRun("G21 G90\nG0 Z5\nG53 G0 Z-3\nM0\nG28 G91 Z0\nM30\n");
+    ASSERT_TRUE(
+        sim.waitFor([](const TStatusStructure &s) { return s.MotionStreamIsWaitingForToolChange != 0; }));
+    EXPECT_NEAR(machineZ(), -3, 1e-3) << "3 mm below the top of travel";
+    EXPECT_NEAR(sim.status.Position[2], -3 - materialTop, 1e-3) << "as far above the material";
+    ASSERT_EQ(drovoApiMotionStreamContinueFromToolChange(0), 0);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_NEAR(machineZ(), 0, 1e-3) << "G28 ends at the top of travel";
+    EXPECT_NEAR(sim.status.Position[0], 0, 1e-3) << "G28 Z0 moves Z alone";
+}
+
 TEST_F(JobRun, PauseStopsWithinTheRampAndContinueKeepsThePath) {
     loadAndRun("G21\nG1 X100 F600\nG1 Y10\nM30\n"); // 10 mm/s along X
     ASSERT_TRUE(sim.waitFor([](const TStatusStructure &s) { return s.Position[0] > 20; }));

@@ -162,8 +162,10 @@ TEST(GCodeInterpreter, ErrorsNameTheirLine) {
         {"letter without number", "G0 X\n", 1},
         {"infinite number", "G0 Xinf\n", 1},
         {"stray character", "G0 X1 #5\n", 1},
-        {"canned cycle", "G81 X0 Y0 Z-1 R1 F100\n", 1},
+        {"canned cycle without its retract plane", "G81 X0 Y0 Z-1 F100\n", 1},
         {"negative dwell", "G4 P-1\n", 1},
+        {"a sender's command", "G0 X1\n$H\n", 2},
+        {"a laser's code", "G21\nM106 S255\n", 2},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +174,26 @@ TEST(GCodeInterpreter, ErrorsNameTheirLine) {
         EXPECT_FALSE(interpreter.run(c.text, steps));
         EXPECT_EQ(interpreter.errorLine(), c.line) << interpreter.error();
         EXPECT_FALSE(interpreter.error().empty());
+    }
+}
+
+// Files written for a GRBL sender or a laser are refused with what the line is, not as a stray
+// character: the operator learns the file is for another machine.
+TEST(GCodeInterpreter, LinesForOtherMachinesAreRefusedSayingWhatTheyAre) {
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"G21\n$H\n", "\"$H\" is a command for a GRBL sender, not G-code this controller runs"},
+        {"$$ ; settings\n", "\"$$\" is a command for a GRBL sender, not G-code this controller runs"},
+        {"M107\n", "M107 switches a laser or a fan, which this router does not have"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        GCodeInterpreter interpreter;
+        std::vector<ProgramStep> steps;
+        EXPECT_FALSE(interpreter.run(c.text, steps));
+        EXPECT_EQ(interpreter.error(), c.error);
     }
 }
 

@@ -52,6 +52,26 @@ TEST(DisplayPreviewTest, headerGivesMaterialSizeAndZeroCorner) {
     }
 }
 
+// The size and the fit come from where the machine goes: a square written with relative moves
+// once showed the size of its words read as positions (X=40 Y=40 for a 20 mm square at 10, 10).
+TEST(DisplayPreviewTest, materialSizeIsThatOfThePathTheMachineFollows) {
+    const struct {
+        const char *name;
+        const char *job;
+        const char *material;
+    } cases[] = {
+        {"a relative square", "G0 X10 Y10\nG91\nG1 X20 F100\nY20\nX-20\nY-20\nG90\n", "X=30 Y=30"},
+        {"a line after a comment", "G0 X-5 Y-5\n(cut) G1 X25 Y15 F100\n", "X=30 Y=20"},
+        {"drilled holes", "G0 Z5\nG81 X10 Y10 Z-1 R1 F100\nX30 Y20\nG80\n", "X=30 Y=20"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewHarness h;
+        h.show(c.job);
+        EXPECT_EQ(h.preview->materialSizeText(), QString::fromLatin1(c.material));
+    }
+}
+
 // The label once showed the toolpath's binary noise ("X=16.509999999999998") and, in a locale
 // with group separators, "X=12,345.5", which reads as two numbers.
 TEST(DisplayPreviewTest, materialSizeShowsAtMostFourDecimalsAndNoGroupSeparator) {

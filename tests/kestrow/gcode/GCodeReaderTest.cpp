@@ -64,7 +64,8 @@ TEST_F(GCodeReaderTest, readsTheWordsOfOneLine) {
         {"leading blank", "  G1 X7", 1, 7, 0, 0},
         {"tab between words", "G1\tX1\tY2", 1, 1, 2, 0},
         {"comment line", "(G1 X7)", -1, 0, 0, 0},
-        {"line starting with S is not read", "S1000 G1 X7", -1, 0, 0, 0},
+        // The controller runs the words after an S word, so the table reads them too.
+        {"line starting with S is read", "S1000 G1 X7", 1, 7, 0, 0},
         {"percent line", "%", -1, 0, 0, 0},
         {"empty line", "\n", -1, 0, 0, 0},
         {"CR LF line end", "G1 X4\r\n", 1, 4, 0, 0},
@@ -97,9 +98,12 @@ TEST_F(GCodeReaderTest, firstCharacterAndTextOfTheLine) {
 }
 
 TEST_F(GCodeReaderTest, theTextKeptIsThatOfTheLastLineReadWheneverItIsLookedAt) {
-    // Lines that are not read leave it, also when they were normalised themselves.
+    // A line that begins with a comment or an S word is read like any other.
     h.load("G0 X2\n(a  G0 b)\nS1  G0 X3\n");
-    EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("G00 X2"));
+    EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("S1 G00 X3"));
+    // Lines after the program's end are not read, and leave it.
+    h.load("G0 X2\nM30\nG0 X3\n");
+    EXPECT_EQ(h.reader.CurPos.Text, QStringLiteral("M30"));
 
     // The line that failed.
     EXPECT_THROW(h.load("G1 X1\n G1  Xq \nG1 X3\n"), Exception);
@@ -239,7 +243,13 @@ TEST_F(GCodeReaderTest, thePictureHoldsTheBulgeOfEveryArc) {
         {"full circle", "G0 X10 Y0\nG2 X10 Y0 I-10 J0\n", {-10, -10}, {10, 10}, 10},
         {"inches", "G20\nG0 X1 Y0\nG3 X1 Y1 I0 J0.5\n", {1, 0}, {1.5, 1}, 1},
         {"quarter inside its ends", "G0 X10 Y0\nG3 X0 Y10 I-10 J0\n", {0, 0}, {10, 10}, 0},
-        {"relative moves are left alone", "G91\nG0 X10 Y0\nG3 X0 Y10 I-10 J0\n", {0, 0}, {10, 10}, 0},
+        // Where the machine goes: from (10, 0) round the origin out to (10, 10), as the
+        // controller's arc of growing radius; the bulge is that of its larger radius.
+        {"relative moves are taken where they go",
+         "G91\nG0 X10 Y0\nG3 X0 Y10 I-10 J0\n",
+         {10, 0},
+         {std::sqrt(200.0), 10},
+         10},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,6 +135,21 @@ const std::vector<PathCase> &pathCases() {
          LineColour,
          {{7.5, 5}},
          {{-2.5, -5}}},
+        // Before: a line that began with a comment or an S word was skipped; the controller runs it.
+        {"lines that begin with a comment or an S word",
+         "G0 X0 Y0\nG0 X10 Y10\nG0 X0 Y0\n(cut) G1 X10 Y0 F100\nS12000 G1 X10 Y10\n",
+         {10, 10, 0},
+         LineColour,
+         {{5, 0}, {10, 5}},
+         {{5, 5}}},
+        // Each hole's moves, as the controller drills them; only the rapids between holes show
+        // from above.
+        {"canned drilling cycles",
+         "G0 Z5\nG99 G81 X10 Y10 Z-2 R1 F100\nX20\nG98 G83 X30 Y10 Z-3 R1 Q1\nG82 X40 P0.5\nG80\nG0 X0 Y0\n",
+         {0, 0, 5},
+         LineColour,
+         {},
+         {{25, 5}}},
         // Nothing after the program's end moves the machine.
         {"nothing after M30",
          "G0 X0 Y0\nG0 X10 Y10\nG1 X0 Y0 F100\nM30\nG1 X10 Y0\n",
