@@ -573,11 +573,14 @@ void GCodeReader::readWords(std::basic_string_view<Ch> line, int index, char16_t
     // The picture is fitted, and the material sized, to where the machine goes: a relative move,
     // or a drilling cycle's holes, lie where the controller takes them, not where their words
     // would read as positions.
-    if (!m_interpreter.moreMoves().empty()) [[unlikely]] {
+    // A move in the machine's own frame (a post's G53 retract, G28 home) is the machine's, not
+    // the job's: the material is not sized by it.
+    const bool jobMove = !m_interpreter.lineInMachineFrame();
+    if (!m_interpreter.moreMoves().empty() && jobMove) [[unlikely]] {
         for (const PathMove &move : m_interpreter.moreMoves())
             widenTo(move.end);
     }
-    if (carriesCoordinate || m_interpreter.lineIsMotion()) {
+    if ((carriesCoordinate || m_interpreter.lineIsMotion()) && jobMove) {
         widenTo(m_interpreter.position());
         // An arc may bulge beyond its end points; widen around its start by half the chord.
         if (index > 0 && CurPos.J != 0 && table.aJ[i - 1] != 0) {

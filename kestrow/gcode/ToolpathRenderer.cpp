@@ -287,6 +287,15 @@ void ToolpathRenderer::drawMove(const PathMove &move, int line, bool drawRapids,
     case PathMove::Kind::Feed:
         pen.setPenRgb(feed);
         pen.LineTo(p);
+        if (move.hole) {
+            // A drilled hole is a point from above: a small cross shows where it goes.
+            constexpr int Arm = 3;
+            pen.MoveTo(p - QPoint(Arm, 0));
+            pen.LineTo(p + QPoint(Arm, 0));
+            pen.MoveTo(p - QPoint(0, Arm));
+            pen.LineTo(p + QPoint(0, Arm));
+            pen.MoveTo(p);
+        }
         break;
     default:
         if (m_unroll) {

@@ -311,7 +311,7 @@ void Interpreter::goHome(const Words &words, int code, Move &move) {
     appendMove(move, Move::Kind::Rapid, home);
 }
 
-void Interpreter::appendMove(Move &move, Move::Kind kind, const Position &target, double seconds) {
+void Interpreter::appendMove(Move &move, Move::Kind kind, const Position &target, double seconds, bool hole) {
     if (kind != Move::Kind::Dwell && !travels(m_position, target))
         return;
     Move &next = move.kind == Move::Kind::None ? move : m_more.emplace_back();
@@ -319,6 +319,7 @@ void Interpreter::appendMove(Move &move, Move::Kind kind, const Position &target
     next.kind = kind;
     next.end = target;
     next.seconds = static_cast<float>(seconds);
+    next.hole = hole;
     m_position = target;
 }
 
@@ -406,7 +407,7 @@ bool Interpreter::cycle(const Words &words, Move &move) {
                 appendMove(move, Move::Kind::Rapid, at(std::min(r, depth + PeckClearanceMm)));
             }
         }
-        appendMove(move, Move::Kind::Feed, at(bottom));
+        appendMove(move, Move::Kind::Feed, at(bottom), 0, true);
         if (m_motion == 82 || m_motion == 89)
             appendMove(move, Move::Kind::Dwell, at(bottom), m_cycle.p);
         if (m_motion == 85 || m_motion == 89)

@@ -127,7 +127,8 @@ private:
     // One canned cycle line (m_motion 73 or 81-89); false when a Strict reading refuses it.
     bool cycle(const Words &words, Move &move);
     // Adds a move of the line: the first to `move`, the others to m_more.
-    void appendMove(Move &move, Move::Kind kind, const Position &target, double seconds = 0);
+    void appendMove(Move &move, Move::Kind kind, const Position &target, double seconds = 0,
+                    bool hole = false);
 
     Mode m_mode;
     int m_motion = 0;

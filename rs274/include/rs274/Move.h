@@ -18,6 +18,9 @@ struct Move {
     bool clockwise = false;
     // 17, 18 or 19: the plane an arc turns in.
     uint8_t plane = 17;
+    // A canned cycle's feed to the bottom of its hole: seen from above it is a point, which a
+    // picture marks.
+    bool hole = false;
     // A Dwell's seconds.
     float seconds = 0;
     Position end{};

@@ -63,6 +63,9 @@ TEST(DisplayPreviewTest, materialSizeIsThatOfThePathTheMachineFollows) {
         {"a relative square", "G0 X10 Y10\nG91\nG1 X20 F100\nY20\nX-20\nY-20\nG90\n", "X=30 Y=30"},
         {"a line after a comment", "G0 X-5 Y-5\n(cut) G1 X25 Y15 F100\n", "X=30 Y=20"},
         {"drilled holes", "G0 Z5\nG81 X10 Y10 Z-1 R1 F100\nX30 Y20\nG80\n", "X=30 Y=20"},
+        // A post's retract and home moves are the machine's, not the job's.
+        {"moves in machine coordinates", "G0 X10 Y5\nG1 X30 Y10 F100\nG53 G0 X-200\nG28 G91 X0 Y0\n",
+         "X=30 Y=10"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -142,14 +142,13 @@ const std::vector<PathCase> &pathCases() {
          LineColour,
          {{5, 0}, {10, 5}},
          {{5, 5}}},
-        // Each hole's moves, as the controller drills them; only the rapids between holes show
-        // from above.
+        // Each hole's moves, as the controller drills them; from above each hole is marked.
         {"canned drilling cycles",
          "G0 Z5\nG99 G81 X10 Y10 Z-2 R1 F100\nX20\nG98 G83 X30 Y10 Z-3 R1 Q1\nG82 X40 P0.5\nG80\nG0 X0 Y0\n",
          {0, 0, 5},
          LineColour,
-         {},
-         {{25, 5}}},
+         {{10, 10}, {20, 10}, {30, 10}, {40, 10}},
+         {{25, 5}, {15, 10}}},
         // Nothing after the program's end moves the machine.
         {"nothing after M30",
          "G0 X0 Y0\nG0 X10 Y10\nG1 X0 Y0 F100\nM30\nG1 X10 Y0\n",
