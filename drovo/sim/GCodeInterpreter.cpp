@@ -218,6 +218,16 @@ bool GCodeInterpreter::parseLine(const char *p, const char *end, rs274::Words &w
         const char *next = parseNumber(p, end, value);
         if (!next || !std::isfinite(value))
             return fail(std::string("word ") + letter + " has no number");
+        if (next < end && (*next == '.' || *next == ',')) {
+            // "X1.2.3", "X1,5": no number at all, whatever part of it would read as one.
+            const char *stop = next;
+            while (stop < end && ((*stop >= '0' && *stop <= '9') || *stop == '.' || *stop == ','))
+                ++stop;
+            char why[96];
+            std::snprintf(why, sizeof why, "\"%c%.*s\" is not a number", letter,
+                          int(std::min<ptrdiff_t>(stop - p, 40)), p);
+            return fail(why);
+        }
         p = next;
         switch (letter) {
         case 'G':

@@ -457,6 +457,11 @@ bool JobLoader::LoadGCodeToDLL(const QString &path) {
                 status.ErrorMessage, qstrnlen(status.ErrorMessage, sizeof status.ErrorMessage));
             if (reason.isEmpty() && result != 0)
                 reason = QStringLiteral("The controller refused to load ") + path;
+            // As a machine tool says it: the file, the line, what is wrong with it.
+            static const QString LinePrefix = QStringLiteral("Error on line ");
+            if (reason.startsWith(LinePrefix))
+                reason = QStringLiteral("%1 cannot be run: line %2")
+                             .arg(QFileInfo(path).fileName(), reason.mid(LinePrefix.size()));
             // The compiler itself failed: the same road as a failure raised inside the load.
             if (reason.contains(QStringLiteral("drovogcodecompiler"), Qt::CaseInsensitive))
                 throw Exception(QStringLiteral("load error: ") + reason);

@@ -177,9 +177,9 @@ TEST(GCodeInterpreter, ErrorsNameTheirLine) {
     }
 }
 
-// Files written for a GRBL sender or a laser are refused with what the line is, not as a stray
-// character: the operator learns the file is for another machine.
-TEST(GCodeInterpreter, LinesForOtherMachinesAreRefusedSayingWhatTheyAre) {
+// A refused line says what it is, not which character stopped the reading: a file written for a
+// GRBL sender or a laser is one for another machine, and a mistyped number is no number.
+TEST(GCodeInterpreter, RefusedLinesSayWhatTheyAre) {
     const struct {
         const char *text;
         const char *error;
@@ -187,6 +187,7 @@ TEST(GCodeInterpreter, LinesForOtherMachinesAreRefusedSayingWhatTheyAre) {
         {"G21\n$H\n", "\"$H\" is a command for a GRBL sender, not G-code this controller runs"},
         {"$$ ; settings\n", "\"$$\" is a command for a GRBL sender, not G-code this controller runs"},
         {"M107\n", "M107 switches a laser or a fan, which this router does not have"},
+        {"G1 X1.2.3 F100\n", "\"X1.2.3\" is not a number"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -48,8 +48,8 @@ TEST_F(ControllerLoadTest, ACompileErrorIsReportedWithItsLineAndIsNoSuccess) {
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(commands->PromptToLoadFile);
     ASSERT_FALSE(dialogs->shown().isEmpty());
-    EXPECT_TRUE(dialogs->shown().last().contains(QStringLiteral("3")))
-        << dialogs->shown().last().toStdString();
+    EXPECT_EQ(dialogs->shown().last(),
+              QStringLiteral("load error: broken.tap cannot be run: line 3: \"X1.2.3\" is not a number"));
 }
 
 TEST_F(ControllerLoadTest, ACompilerThatCannotRunEndsTheProgramAfterTheRun) {
