@@ -412,6 +412,7 @@ void GCodeReader::ProcessGCode(const QString &line, int index) {
     } catch (...) {
         PrefixedError::rethrow(ProcessFilePrefix);
     }
+    m_path->moreEnd[static_cast<std::size_t>(index)] = static_cast<uint32_t>(m_path->more.size());
 }
 
 template <class Ch>

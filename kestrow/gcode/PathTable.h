@@ -7,6 +7,7 @@
 #include "gcode/LineTable.h"
 #include "gcode/PathInterpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
         if (first.kind == PathMove::Kind::None)
             return;
         f(first);
-        for (uint32_t k = index == 0 ? 0 : moreEnd[index - 1]; k < moreEnd[index]; ++k)
+        const std::size_t end = std::min<std::size_t>(moreEnd[index], more.size());
+        for (std::size_t k = index == 0 ? 0 : moreEnd[index - 1]; k < end; ++k)
             f(more[k]);
     }
     // Millimetres per unit of the picture (1, or 25.4 while the display unit is inches), fixed for

@@ -75,16 +75,38 @@ ResumeProgram::State ResumeProgram::stateBefore(const QList<QByteArray> &lines, 
             switch (letter) {
             case 'G':
                 switch (tenths(value)) {
+                case 730:
+                case 810:
+                case 820:
+                case 830:
+                case 850:
+                case 890:
+                    if (s.cycleLine < 0)
+                        s.cycleLine = i;
+                    break;
+                case 800:
+                    s.cycleLine = -1;
+                    break;
+                case 980:
+                    s.retractToR = false;
+                    break;
+                case 990:
+                    s.retractToR = true;
+                    break;
                 case 0:
+                    s.cycleLine = -1;
                     s.motion = 0;
                     break;
                 case 10:
+                    s.cycleLine = -1;
                     s.motion = 1;
                     break;
                 case 20:
+                    s.cycleLine = -1;
                     s.motion = 2;
                     break;
                 case 30:
+                    s.cycleLine = -1;
                     s.motion = 3;
                     break;
                 case 170:
@@ -171,6 +193,8 @@ QList<QByteArray> ResumeProgram::preamble(const State &s, const std::optional<Po
     text += s.absolute || start ? " G90" : " G91";
     text += s.arcCentresAbsolute ? " G90.1" : " G91.1";
     text += " G" + QByteArray::number(s.plane);
+    if (s.retractToR)
+        text += " G99";
     // An arc needs its own centre words on the line it moves on: only a straight mode carries over.
     if (s.motion == 0 || s.motion == 1)
         text += " G" + QByteArray::number(s.motion);
@@ -203,6 +227,13 @@ QByteArray ResumeProgram::workingFile(const QList<QByteArray> &lines, int line,
         throw Exception(QStringLiteral("The job ends on line %1, before line %2: there is nothing to resume.")
                             .arg(s.endLine + 1)
                             .arg(line + 1));
+    // A hole's words are spread over the lines of its series (R, Z, Q and the cycle itself stay
+    // from the line that began it): resumed alone, the line would move without drilling.
+    if (s.cycleLine >= 0)
+        throw Exception(QStringLiteral("Line %1 is one of the drilling cycles that begin on line %2: resume "
+                                       "from line %2 to drill the rest of them.")
+                            .arg(line + 1)
+                            .arg(s.cycleLine + 1));
     if (s.offsetLine >= 0)
         throw Exception(
             QStringLiteral("The job shifts its coordinates with G92 on line %1, before line %2; it "

@@ -30,6 +30,10 @@ public:
         bool flood = false;
         // The first line (from 0) that shifts the coordinates with G92, or -1.
         int offsetLine = -1;
+        // The line (from 0) that began the canned drilling cycles still in force, or -1.
+        int cycleLine = -1;
+        // G99: a cycle retracts to its R plane (G98, to where it began, when false).
+        bool retractToR = false;
         // The first line (from 0) that ends the program, or -1.
         int endLine = -1;
     };

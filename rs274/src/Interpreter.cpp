@@ -253,6 +253,8 @@ bool Interpreter::execute(const Words &words, Move &move, Actions &actions) {
             return fail("an axis word after G80 needs a motion code (G0, G1, G2 or G3)");
     } else if (!dwell && isCycle(m_motion) && words.anyAxis()) {
         m_lineIsMotion = true;
+        if (machineFrame && strict)
+            return fail("G53 moves only with G0 or G1");
         if (strict && m_feed <= 0)
             return fail(codeText('G', m_motion * 10) + " without a feed rate (F)");
         if (!cycle(words, move))

@@ -39,6 +39,8 @@ TEST(ResumeProgramTest, ThePreambleCarriesTheModalStateOfTheSkippedLines) {
         {"lower case and spaces inside numbers", "g20\ng1 f 12.5 s1 000 m4\nm7 m8\nx1\n", 3,
          "G20 G90 G91.1 G17 G1 F12.5 S1000 M4 M7 M8"},
         {"coolant off again", "M7 M8\nM9\nG1 X1 F10\n", 2, "G21 G90 G91.1 G17 M5"},
+        {"after drilling cycles ended: their retract mode stays", "G99 G81 X1 Y1 Z-1 R1 F60\nG80\nG0 X5\n", 2,
+         "G21 G90 G91.1 G17 G99 F60 M5"},
         {"an arc mode is left to the resume line's own words", "G2 X1 Y1 I0.5 J0 F60\nX2 Y0 I0.5 J-0.5\n", 1,
          "G21 G90 G91.1 G17 F60 M5"},
     };
@@ -87,6 +89,9 @@ TEST(ResumeProgramTest, AJobThatCannotBeResumedSaysWhy) {
         {"G0 X1\nM30\nG1 X5 F100\n", 2, "ends on line 2"},
         {"G0 X1\n", 5, "Line 6 is not in the job"},
         {"G0 X1\n", -1, "Line 0 is not in the job"},
+        {"G0 Z5\nG81 X1 Y1 Z-1 R1 F60\nX2\nX3\nG80\n", 3,
+         "Line 4 is one of the drilling cycles that begin "
+         "on line 2: resume from line 2"},
     };
     for (const auto &c : cases) {
         try {
