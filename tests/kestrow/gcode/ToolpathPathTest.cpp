@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.h"
 
+#include <QDir>
 #include <QDirIterator>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,26 @@ TEST_F(ToolpathPathTest, anInchFileIsComparedInItsOwnUnit) {
     const CompiledPath compiled = compiledPath(path);
     ASSERT_TRUE(compiled.accepted) << compiled.error.toStdString();
     EXPECT_EQ(pathDifferences(segments, compiled.segments, 25.4).join(u'\n').toStdString(), "");
+}
+
+// Files written as CAM programs write them (a commercial post's G53 retract, tool change, R arcs
+// and G28 home; a PCB drill file's G81 series; a peck-drilling operation's G98 G83; a hobby
+// program's pocket; a drawing extension's arcs with Z on every line): each is accepted, and the
+// picture's path is the controller's. The two drilling files were checked against LinuxCNC's
+// own interpreter, move for move.
+TEST_F(ToolpathPathTest, filesInTheStyleOfCamProgramsRunAndAreDrawnAsCut) {
+    const QString folder = QStringLiteral(KESTROW_TEST_DATA_DIR "/cam/");
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 5);
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const CompiledPath compiled = compiledPath(folder + name);
+        ASSERT_TRUE(compiled.accepted) << compiled.error.toStdString();
+        PreviewHarness h(EuMillimeter);
+        h.preview->DisplayController(folder + name);
+        EXPECT_EQ(
+            pathDifferences(h.preview->pathSegments(), compiled.segments, 1.0).join(u'\n').toStdString(), "");
+    }
 }
 
 // Every corpus file the controller accepts: the preview's path is the compiled path, move for

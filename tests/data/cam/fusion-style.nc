@@ -1,0 +1,32 @@
+%
+(1001)
+(Machine)
+(  vendor: Generic router)
+(T1  D=6. CR=0. - ZMIN=-1.5 - flat end mill)
+G90 G94 G17
+G21
+G53 G0 Z-3.
+
+(2D Contour1)
+T1 M6
+S12000 M3
+G54
+G0 X5. Y5.
+G43 Z15. H1
+G0 Z5.
+G1 Z-1.5 F300.
+G1 X55. F900.
+G3 X65. Y15. R10.
+G1 Y45.
+G3 X55. Y55. R10.
+G1 X15.
+G3 X5. Y45. R10.
+G1 Y5.
+G0 Z15.
+G28 G91 Z0.
+G90
+M5
+G28 G91 X0. Y0.
+G90
+M30
+%
