@@ -1,4 +1,6 @@
 #include "job/ResumeProgram.h"
+
+#include "rs274/Interpreter.h"
 #include "core/RegularFile.h"
 
 #include "core/Exceptions.h"
@@ -74,16 +76,13 @@ ResumeProgram::State ResumeProgram::stateBefore(const QList<QByteArray> &lines, 
         forEachWord(lines[i], [&](char letter, double value) {
             switch (letter) {
             case 'G':
-                switch (tenths(value)) {
-                case 730:
-                case 810:
-                case 820:
-                case 830:
-                case 850:
-                case 890:
+                if (const int code = tenths(value);
+                    code % 10 == 0 && rs274::Interpreter::isCannedCycle(code / 10)) {
                     if (s.cycleLine < 0)
                         s.cycleLine = i;
                     break;
+                }
+                switch (tenths(value)) {
                 case 800:
                     s.cycleLine = -1;
                     break;

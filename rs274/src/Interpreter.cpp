@@ -18,10 +18,6 @@ void planeAxes(int plane, int &u, int &v, int &n) {
         u = 1, v = 2, n = 0;
 }
 
-constexpr bool isCycle(int motion) {
-    return motion == 73 || motion == 81 || motion == 82 || motion == 83 || motion == 85 || motion == 89;
-}
-
 // How far above the depth already drilled a peck comes back down at rapid (0.010 in).
 constexpr double PeckClearanceMm = 0.254;
 // Bounds that keep a mistyped cycle from planning without end.
@@ -101,7 +97,7 @@ bool Interpreter::execute(const Words &words, Move &move, Actions &actions) {
         case 800:
             // The cycle ends; an axis word after it needs a motion code. Outside a cycle, as many
             // posts write it at the start, it changes nothing.
-            if (isCycle(m_motion))
+            if (Interpreter::isCannedCycle(m_motion))
                 m_motion = 80;
             m_cycle.inSeries = false;
             break;
@@ -251,7 +247,7 @@ bool Interpreter::execute(const Words &words, Move &move, Actions &actions) {
     } else if (!dwell && m_motion == 80 && words.anyAxis()) {
         if (strict)
             return fail("an axis word after G80 needs a motion code (G0, G1, G2 or G3)");
-    } else if (!dwell && isCycle(m_motion) && words.anyAxis()) {
+    } else if (!dwell && Interpreter::isCannedCycle(m_motion) && words.anyAxis()) {
         m_lineIsMotion = true;
         if (machineFrame && strict)
             return fail("G53 moves only with G0 or G1");

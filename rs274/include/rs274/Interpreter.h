@@ -114,6 +114,10 @@ public:
                     const std::function<void(const Position &)> &out);
     // A move shorter than a nanometre is no move to the controller.
     static bool travels(const Position &from, const Position &to);
+    // G73, G81-G83, G85 or G89 (`motion` the G number): a canned drilling cycle.
+    static constexpr bool isCannedCycle(int motion) {
+        return motion == 73 || motion == 81 || motion == 82 || motion == 83 || motion == 85 || motion == 89;
+    }
     // "G81", "M6.1": a code in tenths as written.
     static std::string codeText(char letter, int tenths);
 
